@@ -1,0 +1,17 @@
+// The library has no window system: every message box it raises goes to one
+// handler, by default a line on standard error.
+#pragma once
+
+#include <string>
+
+namespace ziva {
+
+using MessageHandler = void (*)(const char *caption, const char *text);
+
+// nullptr restores the default handler.
+void setMessageHandler(MessageHandler handler);
+
+// Stands in for MessageBoxA(nullptr, text, caption, ...).
+void showMessage(const std::string &caption, const std::string &text);
+
+}  // namespace ziva

@@ -1,0 +1,67 @@
+/*
+ * Ziva_XDQ - printer command language, texts, graphics and format preview
+ * for Quillmatic thermal-transfer date-coding printers.
+ *
+ * Contract of every export:
+ *  - Plain C, default calling convention, undecorated names. Integers have
+ *    the widths written here (int16_t, int32_t).
+ *  - Text goes in as NUL-terminated 8-bit strings (Windows-1252; Polish
+ *    texts Windows-1250). Every byte 0..255 is a character; nothing is
+ *    converted to or from UTF-8.
+ *  - Text comes out in a buffer the caller owns and sizes. The export writes
+ *    the text and a terminating NUL and returns the number of text bytes
+ *    written (the NUL not counted). The library cannot know the caller's
+ *    size: size buffers as each export says (128 bytes for a language text
+ *    or a version, 255 for Code 128 data). Internally every result is built
+ *    in a bounded buffer of the library's own and only then copied out.
+ *  - A result of 0 from a text export means "refused": the caller's buffer
+ *    is left untouched unless the export says otherwise.
+ *  - The graphics services report failures through the message handler and
+ *    return 0; the preview returns a result code (1000 = success).
+ *  - No exception, signal or longjmp crosses this interface. The library
+ *    hands out no memory, starts no threads and keeps no per-caller state;
+ *    calls must not overlap.
+ */
+#ifndef ZIVA_XDQ_H
+#define ZIVA_XDQ_H
+
+#include <stdint.h>
+
+#if defined(_WIN32)
+#define XDQ_API __declspec(dllexport)
+#else
+#define XDQ_API __attribute__((visibility("default")))
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ---- library-wide ------------------------------------------------------ */
+
+/* Receives every message box the library raises (caption, text). The default
+ * handler writes one line to standard error. NULL restores the default. */
+typedef void (*XDQ_MessageHandler)(const char *caption, const char *text);
+XDQ_API void XDQ_SetMessageHandler(XDQ_MessageHandler handler);
+
+/* ---- command builders and version (protocol) --------------------------- */
+
+/* ---- numbered command builder (protocol) ------------------------------- */
+
+/* ---- status classification and constants (protocol) -------------------- */
+
+/* ---- separated strings, network names, one-string service (text) ------- */
+
+/* ---- language texts (text) --------------------------------------------- */
+
+/* ---- bitmap conversion and graphics record (graphics) ------------------ */
+
+/* ---- preview (preview) -------------------------------------------------- */
+
+/* ---- Code 128 data (preview) -------------------------------------------- */
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* ZIVA_XDQ_H */

@@ -1,0 +1,144 @@
+#include "platform/profile.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <cstring>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ProfileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("profile_test_" + std::to_string(::getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_);
+    file_ = (dir_ / "test.ini").string();
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  void write(const std::string &bytes) {
+    std::ofstream(file_, std::ios::binary) << bytes;
+  }
+  std::string read() {
+    std::ifstream in(file_, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+
+  fs::path dir_;
+  std::string file_;
+};
+
+TEST_F(ProfileTest, ReadsWithWindowsSemantics) {
+  write("; comment\r\n"
+        "[Main]\r\n"
+        "  Name  =  first value  \r\n"
+        "name=second\r\n"
+        "Quoted=\"  kept blanks \"\r\n"
+        "Single='x'\r\n"
+        "Half=\"open\r\n"
+        "[main]\r\n"
+        "Other=from second section\r\n"
+        "[Lf]\n"
+        "Key=unix line\n");
+  struct Case {
+    const char *section, *key, *expected;
+  } cases[] = {
+      {"Main", "Name", "first value"},          // trimmed, first key wins
+      {"MAIN", "NAME", "first value"},          // case-insensitive
+      {" Main ", " Name ", "first value"},      // blanks around the names
+      {"Main", "Quoted", "  kept blanks "},     // matching quotes removed
+      {"Main", "Single", "x"},
+      {"Main", "Half", "\"open"},               // unmatched quote stays
+      {"Main", "Other", "dflt"},                // only the first [main] counts
+      {"Lf", "Key", "unix line"},
+      {"Missing", "Key", "dflt"},
+  };
+  for (const auto &c : cases) {
+    char buf[64];
+    uint32_t n = platform::GetPrivateProfileStringA(c.section, c.key, "dflt", buf, sizeof buf, file_.c_str());
+    EXPECT_STREQ(buf, c.expected) << c.section << "/" << c.key;
+    EXPECT_EQ(n, std::strlen(c.expected));
+  }
+}
+
+TEST_F(ProfileTest, ValueIsCutToBufferSizeMinusOne) {
+  write("[S]\r\nK=abcdefgh\r\n");
+  char buf[5] = {'#', '#', '#', '#', '#'};
+  EXPECT_EQ(platform::GetPrivateProfileStringA("S", "K", "", buf, 5, file_.c_str()), 4u);
+  EXPECT_STREQ(buf, "abcd");
+  EXPECT_EQ(platform::readProfileString(file_, "S", "K", "", 3), "abc");
+}
+
+TEST_F(ProfileTest, MissingFileGivesDefault) {
+  EXPECT_EQ(platform::readProfileString(file_ + ".none", "S", "K", "fallback"), "fallback");
+}
+
+TEST_F(ProfileTest, ListsKeysAndSections) {
+  write("[A]\r\nk1=1\r\nk2=2\r\n[B]\r\n");
+  char buf[32];
+  uint32_t n = platform::GetPrivateProfileStringA("A", nullptr, "", buf, sizeof buf, file_.c_str());
+  EXPECT_EQ(std::string(buf, n), std::string("k1\0k2\0", 6));
+  EXPECT_EQ(platform::profileSections(file_), (std::vector<std::string>{"A", "B"}));
+}
+
+TEST_F(ProfileTest, WriteKeepsEveryOtherLineByteForByte) {
+  const std::string before =
+      "; header comment \r\n"
+      "[One]\r\n"
+      "  Alpha = 1 \r\n"
+      "Beta=2\r\n"
+      "\r\n"
+      "[Two]\r\n"
+      "Gamma=3\r\n";
+  write(before);
+  ASSERT_TRUE(platform::writeProfileString(file_, "one", "BETA", "22"));  // the line keeps its key
+  EXPECT_EQ(read(),
+            "; header comment \r\n"
+            "[One]\r\n"
+            "  Alpha = 1 \r\n"
+            "Beta=22\r\n"
+            "\r\n"
+            "[Two]\r\n"
+            "Gamma=3\r\n");
+  ASSERT_TRUE(platform::writeProfileString(file_, "One", "Delta", "4"));  // end of its section
+  ASSERT_TRUE(platform::writeProfileString(file_, "Three", "Eps", "5"));  // new section at the end
+  EXPECT_EQ(read(),
+            "; header comment \r\n"
+            "[One]\r\n"
+            "  Alpha = 1 \r\n"
+            "Beta=22\r\n"
+            "Delta=4\r\n"
+            "\r\n"
+            "[Two]\r\n"
+            "Gamma=3\r\n"
+            "[Three]\r\n"
+            "Eps=5\r\n");
+}
+
+TEST_F(ProfileTest, WriteCreatesFileAndDeletes) {
+  ASSERT_TRUE(platform::writeProfileString(file_, "S", "K", "v"));
+  EXPECT_EQ(read(), "[S]\r\nK=v\r\n");
+  ASSERT_TRUE(platform::WritePrivateProfileStringA("S", "K", nullptr, file_.c_str()));
+  EXPECT_EQ(read(), "[S]\r\n");
+  ASSERT_TRUE(platform::WritePrivateProfileStringA("S", nullptr, nullptr, file_.c_str()));
+  EXPECT_EQ(read(), "");
+}
+
+TEST_F(ProfileTest, UserProfileFollowsXdgConfigHome) {
+  ::setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
+  fs::create_directories(dir_ / "Ziva_XDQ");
+  EXPECT_EQ(platform::userProfilePath(), (dir_ / "Ziva_XDQ" / "win.ini").string());
+  std::ofstream((dir_ / "Ziva_XDQ" / "win.ini").string(), std::ios::binary) << "[CS]\r\nPATH=/opt/cs\r\n";
+  char buf[64];
+  platform::GetProfileStringA("CS", "PATH", "PATH", buf, sizeof buf);
+  EXPECT_STREQ(buf, "/opt/cs");
+  ::unsetenv("XDG_CONFIG_HOME");
+}
+
+}  // namespace
