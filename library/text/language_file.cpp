@@ -129,6 +129,8 @@ std::string allLanguageSections(std::string_view listPath) {
 
 void setLanguageSection(std::string_view listPath, std::string_view displayName) {
   const LanguageFile list(listPath, {});
+  // An empty name names no language; it must not pick a gap in the list.
+  if (displayName.empty()) return;
   for (int n = 1; n <= kLanguageKeyLast; ++n) {
     if (list.read(kLanguageSection, languageKey(n)) == displayName) {
       list.write(kSettingsSection, kKeyWord, languageKey(n));
