@@ -86,7 +86,7 @@ XDQ_API int16_t XDQ_Language_GetCurrentLanguageSection(const char *listPath, cha
 XDQ_API int16_t XDQ_Language_GetAllLanguageSection(const char *listPath, char *names);
 
 /* Makes the language with display name `name` (exact match) current; an
- * unknown name changes nothing. */
+ * empty name or one the list does not carry changes nothing. */
 XDQ_API void XDQ_Language_SetLanguageSection(const char *listPath, const char *name);
 
 /* Text `key` of language `name`. `text` holds the default on entry and the
