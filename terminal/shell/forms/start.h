@@ -1,0 +1,17 @@
+// The start of the terminal, from the command line to the main window.
+#pragma once
+
+#include <QStringList>
+
+#include <memory>
+
+namespace vastrel {
+
+class Form1;
+
+// Runs the start: program folder, command line, label software set-up or
+// companion checks, then the main window loaded and shown. Returns the
+// window, or nullptr when the start ends without one.
+std::unique_ptr<Form1> StartTerminal(const QStringList &arguments);
+
+}  // namespace vastrel
