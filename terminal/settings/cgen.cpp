@@ -245,7 +245,7 @@ namespace {
 template <class Next>
 std::vector<ListItem> walk(Next next, bool codes) {
     std::vector<ListItem> items;
-    int16_t index = codes ? 0 : 1;
+    int16_t index = 1;
     for (int guard = 0; guard < 1000 && index >= 0; ++guard) {
         const int32_t value = next(index);
         if (value < 0) break;

@@ -13,10 +13,10 @@
 
 namespace vastrel {
 
-std::unique_ptr<Form1> StartTerminal(const QStringList &arguments) {
+std::unique_ptr<Form1> StartTerminal(const QStringList &arguments, bool installDialogs) {
     platform::setApplicationTitle(QString::fromLatin1(app::kTitle));
     EnterProgramFolder();
-    InstallWidgetDialogs();
+    if (installDialogs) InstallWidgetDialogs();
 
     std::vector<std::string> args;
     for (const auto &a : arguments) args.push_back(a.toLocal8Bit().toStdString());
