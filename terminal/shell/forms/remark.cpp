@@ -76,7 +76,7 @@ Remark::Remark(QWidget *parent) : QDialog(parent) {
     layout->setSpacing(12);
     layout->addLayout(top, 1);
     layout->addLayout(buttons);
-    setMinimumWidth(380);
+    setMinimumWidth(440);
 
     connect(yes_, &QPushButton::clicked, this, [this] { answerWith(Answer::Yes); });
     connect(no_, &QPushButton::clicked, this, [this] { answerWith(Answer::No); });
@@ -99,7 +99,7 @@ void Remark::Prepare(Mode mode, const QString &line1, const QString &line2) {
         no_->setText(Tr(307));
         no_->show();
     }
-    cancel_->setVisible(mode != Mode::YesNo);
+    cancel_->setVisible(mode == Mode::YesNoCancel);
     yes_->setDefault(true);
     yes_->setFocus();
     adjustSize();
