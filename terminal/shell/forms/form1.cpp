@@ -130,9 +130,9 @@ void Form1::buildMenus() {
     auto *about = named(help->addAction(QString()), "MnuAbout");
 
     exitAction->setShortcut(QKeySequence::Quit);
-    connect(settings, &QAction::triggered, this, &Form1::settingsRequested);
+    connect(settings, &QAction::triggered, this, &Form1::CallSettings);
     connect(exitAction, &QAction::triggered, this, &QWidget::close);
-    connect(manage, &QAction::triggered, this, &Form1::manageFileRequested);
+    connect(manage, &QAction::triggered, this, &Form1::CallManageFile);
     connect(loop, &QAction::triggered, this, &Form1::loopTestRequested);
     connect(about, &QAction::triggered, this, &Form1::ShowAbout);
 }
@@ -287,7 +287,7 @@ QWidget *Form1::buildBottomRow() {
     auto *editAFile = named(new QPushButton(w), "EditAFile");
     auto *loopWait = named(new QPushButton(w), "LoopWait");
     auto *exitButton = named(new QPushButton(w), "Exit");
-    connect(editAFile, &QPushButton::clicked, this, &Form1::manageFileRequested);
+    connect(editAFile, &QPushButton::clicked, this, &Form1::CallManageFile);
     connect(loopWait, &QPushButton::clicked, this, &Form1::loopTestRequested);
     connect(exitButton, &QPushButton::clicked, this, &QWidget::close);
     h->addWidget(imageEntreprise_);
@@ -338,6 +338,13 @@ void Form1::LoadAllSettings() {
     if (g.CheckNetwork) fillNetworkNames();
     g.ExportToClassComm();
 }
+
+void Form1::CallSettings() {
+    emit settingsRequested();
+    LoadAllSettings();
+}
+
+void Form1::CallManageFile() { emit manageFileRequested(); }
 
 void Form1::fillNetworkNames() {
     const QSignalBlocker block(comboNetworkNames_);

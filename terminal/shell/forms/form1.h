@@ -34,6 +34,9 @@ public:
     CGen GlobalSettings;
 
     void LoadAllSettings();
+    // The settings dialog, then the settings read again.
+    void CallSettings();
+    void CallManageFile();
     void PasswordEngineer_Change();
     // Applies the language texts to every caption of the window.
     void ApplyCaptions();
@@ -51,7 +54,10 @@ public:
 signals:
     // A command file to open in the editor: folder and file name.
     void openFileRequested(const QString &folder, const QString &name);
+    // Handled in a direct connection: the settings dialog runs modally
+    // inside it, and the settings are read again when it returns.
     void settingsRequested();
+    // The command file editor.
     void manageFileRequested();
     void loopTestRequested();
 
