@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QApplication>
 #include <QDir>
 #include <QGroupBox>
@@ -259,6 +260,32 @@ TEST_F(Startup, NetworkListIsDisabledAndEmptyWithoutNetworkAddressing) {
     auto *combo = child<QWidget>(w, "ComboNetworkNames");
     EXPECT_FALSE(combo->isEnabled());
     EXPECT_EQ(w.GlobalSettings.CurrentNetwork, "");
+}
+
+TEST_F(Startup, NetworkListNumbersThePrintersOfThePrinterNameFile) {
+    ZivaLibrary library(ZIVA_LIBRARY_FILE);
+    if (!library.bind("XDQ_GetSeparatedStringsVC_VB") || !library.bind("XDQ_CONST_FirstNetworkPrinter_0"))
+        GTEST_SKIP() << "this library build has no list separator or network constants yet";
+    writeFile(file("PZL2.NWK"), "[NetworkPrinters]\r\nPrinterName07=Line 7\r\nPrinterName12=Packing\r\n");
+    writeFile(file("XDQ_Term.ini"), "[CheckNetwork]\r\nTrue\r\n[CurrentNetwork]\r\n12\r\n");
+    Form1 w;
+    w.Load();
+    auto *combo = child<QComboBox>(w, "ComboNetworkNames");
+    EXPECT_TRUE(combo->isEnabled());
+    ASSERT_EQ(combo->count(), 99);
+    EXPECT_EQ(combo->itemText(0), QStringLiteral("1-"));
+    EXPECT_EQ(combo->itemText(6), QStringLiteral("7-Line 7"));
+    EXPECT_EQ(combo->currentText(), QStringLiteral("12-Packing"));
+}
+
+TEST_F(Startup, AboutShowsTheLibraryVersion) {
+    if (!ZivaLibrary(ZIVA_LIBRARY_FILE).bind("GetTheVersionString"))
+        GTEST_SKIP() << "this library build has no version export yet";
+    writeFile(file("LPPA.exe"), "");
+    auto window = StartTerminal({}, false);
+    const AboutText about = BuildAboutText();
+    EXPECT_NE(about.line2.find("   ->libZiva_XDQ.so, Version 6.00.03"), std::string::npos) << about.line2;
+    EXPECT_NE(about.line2.find("   ->LPPA.exe, Version 6.00"), std::string::npos) << about.line2;
 }
 
 TEST_F(Startup, EveryControlOfTheWindowIsThereUnderItsName) {
