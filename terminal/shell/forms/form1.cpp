@@ -115,7 +115,6 @@ Form1::Form1(QWidget *parent) : QMainWindow(parent) {
     timer1_ = named(new QTimer(this), "Timer1");
 
     resize(1100, 720);
-    setMinimumSize(760, 520);
 }
 
 void Form1::buildMenus() {
@@ -145,7 +144,7 @@ QWidget *Form1::buildCommandLine() {
 
     auto fixedField = [box](const char *name, int chars) {
         auto *e = named(new QLineEdit(box), name);
-        e->setMaximumWidth(e->fontMetrics().horizontalAdvance(QLatin1Char('W')) * chars + 16);
+        e->setFixedWidth(e->fontMetrics().horizontalAdvance(QLatin1Char('W')) * chars + 16);
         return e;
     };
     commandBefore1_ = fixedField("CommandBefore1", 6);
@@ -207,16 +206,20 @@ QWidget *Form1::buildCommandLine() {
 
     options->addWidget(labelNetwork);
     options->addWidget(comboNetworkNames_);
-    options->addSpacing(12);
+    options->addSpacing(16);
     options->addWidget(optionRequest_);
     options->addWidget(optionExample_);
-    options->addSpacing(12);
+    options->addSpacing(16);
     options->addWidget(sendDirectly_);
-    options->addSpacing(12);
-    options->addWidget(checkDirectToFile_);
-    options->addWidget(fullFileName_, 1);
-    options->addWidget(sendToFile);
+    options->addStretch(1);
     grid->addLayout(options, 2, 0, 1, 4);
+
+    auto *replyFile = new QHBoxLayout;
+    replyFile->setSpacing(6);
+    replyFile->addWidget(checkDirectToFile_);
+    replyFile->addWidget(fullFileName_, 1);
+    replyFile->addWidget(sendToFile);
+    grid->addLayout(replyFile, 3, 0, 1, 4);
     return box;
 }
 
