@@ -2,6 +2,7 @@
 #include "link/comm_serial.h"
 #include "link/link_globals.h"
 #include "link/reply_end.h"
+#include "link/serial_devices.h"
 #include "link_test_support.h"
 #include "platform/serial.h"
 
@@ -421,4 +422,15 @@ TEST(ReplyIsComplete, Rules)
     for (const Row &row : rows)
         EXPECT_EQ(ReplyIsComplete(row.text, row.flags), row.complete)
             << row.text.toStdString() << " flags " << int(row.flags);
+}
+
+TEST(SerialDevices, RecordedChoiceIsWhatTheLinkOpens)
+{
+    linktest::PortMap map;
+    EXPECT_EQ(deviceForComPort(3), "/dev/ttyS2");
+    ASSERT_TRUE(recordComPortDevice(3, "/dev/ttyACM0"));
+    EXPECT_EQ(deviceForComPort(3), "/dev/ttyACM0");
+    EXPECT_EQ(platform::serialDeviceForPath(Serial_PortName(3).toStdString()), "/dev/ttyACM0");
+    for (const SerialDevice &d : availableSerialDevices())
+        EXPECT_TRUE(d.device.startsWith("/dev/tty")) << d.device.toStdString();
 }
