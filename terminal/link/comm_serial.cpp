@@ -249,6 +249,64 @@ bool Serial_SendString(const QString &text)
     return false;
 }
 
+void collectSerialReply(const SerialWait &wait, QString &reply)
+{
+    // Sleep between turns until the port has data (or a stop flag, or the
+    // time-out): the loop keeps its shape, without spinning.
+    std::unique_ptr<QSocketNotifier> notifier;
+    const int fd = serialDescriptor(wait.handle);
+    if (fd >= 0) {
+        notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+        wakeOn(notifier.get(), &QSocketNotifier::activated);
+    }
+    QByteArray buffer(kSerialReadSize, '\0');
+    QElapsedTimer sinceData;
+    sinceData.start();
+    qint64 received = 0;
+    bool idle = false;
+    bool done = false;
+    while (!done) {
+        if (idle)
+            EventWait::sleep(
+                static_cast<int>(std::max<qint64>(0, wait.timeoutMs - sinceData.elapsed())));
+        else
+            EventWait::processEvents();
+        if (wait.stopped && wait.stopped())
+            break;  // also when an event handler closed the port
+        DWORD got = 0;
+        const BOOL ok = ReadFile(wait.handle, buffer.data(), kSerialReadSize, &got, nullptr);
+        if (!ok && (GetLastError() == ERROR_DEVICE_REMOVED || GetLastError() == ERROR_INVALID_HANDLE)) {
+            // The device went away: keep what arrived and say why the wait ended.
+            if (notifier)
+                notifier->setEnabled(false);
+            showTextAndDetail(1812, QStringLiteral("ReadFile: ") +
+                                        QString::fromStdString(describeError(GetLastError())));
+            break;
+        }
+        if (!ok || got == 0) {
+            if (wait.testEmptyReads)
+                done = wait.isComplete(reply);
+            idle = true;
+        } else {
+            const QString piece = bytesToText(QByteArray::fromRawData(buffer.constData(), got));
+            reply += piece;
+            if (wait.onPiece)
+                wait.onPiece(piece);
+            received += got;
+            // A large transfer still streaming is not tested piece by piece.
+            const bool streaming = got >= 1024 && received >= kSerialReadSize;
+            if (!streaming)
+                done = wait.isComplete(reply);
+            sinceData.restart();
+            idle = false;
+        }
+        if (sinceData.elapsed() >= wait.timeoutMs)
+            done = true;
+        if (wait.stopped && wait.stopped())
+            done = true;
+    }
+}
+
 int32_t Serial_SendAndReceive(const QString &command, int32_t replyFlags)
 {
     CommSerialState &s = commSerial();
@@ -263,56 +321,13 @@ int32_t Serial_SendAndReceive(const QString &command, int32_t replyFlags)
         return static_cast<int32_t>(s.Serial_Reply.size());
 
     const uint8_t flags = static_cast<uint8_t>(replyFlags);
-    // Sleep between turns until the port has data (or a stop flag, or the
-    // time-out): the loop below keeps its shape, without spinning.
-    std::unique_ptr<QSocketNotifier> notifier;
-    const int fd = serialDescriptor(s.Serial_Handle);
-    if (fd >= 0) {
-        notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
-        wakeOn(notifier.get(), &QSocketNotifier::activated);
-    }
-    QByteArray buffer(kSerialReadSize, '\0');
-    QElapsedTimer sinceData;
-    sinceData.start();
-    qint64 received = 0;
-    bool idle = false;
-    bool done = false;
-    while (!done) {
-        if (idle)
-            EventWait::sleep(static_cast<int>(std::max<qint64>(0, timeoutMs - sinceData.elapsed())));
-        else
-            EventWait::processEvents();
-        if (s.Serial_Handle == 0)
-            break;  // closed by an event handler during the wait
-        DWORD got = 0;
-        const BOOL ok = ReadFile(s.Serial_Handle, buffer.data(), kSerialReadSize, &got, nullptr);
-        if (!ok && GetLastError() == ERROR_DEVICE_REMOVED) {
-            // The device went away: keep what arrived and say why the wait ended.
-            if (notifier)
-                notifier->setEnabled(false);
-            showTextAndDetail(1812, QStringLiteral("ReadFile: ") +
-                                        QString::fromStdString(describeError(GetLastError())));
-            break;
-        }
-        if (!ok || got == 0) {
-            if (flags & kReplyWhileEmpty)
-                done = ReplyIsComplete(s.Serial_Reply, flags);
-            idle = true;
-        } else {
-            s.Serial_Reply += bytesToText(QByteArray::fromRawData(buffer.constData(), got));
-            received += got;
-            // A large transfer still streaming is not tested chunk by chunk.
-            const bool streaming = got >= 1024 && received >= kSerialReadSize;
-            if (!streaming)
-                done = ReplyIsComplete(s.Serial_Reply, flags);
-            sinceData.restart();
-            idle = false;
-        }
-        if (sinceData.elapsed() >= timeoutMs)
-            done = true;
-        if (WaitCancelled())
-            done = true;
-    }
+    SerialWait wait;
+    wait.handle = s.Serial_Handle;
+    wait.timeoutMs = timeoutMs;
+    wait.isComplete = [flags](const QString &reply) { return ReplyIsComplete(reply, flags); };
+    wait.testEmptyReads = (flags & kReplyWhileEmpty) != 0;
+    wait.stopped = [] { return WaitCancelled() || commSerial().Serial_Handle == 0; };
+    collectSerialReply(wait, s.Serial_Reply);
     int32_t result = static_cast<int32_t>(s.Serial_Reply.size());
     if (WaitCancelled()) {
         GlobErrorCode = kErrCancelledByUser;

@@ -13,6 +13,7 @@
 #include <QVariant>
 
 #include <cstdint>
+#include <functional>
 
 namespace links {
 
@@ -44,6 +45,21 @@ bool Serial_SendString(const QString &text);
 void Serial_SendFile(const QString &fileName);
 int32_t Serial_WriteText(const QString &text, int32_t count);
 int32_t Serial_Drain();
+
+// The reply loop shared by the module and the main window's one-shot
+// exchange: reads what arrives on `handle` into `reply` until `isComplete`
+// holds (asked after each piece, and after an empty read when
+// `testEmptyReads`), nothing came for `timeoutMs`, or `stopped` holds.
+// `onPiece` sees each piece as it arrives.
+struct SerialWait {
+    platform::HANDLE handle = 0;
+    qint64 timeoutMs = 0;
+    std::function<bool(const QString &reply)> isComplete;
+    bool testEmptyReads = false;
+    std::function<bool()> stopped;
+    std::function<void(const QString &piece)> onPiece;
+};
+void collectSerialReply(const SerialWait &wait, QString &reply);
 
 // Each byte becomes the character of the same code, and back.
 QString bytesToText(const QByteArray &bytes);
