@@ -28,7 +28,9 @@
 
 #include <platform/profile.h>
 #include <user_store.h>
+#include <winsock_control.h>
 
+#include "link/comm_all_devices.h"
 #include "link/link_globals.h"
 #include "shell/app_info.h"
 #include "shell/code_page.h"
@@ -113,8 +115,16 @@ Form1::Form1(QWidget *parent) : QMainWindow(parent) {
     connect(msgWait_, &QPushButton::clicked, this, [] { links::setGlobWaitClicked(true); });
 
     timer1_ = named(new QTimer(this), "Timer1");
+    winsockCommClient_ = named(new platform::WinsockControl(this), "WinsockCommClient");
 
     resize(1100, 720);
+}
+
+Form1::~Form1() {
+    // The link front must not keep the settings of a window that is gone.
+    auto &front = links::commAllDevices();
+    if (front.comm == &GlobalSettings.cComm) front.comm = nullptr;
+    if (front.general == &GlobalSettings.cCommGeneral) front.general = nullptr;
 }
 
 void Form1::buildMenus() {
@@ -315,6 +325,10 @@ void Form1::Load() {
     else
         commandToSend_->setText(QStringLiteral("ZF"));
     LoadAllSettings();
+    auto &g = GlobalSettings;
+    links::AllDevices_Initialise(g.CommunicationUsed, &g.cCommGeneral, &g.cComm,
+                                 winsockCommClient_);
+    g.ExportToClassComm();
     PasswordEngineer_Change();
     ApplyCaptions();
     frameCustomized_->setVisible(!frameCustomized_->findChildren<QAbstractButton *>().isEmpty());
@@ -340,6 +354,9 @@ void Form1::LoadAllSettings() {
     setWindowTitle(bytes(WindowCaption(connection, g.DeviceName)));
     if (g.CheckNetwork) fillNetworkNames();
     g.ExportToClassComm();
+    links::AllDevices_Prepare(&g.cCommGeneral, &g.cComm.cCommSerialPort,
+                              g.cComm.cCommTcpIpPort.NumPortClient, g.cComm.cCommTcpIpPort.Adress,
+                              0);
 }
 
 void Form1::CallSettings() {
@@ -453,7 +470,9 @@ void Form1::resizeEvent(QResizeEvent *event) {
 }
 
 void Form1::closeEvent(QCloseEvent *event) {
+    // A wait still running ends, then the link closes with the window.
     links::setGlobWaitClicked(true);
+    links::AllDevices_End();
     event->accept();
 }
 
