@@ -344,6 +344,16 @@ TEST_F(Startup, WaitIndicatorShowsOnlyForOnAndKeepsItsCaption) {
     links::setGlobWaitClicked(false);
     QTest::mouseClick(wait, Qt::LeftButton);
     EXPECT_TRUE(links::waitFlags().GlobWaitClicked);
+    // Escape stops a wait too, and does nothing while none runs.
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    links::setGlobWaitClicked(false);
+    QTest::keyClick(&w, Qt::Key_Escape);
+    EXPECT_TRUE(links::waitFlags().GlobWaitClicked);
+    w.ShowWaitIndicator("OFF", "");
+    links::setGlobWaitClicked(false);
+    QTest::keyClick(&w, Qt::Key_Escape);
+    EXPECT_FALSE(links::waitFlags().GlobWaitClicked);
 }
 
 TEST_F(Startup, RemarkAnswersAndEscapeCancels) {

@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -113,6 +114,18 @@ Form1::Form1(QWidget *parent) : QMainWindow(parent) {
     msgWait_->setFont(waitFont);
     msgWait_->hide();
     connect(msgWait_, &QPushButton::clicked, this, [] { links::setGlobWaitClicked(true); });
+
+    // Escape stops a wait, as a click on the indicator does.
+    auto *stopWait = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(stopWait, &QShortcut::activated, this, [this] {
+        if (msgWait_->isVisible()) msgWait_->click();
+    });
+
+    // The command line in the order it is sent, then its options.
+    QWidget *order[] = {commandBefore1_, commandMiddle1_,  commandMiddle2_,    commandToSend_,
+                        commandAfter1_,  cmdSend_,         comboNetworkNames_, optionRequest_,
+                        optionExample_,  sendDirectly_,    checkDirectToFile_, fullFileName_};
+    for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 
     timer1_ = named(new QTimer(this), "Timer1");
     winsockCommClient_ = named(new platform::WinsockControl(this), "WinsockCommClient");
