@@ -1,0 +1,12 @@
+// The tokens that name the two printer generations. They are only ever
+// compared for equality; a graphic command file's size fields depend on them.
+#pragma once
+
+#include <cstdint>
+
+namespace ziva::protocol {
+
+inline constexpr std::int32_t kPrinterVersionOld = 9174;
+inline constexpr std::int32_t kPrinterVersionNew = 62218;
+
+}  // namespace ziva::protocol
