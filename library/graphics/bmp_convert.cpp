@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <iterator>
@@ -53,7 +54,7 @@ constexpr std::uint32_t kNoCompression = 0;
 // The source is read in blocks of whole rows of about this size.
 constexpr std::size_t kReadBlockBytes = 64 * 1024;
 // The raster goes out in blocks of just over this size.
-constexpr std::size_t kWriteBlockBytes = 4096;
+constexpr std::size_t kWriteBlockBytes = 64 * 1024;
 
 struct FileCloser {
   void operator()(std::FILE *f) const { std::fclose(f); }
@@ -157,7 +158,14 @@ void convertRow(const std::uint8_t *stored, const RowGeometry &row, std::uint8_t
   out[1] = static_cast<std::uint8_t>(row.stride);
   std::uint8_t *pixels = out + 2;
   // A 0 bit is the first palette colour, which the printer burns.
-  for (std::uint32_t i = 0; i < row.used; ++i) pixels[i] = static_cast<std::uint8_t>(~stored[i]);
+  std::uint32_t i = 0;
+  for (; i + 8 <= row.used; i += 8) {  // eight bytes at a time: rows are long
+    std::uint64_t word;
+    std::memcpy(&word, stored + i, 8);
+    word = ~word;
+    std::memcpy(pixels + i, &word, 8);
+  }
+  for (; i < row.used; ++i) pixels[i] = static_cast<std::uint8_t>(~stored[i]);
   pixels[row.used - 1] &= row.lastByteMask;
   std::fill(pixels + row.used, pixels + row.stride, std::uint8_t{0});
 }
@@ -168,12 +176,12 @@ std::int16_t writeRaster(ByteSource &source, const BitmapLayout &layout, ByteSin
   const std::uint32_t blockRows =
       static_cast<std::uint32_t>(std::max<std::size_t>(1, kReadBlockBytes / stride));
   std::vector<std::uint8_t> block(std::size_t{blockRows} * stride);
-  std::vector<std::uint8_t> out;
-  out.reserve(kWriteBlockBytes + 2 + stride);
+  std::vector<std::uint8_t> out(kWriteBlockBytes + 2 + stride);
+  std::size_t filled = 0;
 
   const auto flush = [&] {
-    const bool ok = out.empty() || sink.write(out);
-    out.clear();
+    const bool ok = filled == 0 || sink.write(std::span(out.data(), filled));
+    filled = 0;
     return ok;
   };
 
@@ -189,10 +197,9 @@ std::int16_t writeRaster(ByteSource &source, const BitmapLayout &layout, ByteSin
     for (std::uint32_t k = 0; k < rows; ++k) {
       const std::uint32_t inBlock = layout.topDown ? k : rows - 1 - k;
       if (inBlock >= completeRows) return flush() ? kPositionFilePointer : kOpenDestinationFile;
-      const std::size_t at = out.size();
-      out.resize(at + 2 + stride);
-      convertRow(block.data() + std::size_t{inBlock} * stride, layout.row, out.data() + at);
-      if (out.size() > kWriteBlockBytes && !flush()) return kOpenDestinationFile;
+      convertRow(block.data() + std::size_t{inBlock} * stride, layout.row, out.data() + filled);
+      filled += 2 + stride;
+      if (filled > kWriteBlockBytes && !flush()) return kOpenDestinationFile;
     }
   }
   return flush() ? kNoError : kOpenDestinationFile;
