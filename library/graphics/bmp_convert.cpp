@@ -89,8 +89,8 @@ class FileSink : public ByteSink {
 }  // namespace
 
 std::optional<PrinterGeneration> generationOf(std::int32_t token) {
-  if (token == protocol::kPrinterVersionOld) return PrinterGeneration::Old;
-  if (token == protocol::kPrinterVersionNew) return PrinterGeneration::New;
+  if (token == protocol::kPrinterGenerationOld) return PrinterGeneration::Old;
+  if (token == protocol::kPrinterGenerationNew) return PrinterGeneration::New;
   return std::nullopt;
 }
 

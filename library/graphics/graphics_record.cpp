@@ -32,12 +32,13 @@ std::string graphicsRecordName(std::string_view graphicName, std::uint16_t numbe
 }
 
 std::int16_t deleteGlobalGraphicsFile(const char *graphicName, std::uint16_t number) {
-  // The folder of the file this code was loaded from: the shared library for
-  // its clients.
+  // The folder of the file this code was loaded from: for clients, the
+  // shared library's own folder.
   const std::string folder = platform::folderOf(
       platform::moduleFileName(reinterpret_cast<const void *>(&deleteGlobalGraphicsFile)));
-  // Without a folder nothing is deleted: a bare name would hit the working folder.
-  // unlink, not remove: a folder of that name is not a record.
+  // Without that folder nothing is deleted, since a bare name would reach into
+  // the working folder; and unlink, unlike remove, leaves a folder of the
+  // record's name alone.
   if (!folder.empty() &&
       ::unlink((folder + graphicsRecordName(graphicName ? graphicName : "", number)).c_str()) == 0)
     return 1;

@@ -6,7 +6,7 @@
 
 namespace ziva::protocol {
 
-inline constexpr std::int32_t kPrinterVersionOld = 9174;
-inline constexpr std::int32_t kPrinterVersionNew = 62218;
+inline constexpr std::int32_t kPrinterGenerationOld = 9174;
+inline constexpr std::int32_t kPrinterGenerationNew = 62218;
 
 }  // namespace ziva::protocol
