@@ -211,6 +211,8 @@ std::int16_t convertFile(const std::string &source, const std::string &destinati
   if (std::filesystem::is_directory(source, ec)) return kOpenSourceFile;
   FilePtr in(std::fopen(source.c_str(), "rb"));
   if (!in) return kOpenSourceFile;
+  // Reads are whole blocks at chosen offsets: a stream buffer would only copy them.
+  std::setvbuf(in.get(), nullptr, _IONBF, 0);
   FileSource reader(in.get());
 
   std::uint8_t headBytes[kHeadBytes];
