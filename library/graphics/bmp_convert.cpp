@@ -11,7 +11,7 @@
 
 #include "common/last_error.h"
 #include "common/messages.h"
-#include "protocol/printer_generation.h"
+#include "protocol/constants.h"
 
 namespace ziva::graphics {
 namespace {

@@ -50,16 +50,22 @@ class LoadedLibrary {
         reinterpret_cast<decltype(deleteRecord)>(dlsym(handle_, "XDQ_DeleteGlobalGraphicsFile"));
     setMessageHandler =
         reinterpret_cast<decltype(setMessageHandler)>(dlsym(handle_, "XDQ_SetMessageHandler"));
+    versionOld = reinterpret_cast<decltype(versionOld)>(dlsym(handle_, "GetPrinterVersionOLD"));
+    versionNew = reinterpret_cast<decltype(versionNew)>(dlsym(handle_, "GetPrinterVersionNEW"));
   }
   ~LoadedLibrary() {
     if (handle_) dlclose(handle_);
   }
-  bool loaded() const { return convert && deleteRecord && setMessageHandler; }
+  bool loaded() const {
+    return convert && deleteRecord && setMessageHandler && versionOld && versionNew;
+  }
   const fs::path &folder() const { return folder_.path(); }
 
   decltype(&BMP_TO_XDQCommandFile) convert = nullptr;
   decltype(&XDQ_DeleteGlobalGraphicsFile) deleteRecord = nullptr;
   decltype(&XDQ_SetMessageHandler) setMessageHandler = nullptr;
+  decltype(&GetPrinterVersionOLD) versionOld = nullptr;
+  decltype(&GetPrinterVersionNEW) versionNew = nullptr;
 
  private:
   TempFolder folder_;
@@ -126,6 +132,13 @@ TEST_F(GraphicsExports, WidthsAndGenerations) {
     // Compared as a whole, but never printed whole.
     EXPECT_TRUE(out == testbmp::commandFile(pixels, r.token == kOld ? 3 : 4)) << r.width << " " << r.token;
   }
+  EXPECT_TRUE(g_messages.empty());
+}
+
+TEST_F(GraphicsExports, VersionExportsNameTheTwoGenerations) {
+  const auto pixels = pattern(12, 3);
+  EXPECT_EQ(convertBytes(bitmapFile(pixels), lib.versionOld()), testbmp::commandFile(pixels, 3));
+  EXPECT_EQ(convertBytes(bitmapFile(pixels), lib.versionNew()), testbmp::commandFile(pixels, 4));
   EXPECT_TRUE(g_messages.empty());
 }
 
