@@ -14,10 +14,16 @@ namespace {
 
 const std::string &profilePath() {
   static const std::string path = [] {
-    char name[] = "/tmp/fuzz_profile_XXXXXX";
-    const int fd = mkstemp(name);
+    // Memory-backed when there is such a folder: the file is rewritten on every input.
+    char name[] = "/dev/shm/fuzz_profile_XXXXXX";
+    int fd = mkstemp(name);
+    if (fd < 0) {
+      std::strcpy(name, "/tmp/fuzz_profile_XXXXXX");
+      fd = mkstemp(name);
+    }
     if (fd < 0) std::abort();
     close(fd);
+    std::atexit([] { std::remove(profilePath().c_str()); });
     return std::string(name);
   }();
   return path;
