@@ -1,6 +1,5 @@
 // The text exports, called through the library loaded by name as a client
 // loads it.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -12,44 +11,22 @@
 #include <optional>
 #include <string>
 
-#include "Ziva_XDQ.h"
+#include "library_handle.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class Library {
- public:
-  Library() : handle_(::dlopen(ZIVA_LIBRARY_FILE, RTLD_NOW | RTLD_LOCAL)) {}
-  ~Library() {
-    if (handle_) ::dlclose(handle_);
-  }
-  bool loaded() const { return handle_ != nullptr; }
-  template <typename F>
-  F *bind(const char *name) const {
-    return reinterpret_cast<F *>(::dlsym(handle_, name));
-  }
-
- private:
-  void *handle_;
-};
-
 class TextExports : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(library_.loaded()) << ::dlerror();
-    getNames_ = library_.bind<decltype(XDQ_GetNetworkNames)>("XDQ_GetNetworkNames");
-    oneString_ = library_.bind<decltype(XDQ_GetOneString)>("XDQ_GetOneString");
-    fileLanguage_ = library_.bind<decltype(XDQ_Language_GetCurrentFileLanguage)>(
-        "XDQ_Language_GetCurrentFileLanguage");
-    section_ = library_.bind<decltype(XDQ_Language_GetCurrentLanguageSection)>(
-        "XDQ_Language_GetCurrentLanguageSection");
-    all_ = library_.bind<decltype(XDQ_Language_GetAllLanguageSection)>(
-        "XDQ_Language_GetAllLanguageSection");
-    set_ = library_.bind<decltype(XDQ_Language_SetLanguageSection)>(
-        "XDQ_Language_SetLanguageSection");
-    text_ = library_.bind<decltype(XDQ_Language_GetStringInLanguage)>(
-        "XDQ_Language_GetStringInLanguage");
+    getNames_ = client::bind<decltype(XDQ_GetNetworkNames)>("XDQ_GetNetworkNames");
+    oneString_ = client::bind<decltype(XDQ_GetOneString)>("XDQ_GetOneString");
+    fileLanguage_ = client::bind<decltype(XDQ_Language_GetCurrentFileLanguage)>("XDQ_Language_GetCurrentFileLanguage");
+    section_ = client::bind<decltype(XDQ_Language_GetCurrentLanguageSection)>("XDQ_Language_GetCurrentLanguageSection");
+    all_ = client::bind<decltype(XDQ_Language_GetAllLanguageSection)>("XDQ_Language_GetAllLanguageSection");
+    set_ = client::bind<decltype(XDQ_Language_SetLanguageSection)>("XDQ_Language_SetLanguageSection");
+    text_ = client::bind<decltype(XDQ_Language_GetStringInLanguage)>("XDQ_Language_GetStringInLanguage");
     for (void *f : {(void *)getNames_, (void *)oneString_, (void *)fileLanguage_, (void *)section_,
                     (void *)all_, (void *)set_, (void *)text_})
       ASSERT_NE(f, nullptr);
@@ -81,7 +58,6 @@ class TextExports : public ::testing::Test {
     return std::string(buffer, n);
   }
 
-  Library library_;
   fs::path dir_;
   decltype(XDQ_GetNetworkNames) *getNames_ = nullptr;
   decltype(XDQ_GetOneString) *oneString_ = nullptr;
