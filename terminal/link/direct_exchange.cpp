@@ -4,6 +4,7 @@
 #include "link/comm_tcpip.h"
 #include "link/event_wait.h"
 #include "link/link_globals.h"
+#include "link/reply_end.h"
 
 #include <QElapsedTimer>
 
@@ -14,8 +15,6 @@ namespace links {
 namespace {
 
 using namespace platform;
-
-const QString kCompletion = QStringLiteral("OK\n");
 
 void call(const std::function<void()> &f)
 {
@@ -110,7 +109,8 @@ void DirectSerialExchange(const QString &command, const ClassSerialHigh &serial,
         SerialWait wait;
         wait.handle = h;
         wait.timeoutMs = qint64(general.iTimeOutInSeconds) * 1000;
-        wait.isComplete = [](const QString &text) { return text.contains(kCompletion); };
+        ReplyEndWatch watch;
+        wait.isComplete = [&watch](const QString &text) { return watch.isComplete(text, kReplyOkLf); };
         wait.stopped = [] { return waitFlags().GlobWaitClicked; };
         wait.onPiece = view.appendReply;
         collectSerialReply(wait, reply);
@@ -180,6 +180,7 @@ void DirectTcpIpExchange(const QString &command, WinsockControl *control,
     QString whole;
     if (runtimeError.isEmpty() && waitForReply) {
         setGlobWaitClicked(false);
+        ReplyEndWatch watch;
         QElapsedTimer sinceData;
         sinceData.start();
         bool idle = false;
@@ -193,7 +194,7 @@ void DirectTcpIpExchange(const QString &command, WinsockControl *control,
                 if (view.appendReply)
                     view.appendReply(s.TcpIp_Reply);
                 whole += s.TcpIp_Reply;
-                const bool complete = whole.contains(kCompletion);
+                const bool complete = watch.isComplete(whole, kReplyOkLf);
                 TcpIp_ResetReception();
                 sinceData.restart();
                 idle = false;

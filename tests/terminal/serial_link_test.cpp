@@ -489,3 +489,31 @@ TEST_F(SerialLink, OneShotExchangeOfTheMainWindow)
     EXPECT_EQ(messages.lines, QStringList({"??309", "??1803:Port: 5"}));
     EXPECT_EQ(missing.events, QStringList({"off"}));
 }
+
+TEST(ReplyEndWatch, EndsWhereTheWholeTextTestEnds)
+{
+    const QString esc(QChar(27));
+    const QString texts[] = {
+        "abc" + esc + "READY\r", "xx" + esc + "DONE", "data OK\nmore", "OK\r\nOK\n",
+        esc + esc + "READ" + esc + "READY", "no end at all", "",
+    };
+    const uint8_t flagSets[] = {0, 1, 2, 8, 9};
+    for (const QString &text : texts) {
+        for (uint8_t flags : flagSets) {
+            // Every split into pieces of one size, so end texts straddle pieces.
+            for (int size = 1; size <= 7; ++size) {
+                ReplyEndWatch watch;
+                QString reply;
+                // The waits end at the first completion: up to there both agree.
+                for (qsizetype at = 0; at < text.size(); at += size) {
+                    reply += text.mid(at, size);
+                    const bool whole = ReplyIsComplete(reply, flags);
+                    EXPECT_EQ(watch.isComplete(reply, flags), whole)
+                        << text.toStdString() << " flags " << int(flags) << " size " << size;
+                    if (whole)
+                        break;
+                }
+            }
+        }
+    }
+}

@@ -19,6 +19,7 @@
 
 #include <user_store.h>
 
+#include "link/comm_all_devices.h"
 #include "link/link_globals.h"
 #include "shell/dialogs.h"
 #include "shell/forms/form1.h"
@@ -298,8 +299,22 @@ TEST_F(Startup, EveryControlOfTheWindowIsThereUnderItsName) {
           "FrameFormat", "FrameFonts", "FrameVariables", "FrameGlobal", "FrameCommand", "Frame8",
           "ImageEntreprise", "AutoPrint", "SendToFile", "EditAFile", "LoopWait", "Exit",
           "MnuFile", "MnuSettings", "MnuExite", "MnuToolss", "MnuManagement", "MnuLoopOnPort",
-          "MnuHelp", "MnuAbout", "Timer1"})
+          "MnuHelp", "MnuAbout", "Timer1", "WinsockCommClient"})
         EXPECT_NE(w.findChild<QObject *>(QString::fromLatin1(name)), nullptr) << name;
+}
+
+TEST_F(Startup, TheLinkFrontUsesTheWindowsSettingsWhileItLives) {
+    writeFile(file("XDQ_Term.ini"), "[CommunicationUsed]\r\n1000\r\n[TcpIpAdress]\r\n10.0.0.9\r\n");
+    {
+        Form1 w;
+        w.Load();
+        EXPECT_EQ(links::commAllDevices().comm, &w.GlobalSettings.cComm);
+        EXPECT_EQ(w.GlobalSettings.cComm.GlobTypeCommunication, 1000);
+        EXPECT_EQ(w.GlobalSettings.cComm.cCommTcpIpPort.Adress, QStringLiteral("10.0.0.9"));
+        w.close();
+    }
+    EXPECT_EQ(links::commAllDevices().comm, nullptr);
+    EXPECT_EQ(links::commAllDevices().general, nullptr);
 }
 
 TEST_F(Startup, WaitIndicatorShowsOnlyForOnAndKeepsItsCaption) {
@@ -329,6 +344,16 @@ TEST_F(Startup, WaitIndicatorShowsOnlyForOnAndKeepsItsCaption) {
     links::setGlobWaitClicked(false);
     QTest::mouseClick(wait, Qt::LeftButton);
     EXPECT_TRUE(links::waitFlags().GlobWaitClicked);
+    // Escape stops a wait too, and does nothing while none runs.
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    links::setGlobWaitClicked(false);
+    QTest::keyClick(&w, Qt::Key_Escape);
+    EXPECT_TRUE(links::waitFlags().GlobWaitClicked);
+    w.ShowWaitIndicator("OFF", "");
+    links::setGlobWaitClicked(false);
+    QTest::keyClick(&w, Qt::Key_Escape);
+    EXPECT_FALSE(links::waitFlags().GlobWaitClicked);
 }
 
 TEST_F(Startup, RemarkAnswersAndEscapeCancels) {

@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -28,7 +29,9 @@
 
 #include <platform/profile.h>
 #include <user_store.h>
+#include <winsock_control.h>
 
+#include "link/comm_all_devices.h"
 #include "link/link_globals.h"
 #include "shell/app_info.h"
 #include "shell/code_page.h"
@@ -112,9 +115,29 @@ Form1::Form1(QWidget *parent) : QMainWindow(parent) {
     msgWait_->hide();
     connect(msgWait_, &QPushButton::clicked, this, [] { links::setGlobWaitClicked(true); });
 
+    // Escape stops a wait, as a click on the indicator does.
+    auto *stopWait = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(stopWait, &QShortcut::activated, this, [this] {
+        if (msgWait_->isVisible()) msgWait_->click();
+    });
+
+    // The command line in the order it is sent, then its options.
+    QWidget *order[] = {commandBefore1_, commandMiddle1_,  commandMiddle2_,    commandToSend_,
+                        commandAfter1_,  cmdSend_,         comboNetworkNames_, optionRequest_,
+                        optionExample_,  sendDirectly_,    checkDirectToFile_, fullFileName_};
+    for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
+
     timer1_ = named(new QTimer(this), "Timer1");
+    winsockCommClient_ = named(new platform::WinsockControl(this), "WinsockCommClient");
 
     resize(1100, 720);
+}
+
+Form1::~Form1() {
+    // The link front must not keep the settings of a window that is gone.
+    auto &front = links::commAllDevices();
+    if (front.comm == &GlobalSettings.cComm) front.comm = nullptr;
+    if (front.general == &GlobalSettings.cCommGeneral) front.general = nullptr;
 }
 
 void Form1::buildMenus() {
@@ -315,6 +338,10 @@ void Form1::Load() {
     else
         commandToSend_->setText(QStringLiteral("ZF"));
     LoadAllSettings();
+    auto &g = GlobalSettings;
+    links::AllDevices_Initialise(g.CommunicationUsed, &g.cCommGeneral, &g.cComm,
+                                 winsockCommClient_);
+    g.ExportToClassComm();
     PasswordEngineer_Change();
     ApplyCaptions();
     frameCustomized_->setVisible(!frameCustomized_->findChildren<QAbstractButton *>().isEmpty());
@@ -340,6 +367,9 @@ void Form1::LoadAllSettings() {
     setWindowTitle(bytes(WindowCaption(connection, g.DeviceName)));
     if (g.CheckNetwork) fillNetworkNames();
     g.ExportToClassComm();
+    links::AllDevices_Prepare(&g.cCommGeneral, &g.cComm.cCommSerialPort,
+                              g.cComm.cCommTcpIpPort.NumPortClient, g.cComm.cCommTcpIpPort.Adress,
+                              0);
 }
 
 void Form1::CallSettings() {
@@ -453,7 +483,9 @@ void Form1::resizeEvent(QResizeEvent *event) {
 }
 
 void Form1::closeEvent(QCloseEvent *event) {
+    // A wait still running ends, then the link closes with the window.
     links::setGlobWaitClicked(true);
+    links::AllDevices_End();
     event->accept();
 }
 

@@ -19,6 +19,10 @@ class QRadioButton;
 class QTimer;
 class QToolButton;
 
+namespace platform {
+class WinsockControl;
+}
+
 namespace vastrel {
 
 class Form1 : public QMainWindow {
@@ -26,6 +30,7 @@ class Form1 : public QMainWindow {
 
 public:
     explicit Form1(QWidget *parent = nullptr);
+    ~Form1() override;
 
     // The load sequence: settings, link settings, captions, the restored
     // command fields and the reply font.
@@ -97,6 +102,7 @@ private:
     QGroupBox *frameCustomized_;
     QToolButton *imageEntreprise_;
     QTimer *timer1_;
+    platform::WinsockControl *winsockCommClient_;
     QString fileOpened_;
 };
 
