@@ -3,6 +3,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 
+#include <memory>
+
 #include "files/command_text.h"
 #include "files/framing.h"
 #include "link/event_wait.h"
@@ -74,10 +76,7 @@ SendOutcome SendAFileTo(const QString &folderIn, const QString &fileIn, const QS
         context.link = env.link;
         context.library = env.library;
         context.progress = env.progress;
-        context.stopRequested = env.stopRequested ? env.stopRequested : [] {
-            links::EventWait::processEvents();
-            return StopToSendRequested();
-        };
+        context.stopRequested = env.stopRequested ? env.stopRequested : EventsAndStopCheck();
         const TTFormResult result = InterpretTTForm(QString::fromLatin1(box), context);
         if (result.linkFailed)
             outcome = SendOutcome::LinkFailed;
@@ -91,6 +90,18 @@ SendOutcome SendAFileTo(const QString &folderIn, const QString &fileIn, const QS
     if (outcome == SendOutcome::LinkFailed)
         reportFailure(QStringLiteral("the printer link stopped taking data: ") + path);
     return outcome;
+}
+
+std::function<bool()> EventsAndStopCheck()
+{
+    auto clock = std::make_shared<QElapsedTimer>();
+    return [clock] {
+        if (!clock->isValid() || clock->elapsed() >= 10) {
+            links::EventWait::processEvents();
+            clock->start();
+        }
+        return StopToSendRequested();
+    };
 }
 
 bool PauseKeepingEventsFlowing(int ms, const std::function<bool()> &stop)

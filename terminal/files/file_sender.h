@@ -52,6 +52,11 @@ SendOutcome SendAFileTo(const QString &folder, const QString &file, const QStrin
 inline constexpr int kProgrammingModePauseMs = 5000;
 bool SwitchToProgrammingMode(SendEnvironment &env, int pauseMs = kProgrammingModePauseMs);
 
+// The stop check between lines: lets the window's events run (at most
+// every few milliseconds, so a long file is not slowed by it) and says
+// whether the operator stopped the send.
+std::function<bool()> EventsAndStopCheck();
+
 // Sleeps inside the event loop for `ms`, ending early when `stop` says so.
 // True when the whole time passed.
 bool PauseKeepingEventsFlowing(int ms, const std::function<bool()> &stop);

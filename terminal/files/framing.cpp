@@ -14,6 +14,8 @@ constexpr Token kTokens[] = {{"<CR>", 13},  {"<Cr>", 13},  {"<LF>", 10}, {"<Lf>"
 
 QString TranslateTokens(const QString &text)
 {
+    if (!text.contains(QLatin1Char('<')))
+        return text;
     QString out = text;
     for (const Token &t : kTokens)
         out.replace(QLatin1String(t.text), QString(QChar(t.code)), Qt::CaseSensitive);

@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 #include "files/command_text.h"
 #include "files/file_library.h"
 #include "files/framing.h"
@@ -37,21 +39,29 @@ int leadingNumber(const QString &text)
 
 class Interpreter {
 public:
-    Interpreter(const QString &text, TTFormContext &c) : text_(text), c_(c) {}
+    Interpreter(const QString &text, TTFormContext &c) : text_(text), c_(c)
+    {
+        // The framing of an ordinary line is ComposeCommand's, with the
+        // codes translated once for the whole file.
+        const FrameCodes &f = c_.codes;
+        lineHead_ = ComposeCommand({}, f.before1, f.networkNumber, f.middle1, {}, {});
+        lineEnd_ = TranslateTokens(f.after1);
+    }
 
     TTFormResult run()
     {
         TTFormResult result;
         qsizetype pos = 0;
         const qsizetype n = text_.size();
+        const auto *d = reinterpret_cast<const char16_t *>(text_.constData());
         bool stopped = false;
         while (pos < n && !failed_) {
-            qsizetype end = pos;
-            while (end < n && text_[end] != QLatin1Char('\r') && text_[end] != QLatin1Char('\n'))
-                ++end;
+            const char16_t *stop =
+                std::find_if(d + pos, d + n, [](char16_t c) { return c == u'\r' || c == u'\n'; });
+            const qsizetype end = stop - d;
             const QString line = text_.mid(pos, end - pos);
             pos = end + 1;
-            if (end < n && text_[end] == QLatin1Char('\r') && pos < n && text_[pos] == QLatin1Char('\n'))
+            if (end < n && d[end] == u'\r' && pos < n && d[pos] == u'\n')
                 ++pos;
             handle(line);
             if (failed_)
@@ -106,8 +116,9 @@ private:
     {
         if (line.size() < 2 || line.startsWith(QLatin1Char('\r')))
             return;
-        const FrameCodes &f = c_.codes;
-        pending_ += ComposeCommand(line, f.before1, f.networkNumber, f.middle1, f.after1, {});
+        pending_ += lineHead_;
+        pending_ += TranslateTokens(line);
+        pending_ += lineEnd_;
     }
 
     bool send(const QString &text)
@@ -225,6 +236,8 @@ private:
     const QString &text_;
     TTFormContext &c_;
     QString pending_;
+    QString lineHead_;
+    QString lineEnd_;
     QString currentFile_;
     bool failed_ = false;
 };

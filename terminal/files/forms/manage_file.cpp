@@ -433,10 +433,7 @@ files::SendEnvironment ManageFile::sendEnvironment()
     env.currentPathOnly = CurrentPathOnly();
     env.showWait = [this](int n) { showWait(n); };
     env.progress = [this](qint64 sent, qint64 total) { showProgress(sent, total); };
-    env.stopRequested = [] {
-        links::EventWait::processEvents();
-        return files::StopToSendRequested();
-    };
+    env.stopRequested = files::EventsAndStopCheck();
     return env;
 }
 
