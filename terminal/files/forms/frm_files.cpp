@@ -4,7 +4,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QFileSystemModel>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,7 +12,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTime>
-#include <QTreeView>
 #include <QVBoxLayout>
 
 #include "files/command_text.h"
@@ -47,7 +45,7 @@ FrmFiles::FrmFiles(ManageFile &editor, CGen &settings, const QString &folder, QW
     drive1_ = named(new QComboBox(this), "Drive1");
     drive1_->addItem(QDir::rootPath());
     drive1_->hide();
-    dir1_ = MakeFolderTree(this, folders_);
+    dir1_ = new FolderList(this);
     dir1_->setObjectName("Dir1");
     path_ = named(new QLabel(this), "Dir1Path");
     path_->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -120,14 +118,11 @@ FrmFiles::FrmFiles(ManageFile &editor, CGen &settings, const QString &folder, QW
     layout->addLayout(lists, 1);
     layout->addLayout(bottom);
 
-    connect(dir1_->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex &index) {
-                if (sending_)
-                    return;
-                folder_ = folders_->filePath(index);
-                path_->setText(folder_);
-                fillFiles();
-            });
+    connect(dir1_, &FolderList::folderChanged, this, [this](const QString &folder) {
+        folder_ = folder;
+        path_->setText(folder_);
+        fillFiles();
+    });
     connect(file1_, &QListWidget::itemClicked, this,
             [this](QListWidgetItem *item) { File1_Click(item->text()); });
     connect(file1_, &QListWidget::currentTextChanged, this, &FrmFiles::File1_Click);
@@ -142,7 +137,7 @@ void FrmFiles::setFolder(const QString &folder)
     folder_ = QDir(folder).exists() && !folder.isEmpty() ? QDir::cleanPath(folder)
                                                           : QDir::homePath();
     path_->setText(folder_);
-    ShowFolder(dir1_, folders_, folder_);
+    dir1_->setFolder(folder_);
     fillFiles();
 }
 
@@ -201,6 +196,7 @@ void FrmFiles::CmdSendAFile_Click()
         return;
     const QString file = item->text();
     sending_ = true;
+    dir1_->setEnabled(false);
     msgWait_->setText(Tr(405));
     msgWait_->show();
     QString form = QString::fromLatin1(files::kFormInterpreted);
@@ -209,6 +205,7 @@ void FrmFiles::CmdSendAFile_Click()
         if (answer == 1) {
             msgWait_->hide();
             sending_ = false;
+            dir1_->setEnabled(true);
             return;
         }
         if (answer == 2) {
@@ -219,6 +216,7 @@ void FrmFiles::CmdSendAFile_Click()
             if (!switched) {
                 msgWait_->hide();
                 sending_ = false;
+                dir1_->setEnabled(true);
                 return;
             }
         }
@@ -241,6 +239,7 @@ void FrmFiles::CmdSendAFile_Click()
     loadedTime_->setText(files::LoadedTimeText(Tr(1811), start, secondOfDay()));
     QApplication::beep();
     sending_ = false;
+    dir1_->setEnabled(true);
 }
 
 void FrmFiles::CmdEdit_Click()

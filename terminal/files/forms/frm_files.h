@@ -5,13 +5,11 @@
 #include <QDialog>
 
 class QComboBox;
-class QFileSystemModel;
 class QLabel;
 class QListWidget;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
-class QTreeView;
 
 namespace vastrel {
 
@@ -50,8 +48,7 @@ private:
     CGen &settings_;
     QString folder_;
     QComboBox *drive1_;
-    QTreeView *dir1_;
-    QFileSystemModel *folders_;
+    class FolderList *dir1_;
     QLabel *path_;
     QListWidget *file1_;
     QRadioButton *formInterpreted_;

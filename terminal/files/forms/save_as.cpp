@@ -3,39 +3,54 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
-#include <QFileSystemModel>
 #include <QFormLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTreeView>
+#include <QStyle>
 #include <QVBoxLayout>
+
+#include <memory>
 
 #include "shell/code_page.h"
 
 namespace vastrel {
 
-QTreeView *MakeFolderTree(QWidget *parent, QFileSystemModel *&model)
+FolderList::FolderList(QWidget *parent) : QListWidget(parent)
 {
-    model = new QFileSystemModel(parent);
-    model->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
-    model->setRootPath(QDir::rootPath());
-    auto *tree = new QTreeView(parent);
-    tree->setModel(model);
-    for (int c = 1; c < model->columnCount(); ++c)
-        tree->hideColumn(c);
-    tree->header()->hide();
-    tree->setMinimumSize(260, 240);
-    return tree;
+    setMinimumSize(240, 240);
+    connect(this, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
+        const QString path = item->data(Qt::UserRole).toString();
+        if (path != folder_) {
+            setFolder(path);
+            emit folderChanged(folder_);
+        }
+    });
 }
 
-void ShowFolder(QTreeView *tree, QFileSystemModel *model, const QString &folder)
+void FolderList::setFolder(const QString &folderIn)
 {
-    const QModelIndex index = model->index(folder);
-    tree->setCurrentIndex(index);
-    tree->expand(index);
-    tree->scrollTo(index, QAbstractItemView::PositionAtCenter);
+    folder_ = QDir::cleanPath(folderIn);
+    clear();
+    const QIcon closed = style()->standardIcon(QStyle::SP_DirClosedIcon);
+    const QIcon open = style()->standardIcon(QStyle::SP_DirOpenIcon);
+    QStringList parts = folder_.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString path = QDir::rootPath();
+    auto add = [this](const QIcon &icon, const QString &text, const QString &path, int depth) {
+        auto *item = new QListWidgetItem(icon, QString(depth * 3, QLatin1Char(' ')) + text, this);
+        item->setData(Qt::UserRole, path);
+        return item;
+    };
+    QListWidgetItem *current = add(open, QDir::rootPath(), path, 0);
+    int depth = 1;
+    for (const QString &part : parts) {
+        path = QDir(path).filePath(part);
+        current = add(open, part, path, depth++);
+    }
+    for (const QString &sub : QDir(folder_).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
+        add(closed, sub, QDir(folder_).filePath(sub), depth);
+    setCurrentItem(current);
+    scrollToItem(current, QAbstractItemView::PositionAtCenter);
 }
 
 SaveAsDialog::SaveAsDialog(const QString &folder, const QString &fileName, QWidget *parent)
@@ -48,7 +63,7 @@ SaveAsDialog::SaveAsDialog(const QString &folder, const QString &fileName, QWidg
     drive1_->setObjectName("Drive1");
     drive1_->addItem(QDir::rootPath());
     drive1_->hide();
-    dir1_ = MakeFolderTree(this, folders_);
+    dir1_ = new FolderList(this);
     dir1_->setObjectName("Dir1");
     path_ = new QLabel(this);
     path_->setObjectName("Dir1Path");
@@ -72,11 +87,10 @@ SaveAsDialog::SaveAsDialog(const QString &folder, const QString &fileName, QWidg
     layout->addLayout(form);
     layout->addWidget(buttons);
 
-    connect(dir1_->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex &index) {
-                folder_ = folders_->filePath(index);
-                path_->setText(folder_);
-            });
+    connect(dir1_, &FolderList::folderChanged, this, [this](const QString &folder) {
+        folder_ = folder;
+        path_->setText(folder_);
+    });
     setFolder(QDir(folder).exists() ? folder : QDir::homePath());
     fileName_->setFocus();
     resize(460, 440);
@@ -86,7 +100,7 @@ void SaveAsDialog::setFolder(const QString &folder)
 {
     folder_ = QDir::cleanPath(folder);
     path_->setText(folder_);
-    ShowFolder(dir1_, folders_, folder_);
+    dir1_->setFolder(folder_);
 }
 
 QString SaveAsDialog::folder() const { return folder_; }

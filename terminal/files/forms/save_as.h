@@ -3,11 +3,11 @@
 
 #include <QDialog>
 
+#include <QListWidget>
+
 class QComboBox;
-class QFileSystemModel;
 class QLabel;
 class QLineEdit;
-class QTreeView;
 
 namespace vastrel {
 
@@ -22,15 +22,28 @@ public:
 
 private:
     QComboBox *drive1_;
-    QTreeView *dir1_;
-    QFileSystemModel *folders_;
+    class FolderList *dir1_;
     QLabel *path_;
     QLineEdit *fileName_;
     QString folder_;
 };
 
-// A folder tree that shows where `folder` is; shared by the file dialogs.
-QTreeView *MakeFolderTree(QWidget *parent, QFileSystemModel *&model);
-void ShowFolder(QTreeView *tree, QFileSystemModel *model, const QString &folder);
+// A folder list as the file dialogs show it: the folders from the root
+// down to the current one, then the current one's subfolders. A click opens
+// the folder clicked.
+class FolderList : public QListWidget {
+    Q_OBJECT
+
+public:
+    explicit FolderList(QWidget *parent = nullptr);
+    void setFolder(const QString &folder);
+    const QString &folder() const { return folder_; }
+
+signals:
+    void folderChanged(const QString &folder);
+
+private:
+    QString folder_;
+};
 
 }  // namespace vastrel
