@@ -192,6 +192,25 @@ TEST_F(FileSend, UnchangedFormWithProgressAndTheEditorsTemporaryFile)
     EXPECT_FALSE(QFile::exists(dir.filePath(kTempCommandFile)));
 }
 
+TEST_F(FileSend, StopEndsAnUnchangedSend)
+{
+    TcpPeer peer;
+    useTcp(peer.server.serverPort());
+    LinkFrontFileLink link(g);
+    env.link = &link;
+    put("big.hex", QByteArray(1024 * 1024, 'h'));
+    // The operator stops once the send has begun to move.
+    env.progress = [](qint64 sent, qint64) {
+        if (sent > 0)
+            RequestStopToSend();
+    };
+    QByteArray box;
+    EXPECT_EQ(SendAFileTo(dir.path(), "big.hex", kFormUnchanged, box, env), SendOutcome::Stopped);
+    QCoreApplication::processEvents();
+    EXPECT_LT(peer.received.size(), 1024 * 1024);
+    EXPECT_TRUE(dialogs.lines.isEmpty());
+}
+
 TEST_F(FileSend, LinkThatDropsStopsWithAMessage)
 {
     TcpPeer peer;
