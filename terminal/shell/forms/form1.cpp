@@ -27,7 +27,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <platform/profile.h>
 #include <user_store.h>
 #include <winsock_control.h>
 
