@@ -382,12 +382,16 @@ void Form1::fillNetworkNames() {
     const QSignalBlocker block(comboNetworkNames_);
     comboNetworkNames_->clear();
     const QString current = bytes(GlobalSettings.CurrentNetwork);
+    int chosen = -1;
     for (const auto &entry : NetworkPrinterEntries(ZivaLibrary::instance())) {
         const QString text = bytes(entry);
         comboNetworkNames_->addItem(text);
-        if (!current.isEmpty() && text.section(QLatin1Char('-'), 0, 0) == current)
-            comboNetworkNames_->setCurrentIndex(comboNetworkNames_->count() - 1);
+        if (chosen < 0 && !current.isEmpty() && text.section(QLatin1Char('-'), 0, 0) == current)
+            chosen = comboNetworkNames_->count() - 1;
     }
+    // Without the stored printer in the list nothing is chosen, so no
+    // printer number is sent that the operator did not pick.
+    comboNetworkNames_->setCurrentIndex(chosen);
 }
 
 void Form1::PasswordEngineer_Change() {
