@@ -488,6 +488,8 @@ void TcpIp_SendFile(const QString &fileName)
 
 void TcpIp_Close() { TcpIp_CloseClient(); }
 
+void TcpIp_ReleaseSettings() { commTcpIp().TcpIp_General = &ownGeneral(); }
+
 void TcpIp_CloseAll()
 {
     TcpIp_CloseClient();

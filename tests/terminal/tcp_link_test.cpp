@@ -118,7 +118,7 @@ protected:
     void TearDown() override
     {
         AllDevices_End();
-        commAllDevices().comm = nullptr;
+        AllDevices_Release();
         waitFlags() = {};
     }
     bool open() { return AllDevices_Open(&comm, &general, {}, nullptr, 0); }
@@ -467,6 +467,7 @@ TEST(LinkFront, UnknownChoiceDoesNothing)
     EXPECT_FALSE(AllDevices_Open(nullptr, &general, {}, nullptr, 0));
     EXPECT_EQ(AllDevices_SendAndReceive("ZS", 0), 0);
     EXPECT_TRUE(messages.lines.isEmpty());
+    AllDevices_Release();
 }
 
 TEST(LinkFront, SerialExchangeAndForwardingByCurrentChoice)
@@ -508,4 +509,5 @@ TEST(LinkFront, SerialExchangeAndForwardingByCurrentChoice)
     EXPECT_EQ(commSerial().Serial_Handle, 0);
     EXPECT_EQ(commAllDevices().comm, &comm);  // End keeps it
     AllDevices_Close();
+    AllDevices_Release();
 }
