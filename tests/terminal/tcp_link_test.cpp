@@ -222,6 +222,17 @@ TEST_F(TcpLink, HostThatDoesNotResolve)
     EXPECT_EQ(messages.lines, QStringList({"??1803", "TcpIp: 2101:no-such-printer.invalid"}));
 }
 
+TEST_F(TcpLink, NoAddressGiven)
+{
+    general.iTimeOutInSeconds = 1;
+    comm.cCommTcpIpPort.SetValues(2101, "");
+    bool opened = true;
+    const qint64 ms = timed([&] { opened = open(); });
+    EXPECT_FALSE(opened);
+    EXPECT_LT(ms, 10000);
+    EXPECT_EQ(messages.lines, QStringList({"??1803", "TcpIp: 2101:"}));
+}
+
 TEST_F(TcpLink, PeerClosesInTheMiddleOfAReply)
 {
     general.iTimeOutInSeconds = 30;
