@@ -13,6 +13,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QTabBar>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -310,7 +312,34 @@ QWidget *Form1::buildButtonPanel() {
         scroll->setWidget(page);
         tabs->addTab(scroll, QString());
     }
-    return tabs;
+    // Ten frames do not fit a tab bar beside the reply: a list names them all
+    // at a glance and picks the page.
+    tabs->tabBar()->hide();
+    auto *panel = new QWidget;
+    auto *h = new QHBoxLayout(panel);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(6);
+    auto *list = named(new QListWidget(panel), "ButtonFrameList");
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setMaximumWidth(170);
+    list->setMinimumWidth(120);
+    list->setSpacing(2);
+    for (int i = 0; i < tabs->count(); ++i) list->addItem(QString());
+    list->setCurrentRow(0);
+    connect(list, &QListWidget::currentRowChanged, tabs, &QTabWidget::setCurrentIndex);
+    h->addWidget(list);
+    h->addWidget(tabs, 1);
+    return panel;
+}
+
+void Form1::syncButtonFrameList() {
+    auto *tabs = findChild<QTabWidget *>("ButtonTabs");
+    auto *list = findChild<QListWidget *>("ButtonFrameList");
+    if (!tabs || !list) return;
+    for (int i = 0; i < tabs->count() && i < list->count(); ++i) {
+        list->item(i)->setText(tabs->tabText(i).remove(QLatin1Char('&')));
+        list->item(i)->setHidden(!tabs->isTabVisible(i));
+    }
 }
 
 QWidget *Form1::buildBottomRow() {
@@ -438,6 +467,7 @@ void Form1::ApplyCaptions() {
             if (auto *frame = tabs->widget(i)->findChild<QGroupBox *>())
                 tabs->setTabText(i, frame->title());
     }
+    syncButtonFrameList();
 }
 
 void Form1::restoreCommandFields() {
@@ -583,6 +613,7 @@ void Form1::DisplayCustomizedButtons() {
         for (int i = 0; i < tabs->count(); ++i)
             if (tabs->widget(i)->isAncestorOf(frameCustomized_)) tabs->setTabVisible(i, any);
     }
+    syncButtonFrameList();
 }
 
 void Form1::CommandCustomized_Click(int index) {

@@ -98,6 +98,8 @@ private:
     void fillNetworkNames();
     void centreWaitIndicator();
     void addCommandButtons();
+    // The list beside the button pages follows their captions and visibility.
+    void syncButtonFrameList();
     void flushReplyDisplay(bool final);
 
     // SendView: what the send routine reads and shows.
