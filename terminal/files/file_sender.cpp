@@ -56,6 +56,8 @@ SendOutcome SendAFileTo(const QString &folderIn, const QString &fileIn, const QS
         showWait(env, 0);
         reportFailure(error + QStringLiteral(": ") + JoinFolder(folder, file));
         return SendOutcome::Unreadable;
+    } else if (env.loaded) {
+        env.loaded(box);
     }
     const QString path = JoinFolder(folder, file);
 

@@ -273,6 +273,9 @@ TEST_F(FilesWindows, FirmwareAfterProgrammingModeWithTheSendTime) {
     EXPECT_TRUE(QRegularExpression("\\d+'\\d+''\\.$").match(files.LoadedTime()).hasMatch())
         << files.LoadedTime().toStdString();
     EXPECT_FALSE(editor.fileModified());
+    // The sent file stays in the editor under its own name.
+    EXPECT_EQ(editor.CurrentFileWithoutPath(), "MAIN.Hex");
+    EXPECT_EQ(editor.boxBytes(editor.RichTextBox1()), firmware);
 
     // Cancel in the three-way question sends nothing.
     peer.received.clear();

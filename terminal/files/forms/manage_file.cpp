@@ -445,22 +445,23 @@ files::SendOutcome ManageFile::SendAFileTo_(const QString &folder, const QString
     sending_ = true;
     files::SendEnvironment env = sendEnvironment();
     QByteArray bytes = boxBytes(box);
-    const bool fromFile = !folder.isEmpty() && !file.isEmpty();
     progressClock_->invalidate();
     progress_->setValue(0);
     progressText_->clear();
+    // The sent file is shown while it goes out and stays in the editor,
+    // under its own name, so that a save writes it where it came from.
+    env.loaded = [this, box, folder, file](const QByteArray &loaded) {
+        setBoxBytes(box, loaded);
+        if (box == richTextBox1_) {
+            setCurrentFile(folder, file);
+            chooseFormFor(loaded);
+            setFileModified(false);
+            refreshSaveButton();
+        }
+    };
     cmdStop_->setEnabled(true);
     const files::SendOutcome outcome = files::SendAFileTo(folder, file, form, bytes, env);
     cmdStop_->setEnabled(false);
-    if (fromFile && outcome != files::SendOutcome::NotOpened &&
-        outcome != files::SendOutcome::Unreadable) {
-        // The sent file stays in the editor.
-        setBoxBytes(box, bytes);
-        if (box == richTextBox1_) {
-            setCurrentFile(folder, file);
-            chooseFormFor(bytes);
-        }
-    }
     sending_ = false;
     return outcome;
 }
