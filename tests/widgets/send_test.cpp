@@ -12,6 +12,8 @@
 #include <QRadioButton>
 #include <QCheckBox>
 #include <QTemporaryDir>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
 
@@ -333,6 +335,55 @@ TEST_F(SendFromWindow, ChoosingANetworkPrinterKeepsItsNumber) {
     type("CommandToSend", "ZS");
     click("CmdSend");
     EXPECT_EQ(printer.received(), frame);
+}
+
+TEST_F(SendFromWindow, DeletingAllGraphicsForgetsTheirRecord) {
+    // A library of this test's own, so its record files are this test's too.
+    ASSERT_TRUE(QFile::copy(ZIVA_LIBRARY_FILE, QString::fromStdString(file("libZiva_XDQ.so"))));
+    ZivaLibrary::instance().setPath(file("libZiva_XDQ.so"));
+    open();
+    const std::string record = file("ZL_COM7_00.LGL");
+    struct Case {
+        const char *body;
+        bool forgotten;
+    } cases[] = {{"dv", false}, {"DV<Name>", false}, {"DV", true}};
+    std::string expected;
+    for (const auto &c : cases) {
+        std::ofstream(record, std::ios::binary) << "logo\r\n";
+        expected += ESC + ",0" + c.body + "\r\n";
+        printer.run({{expected.size(), 0, "OK\n"}});
+        type("CommandToSend", c.body);
+        click("CmdSend");
+        EXPECT_EQ(printer.received(), expected);
+        EXPECT_EQ(FileExists(record), !c.forgotten) << c.body;
+    }
+}
+
+TEST_F(SendFromWindow, TcpIpPrinterAnswersTheWindowsOwnConnection) {
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    QByteArray received;
+    QObject::connect(&server, &QTcpServer::newConnection, [&] {
+        QTcpSocket *peer = server.nextPendingConnection();
+        QObject::connect(peer, &QTcpSocket::readyRead, [&received, peer] {
+            received += peer->readAll();
+            if (received.endsWith("\r\n")) {
+                peer->write("ZS 0\r\n");
+                peer->flush();
+                peer->write("OK\n");
+            }
+        });
+    });
+    std::ofstream(file("XDQ_Term.ini"), std::ios::binary)
+        << "[CommunicationUsed]\r\n1000\r\n[TcpIpAdress]\r\n127.0.0.1\r\n[TcpIpPortNumberClient]\r\n"
+        << server.serverPort() << "\r\n[CheckNetwork]\r\nFalse\r\n[TimeOutInSeconds]\r\n30\r\n";
+    open();
+    type("CommandToSend", "ZS");
+    click("CmdSend");
+    EXPECT_EQ(received.toStdString(), ESC + ",0ZS\r\n");
+    EXPECT_EQ(child<QPlainTextEdit>("Label1")->toPlainText(), "ZS 0\nOK\n");
+    EXPECT_EQ(child<QLineEdit>("InfoSize")->text(), "9 characters, 2 LF");
+    EXPECT_TRUE(dialogs.shown.empty());
 }
 
 }  // namespace

@@ -150,10 +150,9 @@ Form1::Form1(QWidget *parent) : QMainWindow(parent) {
 }
 
 Form1::~Form1() {
-    // The link front must not keep the settings of a window that is gone.
-    auto &front = links::commAllDevices();
-    if (front.comm == &GlobalSettings.cComm) front.comm = nullptr;
-    if (front.general == &GlobalSettings.cCommGeneral) front.general = nullptr;
+    // The link front and the links must not keep the settings of a window
+    // that is gone (an open through the front hands them to the links too).
+    links::AllDevices_Release();
 }
 
 void Form1::buildMenus() {
