@@ -158,6 +158,8 @@ TEST_F(SendFromWindow, MsgWaitStopsTheWait) {
     QObject::connect(&poll, &QTimer::timeout, [&] {
         if (child<QPlainTextEdit>("Label1")->toPlainText() == "partial") {
             poll.stop();
+            // A second send while the first waits does not start.
+            click("CmdSend");
             click("MsgWait");
         }
     });
@@ -170,6 +172,32 @@ TEST_F(SendFromWindow, MsgWaitStopsTheWait) {
     EXPECT_TRUE(links::waitFlags().GlobWaitClicked);
     EXPECT_EQ(child<QLineEdit>("InfoSize")->text(), "7 characters, 0 LF");
     EXPECT_FALSE(child("MsgWait")->isVisible());
+    EXPECT_EQ(printer.received(), frame);
+}
+
+TEST_F(SendFromWindow, MsgWaitAlsoStopsAWaitThroughTheLinkFront) {
+    open();
+    const std::string frame = ESC + ",0ZS\r\n";
+    printer.run({{frame.size(), 0, "partial"}});
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (printer.received().size() >= frame.size() && child("MsgWait")->isVisible()) {
+            poll.stop();
+            QTimer::singleShot(200, [&] { click("MsgWait"); });
+        }
+    });
+    poll.start();
+    child<QCheckBox>("CheckDirectToFile")->setChecked(true);
+    type("FullFileName", "");
+    type("CommandToSend", "ZS");
+    QElapsedTimer clock;
+    clock.start();
+    click("CmdSend");
+    EXPECT_LT(clock.elapsed(), 25000);
+    EXPECT_EQ(child<QLineEdit>("InfoSize")->text(), "7 characters 0LF");
+    // The stop ended this wait only: later waits of the front are not cancelled.
+    EXPECT_FALSE(links::WaitCancelled());
 }
 
 TEST_F(SendFromWindow, ButtonFamiliesFillAndSend) {

@@ -636,7 +636,11 @@ QString Form1::networkEntry() { return comboNetworkNames_->currentText(); }
 bool Form1::directToFile() { return checkDirectToFile_->isChecked(); }
 QString Form1::fullFileName() { return fullFileName_->text(); }
 bool Form1::requestForm() { return optionRequest_->isChecked(); }
-void Form1::showWait(int textNumber) { ShowWaitIndicator(QStringLiteral("ON"), Tr(textNumber)); }
+void Form1::showWait(int textNumber) {
+    // The caption tells what happens; the tip how to stop it.
+    msgWait_->setToolTip(Tr(1832));
+    ShowWaitIndicator(QStringLiteral("ON"), Tr(textNumber));
+}
 
 void Form1::hideWait() {
     flushReplyDisplay(true);
