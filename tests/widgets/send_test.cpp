@@ -23,6 +23,7 @@
 #include <user_store.h>
 
 #include "link/link_globals.h"
+#include "shell/command_compose.h"
 #include "shell/dialogs.h"
 #include "shell/forms/form1.h"
 #include "shell/language_texts.h"
@@ -355,6 +356,7 @@ TEST_F(SendFromWindow, ChoosingANetworkPrinterKeepsItsNumber) {
     combo->setCurrentIndex(6);
     emit combo->activated(6);
     EXPECT_EQ(window->GlobalSettings.CurrentNetwork, "7");
+    EXPECT_EQ(CurrentNetworkNumberText(), "07");
     EXPECT_NE(readAll(file("XDQ_Term.ini")).find("[CurrentNetwork]\r\n7\r\n"), std::string::npos);
 
     // The number goes out after the start code.
