@@ -147,6 +147,15 @@ TEST_F(SendFromWindow, ReplyAndSummaryShownAndFieldsStored) {
     type("FullFileName", QString::fromStdString(file("reply.txt")));
     click("SendToFile");
     EXPECT_EQ(readAll(file("reply.txt")), "A\n\nB OK\n\r\n");
+
+    // A file that cannot be created is told with text 400; no name, nothing.
+    type("FullFileName", QString::fromStdString(file("no-such-folder/reply.txt")));
+    click("SendToFile");
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_NE(dialogs.shown[0].find("Cannot open the file"), std::string::npos) << dialogs.shown[0];
+    type("FullFileName", "");
+    click("SendToFile");
+    EXPECT_EQ(dialogs.shown.size(), 1u);
 }
 
 TEST_F(SendFromWindow, MsgWaitStopsTheWait) {
