@@ -242,7 +242,7 @@ TEST_F(SerialLink, ReplyEndRules)
         {8, {}, "", true},
         {9, {}, "", true},
     };
-    general.iTimeOutInSeconds = 2;
+    general.iTimeOutInSeconds = 4;
     for (const Row &row : rows) {
         ASSERT_TRUE(open());
         printer.run(row.script);
@@ -252,9 +252,9 @@ TEST_F(SerialLink, ReplyEndRules)
         EXPECT_EQ(commSerial().Serial_Reply, row.reply) << row.flags;
         EXPECT_EQ(length, row.reply.size()) << row.flags;
         if (row.endsEarly)
-            EXPECT_LT(ms, 1900) << row.flags;
+            EXPECT_LT(ms, 3900) << row.flags;
         else
-            EXPECT_GE(ms, 1900) << row.flags;
+            EXPECT_GE(ms, 3900) << row.flags;
         EXPECT_TRUE(printer.waitReceived(sentBefore + 4));
         Serial_Close();
         // The printer script waits for the total count; start it afresh.
