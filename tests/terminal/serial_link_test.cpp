@@ -264,14 +264,14 @@ TEST_F(SerialLink, ReplyEndRules)
 
 TEST_F(SerialLink, ReplyInPiecesAndTimeOutFromLastPiece)
 {
-    general.iTimeOutInSeconds = 1;
+    general.iTimeOutInSeconds = 3;
     ASSERT_TRUE(open());
     // Pauses shorter than the time-out, no end text: all pieces are
     // collected and the wait ends one time-out after the last.
-    printer.run({{2, 0, "AB"}, {2, 600, "CD"}, {2, 600, "EF"}});
+    printer.run({{2, 0, "AB"}, {2, 1500, "CD"}, {2, 1500, "EF"}});
     const qint64 ms = timed([] { Serial_SendAndReceive("ZS", 0); });
     EXPECT_EQ(commSerial().Serial_Reply, "ABCDEF");
-    EXPECT_GE(ms, 2000);
+    EXPECT_GE(ms, 6000);
     EXPECT_EQ(GlobErrorCode, 0);
 }
 

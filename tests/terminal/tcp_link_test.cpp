@@ -189,12 +189,12 @@ TEST_F(TcpLink, ReplyEndRules)
 
 TEST_F(TcpLink, TimeOutCountsFromLastData)
 {
-    general.iTimeOutInSeconds = 1;
+    general.iTimeOutInSeconds = 3;
     ASSERT_TRUE(open());
-    printer.run({{2, 0, "A"}, {2, 600, "B"}, {2, 600, "C"}});
+    printer.run({{2, 0, "A"}, {2, 1500, "B"}, {2, 1500, "C"}});
     const qint64 ms = timed([] { AllDevices_SendAndReceive("ZS", 0); });
     EXPECT_EQ(AllDevices_Reply(), "ABC");
-    EXPECT_GE(ms, 2000);
+    EXPECT_GE(ms, 6000);
 }
 
 TEST_F(TcpLink, ConnectionRefused)
