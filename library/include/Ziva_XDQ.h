@@ -52,7 +52,50 @@ XDQ_API void XDQ_SetMessageHandler(XDQ_MessageHandler handler);
 
 /* ---- separated strings, network names, one-string service (text) ------- */
 
+/* Network printer names: for printers 1 to 99 in order, the list separator
+ * and the name kept under PrinterName01..PrinterName99 of `section` in the
+ * file PZL2.NWK of `folder` (empty when missing, cut to 31 characters).
+ * `unused` is ignored. Size `names` for 3466 bytes. Returns 99. */
+XDQ_API int16_t XDQ_GetNetworkNames(const char *folder, int32_t unused, const char *section,
+                                    char *names);
+
+/* One-string service, chosen by `selector`:
+ *  '(' : `text` unused; `buffer` receives the configured path (section CS,
+ *        key PATH of the user's profile, "PATH" when missing, at most 1023
+ *        characters); returns its length.
+ *  any selector without a service: `buffer` receives the empty string; 0. */
+XDQ_API int16_t XDQ_GetOneString(int16_t selector, const char *text, char *buffer);
+
 /* ---- language texts (text) --------------------------------------------- */
+
+/* The language list file (`listPath`, relative paths taken in the current
+ * directory) names the languages under [Language] Language1..Language98, their
+ * text files under [Files] and the current one under [AllSettings] Language.
+ * Opening a list whose [AllSettings] Language does not name a LanguageN key
+ * writes Language1 there. Texts are at most 1023 characters. */
+
+/* The current language's text file name (empty when the list names none). */
+XDQ_API int16_t XDQ_Language_GetCurrentFileLanguage(const char *listPath, char *fileName);
+
+/* The current language's display name, which is also its text section
+ * ("English" when the list names none). */
+XDQ_API int16_t XDQ_Language_GetCurrentLanguageSection(const char *listPath, char *name);
+
+/* The display names in list order, each followed by a comma, up to the first
+ * missing one ("English,Deutsch,"). */
+XDQ_API int16_t XDQ_Language_GetAllLanguageSection(const char *listPath, char *names);
+
+/* Makes the language with display name `name` (exact match) current; an
+ * empty name or one the list does not carry changes nothing. */
+XDQ_API void XDQ_Language_SetLanguageSection(const char *listPath, const char *name);
+
+/* Text `key` of language `name`. `text` holds the default on entry and the
+ * text on return. A key without letters whose leading integer is 0..195 is an
+ * entry of the built-in front-panel table, in the column the language name
+ * selects (French, German, Spanish, Dutch, Italian, Danish, Polish, else
+ * English); any other key is read from the language's text file. */
+XDQ_API int16_t XDQ_Language_GetStringInLanguage(const char *listPath, const char *name,
+                                                 const char *key, char *text);
 
 /* ---- bitmap conversion and graphics record (graphics) ------------------ */
 
