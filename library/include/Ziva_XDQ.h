@@ -77,6 +77,15 @@ XDQ_API int16_t XDQ_GetPreviewFromFormat(const char *format_path, const char *pi
 
 /* ---- Code 128 data (preview) -------------------------------------------- */
 
+/* Converts typed Code 128 tokens into the bytes a barcode field carries.
+ * notation non-zero: "@A" "@B" "@C" "@1" "@2" "@3" "@4" "@S";
+ * notation 0:        "\CA" "\CB" "\CC" "\FN1" "\FN2" "\FN3" "\FN4" "\SH";
+ * each becomes byte 141 142 143 127 128 129 157 144. Tokens of the other
+ * notation stay text. The result is never longer than the text, so `out`
+ * needs strlen(text) + 1 bytes (255 for a barcode field). Returns the length;
+ * 0 for an empty or null text, leaving `out` untouched. */
+XDQ_API int32_t XDQ_GetBC128Data(const char *text, char *out, int32_t notation);
+
 #ifdef __cplusplus
 }
 #endif

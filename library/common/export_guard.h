@@ -1,0 +1,28 @@
+// Helpers for the thin C skin of the library: no exception may leave an
+// export, and text leaves only through one copy into the caller's buffer.
+#pragma once
+
+#include <cstring>
+#include <string_view>
+
+namespace ziva {
+
+// Runs `body`; any exception becomes `onFailure`.
+template <typename Result, typename Body>
+Result guarded(Result onFailure, Body &&body) noexcept {
+  try {
+    return body();
+  } catch (...) {
+    return onFailure;
+  }
+}
+
+// Copies `text` and a NUL into the caller's buffer, which the caller has
+// sized for it. Returns the number of text bytes written.
+inline std::size_t copyOut(std::string_view text, char *out) noexcept {
+  std::memcpy(out, text.data(), text.size());
+  out[text.size()] = '\0';
+  return text.size();
+}
+
+}  // namespace ziva
