@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "preview/barcodes/barcode_field.h"
 #include "preview/render/dots.h"
 #include "preview/render/graphic.h"
 #include "preview/render/line_box.h"
@@ -153,7 +154,7 @@ void EmulatedPrinter::onPayload(std::string_view bytes) {
       if (!files_.write(payloadHandle_, bytes) && payloadKind_ == Payload::Format) formatWriteFailed_ = true;
       break;
     case Payload::GraphicUpdate:
-      if (updateGraphicBytes_.size() + bytes.size() <= static_cast<std::size_t>(MemoryFiles::kCapacity))
+      if (updateGraphicBytes_.size() + bytes.size() <= StoreFiles::kCapacity)
         updateGraphicBytes_.append(bytes);
       break;
     default:
@@ -174,8 +175,7 @@ void EmulatedPrinter::deselectIfActive(const std::string &name) {
 
 void EmulatedPrinter::deleteAll() {
   for (int type : {kFileFormat, kFileGraphic, kFileFont}) {
-    for (auto first = files_.list(type); !first.empty(); first = files_.list(type))
-      if (!files_.remove(first.front().first, type)) break;
+    for (const auto &[name, size] : files_.list(type)) files_.remove(name, type);
   }
   activeFormat_.clear();
   formatVariableData_.clear();
@@ -575,6 +575,8 @@ int EmulatedPrinter::printFormat(const std::string &name) {
   embedded_.clear();
   for (const Record &r : records) printLine(r.line, r.payload, barcodes, placed, elements);
   embedded_.clear();
+  text_.forget();
+  fonts_.clear();
   ++totalPrints_;
   return 0;
 }
@@ -590,10 +592,7 @@ void EmulatedPrinter::printLine(std::string_view line, std::string_view payload,
         fail(kErrTooManyBarcodes);
         return;
       }
-      if (drawBarcode_) {
-        int e = drawBarcode_(canvas_, p);
-        if (e) fail(e);
-      }
+      if (int e = drawBarcode_ ? drawBarcode_(canvas_, p) : drawBarcode(p)) fail(e);
       return;
     case 'E': {
       std::string name, definition;
@@ -672,6 +671,36 @@ void EmulatedPrinter::printLine(std::string_view line, std::string_view payload,
   }
 }
 
+std::optional<std::string_view> EmulatedPrinter::fontBytes(const std::string &name) {
+  auto it = fonts_.find(name);
+  if (it == fonts_.end()) {
+    auto bytes = files_.read(name, kFileFont);
+    if (!bytes) return std::nullopt;
+    it = fonts_.emplace(name, std::move(*bytes)).first;
+  }
+  // A download's payload begins with the ESC that ends its command.
+  std::string_view face = it->second;
+  if (!face.empty() && face[0] == kEsc) face.remove_prefix(1);
+  return face;
+}
+
+int EmulatedPrinter::drawBarcode(std::string_view record) {
+  BarcodeContext context;
+  context.renderText = [this](std::string_view text, int heightDots, TextStrip &out) {
+    static const std::string kFace = "_ZELBARL";
+    auto face = fontBytes(kFace);
+    if (!face) return kFontNotFound;
+    Dots strip;
+    // Sizes in dots: one point per dot at 72 dots per inch.
+    int e = text_.render(kFace, *face, heightDots, heightDots, text, strip, 72);
+    out.width = strip.width;
+    out.height = strip.height;
+    out.dots = std::move(strip.dot);
+    return e;
+  };
+  return drawBarcodeField(canvas_, record, context);
+}
+
 void EmulatedPrinter::placeGraphic(std::string_view raster, int x, int y, int rotation, int scale) {
   auto dots = parseGraphic(raster);
   if (!dots) return;
@@ -741,17 +770,14 @@ void EmulatedPrinter::printText(std::string_view p, int alignment, bool reverse,
   }
   std::string expanded;
   if (!expandElements(text, elements, expanded)) return;
-  auto bytes = files_.read(font, kFileFont);
-  if (!bytes) {
+  auto face = fontBytes(font);
+  if (!face) {
     fail(kFontNotFound);
     return;
   }
-  // A download's payload begins with the ESC that ends its command.
-  std::string_view face = *bytes;
-  if (!face.empty() && face[0] == kEsc) face.remove_prefix(1);
   Dots strip;
   int widthPt = std::max(1, size * scale / 100);
-  int e = text_.render(font, face, size, widthPt, expanded, strip);
+  int e = text_.render(font, *face, size, widthPt, expanded, strip);
   if (e) {
     fail(e);
     return;

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -106,6 +107,9 @@ class EmulatedPrinter : private LineConsumer {
   void printText(std::string_view params, int alignment, bool reverse, std::map<std::string, std::string> &elements);
   bool expandElements(std::string_view text, std::map<std::string, std::string> &elements, std::string &out);
   void placeGraphic(std::string_view raster, int x, int y, int rotation, int scale);
+  // The face bytes of a stored font, without the download's leading ESC.
+  std::optional<std::string_view> fontBytes(const std::string &name);
+  int drawBarcode(std::string_view record);
 
   Canvas &canvas_;
   PrinterFiles &files_;
@@ -137,7 +141,8 @@ class EmulatedPrinter : private LineConsumer {
   std::map<std::string, std::string> variables_;
   std::map<std::string, std::string> globalElements_;
   std::map<std::string, std::map<std::string, std::string>> formatVariableData_;
-  std::map<std::string, std::string_view> embedded_;  // "V" graphics of the format being printed
+  std::map<std::string, std::string_view> embedded_;
+  std::map<std::string, std::string> fonts_;  // faces in use while a format prints  // "V" graphics of the format being printed
 };
 
 }  // namespace ziva::preview

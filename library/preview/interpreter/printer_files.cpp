@@ -1,65 +1,73 @@
 #include "preview/interpreter/printer_files.h"
 
-#include <cctype>
+#include "preview/store/builtin_image.h"
 
 namespace ziva::preview {
 
-int MemoryFiles::create(const std::string &name, int type) {
-  if (name.empty() || name.size() > kMaxName || !std::isalnum(static_cast<unsigned char>(name[0]))) return -1;
-  Key key{type, name};
-  if (files_.count(key) || static_cast<int>(open_.size()) >= kMaxOpen) return -1;
-  for (const auto &[h, k] : open_)
-    if (k == key) return -1;
-  files_[key];
-  int h = nextHandle_++;
-  open_[h] = key;
-  return h;
+StoreFiles::StoreFiles() { formatAndMount(); }
+
+void StoreFiles::formatAndMount() {
+  store_.unmountAll();
+  writable_ = -1;
+  if (!memory_) memory_ = std::make_unique<MemoryDevice>(kCapacity);
+  // Mount and format failures leave the preview running with fewer files.
+  if (store_.format(memory_->device(), kCapacity, "ROOT") == 0) writable_ = store_.mount(memory_->device());
+  store_.mount(imageDevice(builtinStoreImage()));
 }
 
-bool MemoryFiles::write(int handle, std::string_view bytes) {
-  auto it = open_.find(handle);
-  if (it == open_.end()) return false;
-  if (static_cast<long>(bytes.size()) > kCapacity - used_) return false;
-  files_[it->second].append(bytes);
-  used_ += static_cast<long>(bytes.size());
-  return true;
+void StoreFiles::release() {
+  store_.unmountAll();
+  writable_ = -1;
+  memory_.reset();
 }
 
-bool MemoryFiles::close(int handle) { return open_.erase(handle) == 1; }
-
-bool MemoryFiles::remove(const std::string &name, int type) {
-  auto it = files_.find({type, name});
-  if (it == files_.end()) return false;
-  for (auto o = open_.begin(); o != open_.end();) {
-    if (o->second == it->first)
-      o = open_.erase(o);
-    else
-      ++o;
-  }
-  used_ -= static_cast<long>(it->second.size());
-  files_.erase(it);
-  return true;
+int StoreFiles::create(const std::string &name, int type) {
+  if (writable_ < 0) return -1;
+  return store_.open(name, OpenMode::kWrite, type, writable_);
 }
 
-bool MemoryFiles::exists(const std::string &name, int type) const { return files_.count({type, name}) != 0; }
-
-std::optional<std::string_view> MemoryFiles::read(const std::string &name, int type) const {
-  auto it = files_.find({type, name});
-  if (it == files_.end()) return std::nullopt;
-  return std::string_view(it->second);
+bool StoreFiles::write(int handle, std::string_view bytes) {
+  return store_.write(handle, bytes.data(), static_cast<int64_t>(bytes.size())) ==
+         static_cast<int64_t>(bytes.size());
 }
 
-std::vector<std::pair<std::string, long>> MemoryFiles::list(int type) const {
+bool StoreFiles::close(int handle) { return store_.close(handle) == 0; }
+
+bool StoreFiles::remove(const std::string &name, int type) {
+  if (writable_ < 0) return false;
+  return store_.remove(name, type, writable_) == 0;
+}
+
+bool StoreFiles::exists(const std::string &name, int type) { return store_.exists(name, type); }
+
+std::optional<std::string> StoreFiles::read(const std::string &name, int type) {
+  int h = store_.open(name, OpenMode::kRead, type);
+  if (h < 0) return std::nullopt;
+  int64_t size = store_.size(h);
+  std::string bytes(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
+  int64_t got = size > 0 ? store_.read(h, bytes.data(), size) : 0;
+  store_.close(h);
+  if (got < 0) return std::nullopt;
+  bytes.resize(static_cast<std::size_t>(got));
+  return bytes;
+}
+
+std::vector<std::pair<std::string, long>> StoreFiles::list(int type) {
   std::vector<std::pair<std::string, long>> out;
-  for (const auto &[key, bytes] : files_)
-    if (key.first == type) out.emplace_back(key.second, static_cast<long>(bytes.size()));
+  StoreFileInfo info;
+  for (int r = store_.findFirst("*", type, info); r >= 0; r = store_.findNext(info))
+    out.emplace_back(info.name, static_cast<long>(info.size));
   return out;
 }
 
-void MemoryFiles::clear() {
-  files_.clear();
-  open_.clear();
-  used_ = 0;
+long StoreFiles::bytesUsed() {
+  auto v = writable_ >= 0 ? store_.volumeInfo(writable_) : std::nullopt;
+  return v ? static_cast<long>(v->totalBytes - v->freeBytes) : 0;
+}
+
+long StoreFiles::bytesFree() {
+  auto v = writable_ >= 0 ? store_.volumeInfo(writable_) : std::nullopt;
+  return v ? static_cast<long>(v->freeBytes) : 0;
 }
 
 }  // namespace ziva::preview

@@ -3,16 +3,19 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "preview/store/block_device.h"
+#include "preview/store/file_store.h"
+
 namespace ziva::preview {
 
-enum FileType : int { kFileFont = 3, kFileFormat = 4, kFileGraphic = 6 };
+enum FileType : int { kFileFont = kFontFileType, kFileFormat = kFormatFileType, kFileGraphic = kGraphicFileType };
 
 class PrinterFiles {
  public:
@@ -22,40 +25,45 @@ class PrinterFiles {
   virtual bool write(int handle, std::string_view bytes) = 0;
   virtual bool close(int handle) = 0;
   virtual bool remove(const std::string &name, int type) = 0;
-  virtual bool exists(const std::string &name, int type) const = 0;
-  // The file's bytes; a view that stays valid until the file changes.
-  virtual std::optional<std::string_view> read(const std::string &name, int type) const = 0;
-  // Names and sizes of the files of one type, in name order.
-  virtual std::vector<std::pair<std::string, long>> list(int type) const = 0;
-  virtual long bytesUsed() const = 0;
-  virtual long bytesFree() const = 0;
+  virtual bool exists(const std::string &name, int type) = 0;
+  virtual std::optional<std::string> read(const std::string &name, int type) = 0;
+  // Names and sizes of the files of one type.
+  virtual std::vector<std::pair<std::string, long>> list(int type) = 0;
+  virtual long bytesUsed() = 0;
+  virtual long bytesFree() = 0;
 };
 
-// The writable volume held in memory, with the capacity of the printer's
-// memory card.
-class MemoryFiles : public PrinterFiles {
+// The printer's two volumes: the writable "ROOT" in memory and the read-only
+// image built into the library. New files go to "ROOT"; reads search both.
+class StoreFiles : public PrinterFiles {
  public:
-  static constexpr long kCapacity = 640000;
-  static constexpr std::size_t kMaxName = 15;
-  static constexpr int kMaxOpen = 7;
+  static constexpr std::size_t kCapacity = 640000;
+
+  StoreFiles();
+  // Allocates the writable volume when there is none, formats and mounts it,
+  // then mounts the read-only image.
+  void formatAndMount();
+  // Drops the writable volume; the next formatAndMount starts empty. Until
+  // then the store has no writable volume (creating fails).
+  void release();
 
   int create(const std::string &name, int type) override;
   bool write(int handle, std::string_view bytes) override;
   bool close(int handle) override;
   bool remove(const std::string &name, int type) override;
-  bool exists(const std::string &name, int type) const override;
-  std::optional<std::string_view> read(const std::string &name, int type) const override;
-  std::vector<std::pair<std::string, long>> list(int type) const override;
-  long bytesUsed() const override { return used_; }
-  long bytesFree() const override { return kCapacity - used_; }
-  void clear();
+  bool exists(const std::string &name, int type) override;
+  std::optional<std::string> read(const std::string &name, int type) override;
+  std::vector<std::pair<std::string, long>> list(int type) override;
+  long bytesUsed() override;
+  long bytesFree() override;
+
+  bool writable() const { return writable_ >= 0; }
+  FileStore &store() { return store_; }
 
  private:
-  using Key = std::pair<int, std::string>;
-  std::map<Key, std::string> files_;
-  std::map<int, Key> open_;
-  int nextHandle_ = 1;
-  long used_ = 0;
+  FileStore store_;
+  std::unique_ptr<MemoryDevice> memory_;
+  int writable_ = -1;
 };
 
 }  // namespace ziva::preview

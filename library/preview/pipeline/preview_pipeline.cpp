@@ -99,7 +99,7 @@ std::string fontDownloadCommand(const std::string &name, unsigned number, long s
 PreviewPipeline::PreviewPipeline() : printer_(canvas_, files_, replies_) {}
 
 void PreviewPipeline::initialise() {
-  files_.clear();
+  files_.formatAndMount();
   canvas_.clear();
   printer_.reset();
 }
@@ -114,6 +114,8 @@ PreviewResult PreviewPipeline::run(const std::string &formatPath, const std::str
 PreviewResult PreviewPipeline::runBytes(std::string_view file, const std::string &picturePath, bool reset) {
   PreviewResult result;
   if (reset) initialise();
+  // Without an earlier reset the store would have no writable volume.
+  if (!files_.writable()) files_.formatAndMount();
   canvas_.clear();
   TextFontRecord font;
 
@@ -186,7 +188,7 @@ PreviewResult PreviewPipeline::runBytes(std::string_view file, const std::string
       result.height = canvas_.height();
     }
   }
-  if (reset) files_.clear();
+  if (reset) files_.release();
   return result;
 }
 

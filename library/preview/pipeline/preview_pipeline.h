@@ -38,7 +38,7 @@ class PreviewPipeline {
 
   Canvas &canvas() { return canvas_; }
   EmulatedPrinter &printer() { return printer_; }
-  MemoryFiles &files() { return files_; }
+  StoreFiles &files() { return files_; }
 
   static constexpr std::size_t kSendPiece = 400;
   static const char *const kBuiltinFontName;
@@ -47,7 +47,7 @@ class PreviewPipeline {
   void initialise();
 
   Canvas canvas_;
-  MemoryFiles files_;
+  StoreFiles files_;
   ReplyFile replies_;
   EmulatedPrinter printer_;
 };

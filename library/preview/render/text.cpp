@@ -45,7 +45,7 @@ TextRenderer::~TextRenderer() {
 void TextRenderer::forget() { impl_->dropFaces(); }
 
 int TextRenderer::render(const std::string &fontKey, std::string_view fontBytes, int heightPt, int widthPt,
-                         std::string_view text, Dots &out) {
+                         std::string_view text, Dots &out, int dpi) {
   out = Dots();
   if (!impl_->library || fontBytes.empty()) return kFontNotFound;
   auto &slot = impl_->faces[fontKey];
@@ -66,7 +66,7 @@ int TextRenderer::render(const std::string &fontKey, std::string_view fontBytes,
   FT_Face face = slot.face;
   if (heightPt < 1 || widthPt < 1) return kFontSizeRefused;
   if (FT_Set_Char_Size(face, static_cast<FT_F26Dot6>(widthPt) * 64, static_cast<FT_F26Dot6>(heightPt) * 64,
-                       kHeadDpi, kHeadDpi) != 0)
+                       static_cast<FT_UInt>(dpi), static_cast<FT_UInt>(dpi)) != 0)
     return kFontSizeRefused;
 
   const int ascent = static_cast<int>((face->size->metrics.ascender + 63) >> 6);

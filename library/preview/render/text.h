@@ -34,7 +34,7 @@ class TextRenderer {
   // fontKey names the face for the cache; fontBytes must stay valid while it
   // is cached (forget() drops it). Returns 0 or a font error code.
   int render(const std::string &fontKey, std::string_view fontBytes, int heightPt, int widthPt,
-             std::string_view text, Dots &out);
+             std::string_view text, Dots &out, int dpi = kHeadDpi);
 
   void forget();
 
