@@ -1,0 +1,27 @@
+// Embeds the read-only store image made by mkstoreimage at build time.
+#include "preview/store/builtin_image.h"
+
+#ifndef ZIVA_STORE_IMAGE_FILE
+#error "ZIVA_STORE_IMAGE_FILE must name the image made by mkstoreimage"
+#endif
+
+__asm__(
+    ".pushsection .rodata\n"
+    ".balign 16\n"
+    ".hidden ziva_store_image_begin\n"
+    ".hidden ziva_store_image_end\n"
+    "ziva_store_image_begin:\n"
+    ".incbin \"" ZIVA_STORE_IMAGE_FILE "\"\n"
+    "ziva_store_image_end:\n"
+    ".popsection\n");
+
+extern "C" const uint8_t ziva_store_image_begin[];
+extern "C" const uint8_t ziva_store_image_end[];
+
+namespace ziva::preview {
+
+std::span<const uint8_t> builtinStoreImage() {
+  return {ziva_store_image_begin, static_cast<std::size_t>(ziva_store_image_end - ziva_store_image_begin)};
+}
+
+}  // namespace ziva::preview
