@@ -69,8 +69,8 @@ XDQ_API int16_t XDQ_GetNetworkNames(const char *folder, int32_t unused, const ch
  *        top first, 8 dots a byte, MSB leftmost, set = dark), [1] destination
  *        mode, [2..3] symbol size (0 smallest square, 1..24 squares 10x10 ..
  *        144x144, 25..30 rectangles 8x18 .. 16x48, 31 smallest rectangle),
- *        [4] encodation (0 automatic, 1 ASCII, 2 C40, 3 Text, 4 X12,
- *        5 EDIFACT, 6 Base 256), [5] rotation 0..3 quarter turns clockwise,
+ *        [4] encodation (0 or 1 ASCII, 2 C40, 3 Text, 4 X12,
+ *        5 EDIFACT, 6 Base 256, 7 the smallest of all), [5] rotation 0..3 quarter turns clockwise,
  *        [6] human-readable flag (not part of the data), [7] ignored,
  *        [8..9] module width in dots 1..99, [10..11] module height (0 = the
  *        width), [12..13] quiet zone in modules, [14..15] unused; then the

@@ -103,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"wider_than_2560", linearRecord(5, std::string(50, 'W'), 9), 1128},
         ErrorCase{"dm_no_data", dmRecord(""), 1999},
         ErrorCase{"dm_size_selector_99", dmRecord("ABC", 99), 1998},
-        ErrorCase{"dm_scheme_9", dmRecord("ABC", 0, 9), 1997},
+        ErrorCase{"dm_scheme_8", dmRecord("ABC", 0, 8), 1997},
         ErrorCase{"dm_module_0", dmRecord("ABC", 0, 0, 0, 0), 1995},
         ErrorCase{"dm_too_much_for_10x10", dmRecord(std::string(40, 'A'), 1), 1994},
         ErrorCase{"dm_wider_than_2560", dmRecord(std::string(1000, 'A'), 0, 0, 0, 99), 1991}),
@@ -390,6 +390,8 @@ INSTANTIATE_TEST_SUITE_P(
                       DmCase{"rect_auto", "HELLO", 31, 0, 0, 4, 8, 18},
                       DmCase{"c40", "HELLO WORLD 123", 0, 2, 0, 4, 0, 0},
                       DmCase{"base256", "bytes\x01\x02", 0, 6, 0, 4, 0, 0},
+                      DmCase{"smallest_of_all", "ABCDEFGHIJKLMNOPQRSTUVWX", 0, 7, 0, 4, 18, 18},
+                      DmCase{"ascii_same_data", "ABCDEFGHIJKLMNOPQRSTUVWX", 0, 1, 0, 4, 22, 22},
                       DmCase{"turned_once", "Quarter turn", 0, 0, 1, 4, 0, 0},
                       DmCase{"turned_twice", "Half turn", 0, 0, 2, 4, 0, 0}),
     [](const auto &info) { return std::string(info.param.name); });
@@ -425,6 +427,25 @@ TEST(DataMatrix, ModuleHeightStretchesRows) {
   Box b = usedArea(canvas);
   EXPECT_EQ(b.right - b.left + 1, 30);
   EXPECT_EQ(b.bottom - b.top + 1, 60);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CanvasRows, OrRowCopiesOnlyTheGivenWordsAndClips) {
+  Canvas canvas;
+  std::vector<uint16_t> row(static_cast<std::size_t>(canvas.wordsPerRow()), 0xFFFF);
+  canvas.orRow(5, row.data(), 2, 3);
+  EXPECT_EQ(canvas.word(5, 1), 0);
+  EXPECT_EQ(canvas.word(5, 2), 0xFFFF);
+  EXPECT_EQ(canvas.word(5, 3), 0xFFFF);
+  EXPECT_EQ(canvas.word(5, 4), 0);
+  canvas.orRow(-1, row.data(), 0, 79);
+  canvas.orRow(2000, row.data(), 0, 79);
+  canvas.orRow(7, row.data(), -5, 500);
+  EXPECT_EQ(canvas.word(7, 0), 0xFFFF);
+  EXPECT_EQ(canvas.word(7, 79), 0xFFFF);
 }
 
 }  // namespace
