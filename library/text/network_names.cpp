@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "platform/profile.h"
-#include "text/list_separator.h"
+#include "text/separator.h"
 #include "text/path_rule.h"
 
 namespace ziva::text {

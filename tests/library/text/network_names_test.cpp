@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "text/list_separator.h"
+#include "text/separator.h"
 #include "text/one_string.h"
 #include "text_test_support.h"
 
