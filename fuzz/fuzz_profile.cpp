@@ -1,6 +1,6 @@
 // Profile files are edited by hand: any bytes. Each input becomes the file,
 // which is read every way the readers offer and then written once.
-#include <unistd.h>
+#include <sys/mman.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -12,19 +12,13 @@
 
 namespace {
 
+// An anonymous in-memory file, reached by path: nothing is left behind
+// however the run ends.
 const std::string &profilePath() {
   static const std::string path = [] {
-    // Memory-backed when there is such a folder: the file is rewritten on every input.
-    char name[] = "/dev/shm/fuzz_profile_XXXXXX";
-    int fd = mkstemp(name);
-    if (fd < 0) {
-      std::strcpy(name, "/tmp/fuzz_profile_XXXXXX");
-      fd = mkstemp(name);
-    }
+    const int fd = memfd_create("fuzz_profile", 0);
     if (fd < 0) std::abort();
-    close(fd);
-    std::atexit([] { std::remove(profilePath().c_str()); });
-    return std::string(name);
+    return "/proc/self/fd/" + std::to_string(fd);
   }();
   return path;
 }

@@ -262,6 +262,27 @@ XDQ_API int16_t XDQ_Language_GetStringInLanguage(const char *listPath, const cha
 
 /* ---- bitmap conversion and graphics record (graphics) ------------------ */
 
+/* Converts the two-colour bitmap `source` into the graphic command file
+ * `destination`: width and height (3 digits at least for the older printer
+ * generation, 4 for the newer), "0", the raster size (6 digits at least),
+ * CR LF ESC, then the rows top image row first, each its byte count as a
+ * big-endian 16-bit number and the row with the bitmap's 0 bits set.
+ * `printerVersion` must be GetPrinterVersionOLD() (9174) or
+ * GetPrinterVersionNEW() (62218). Reads bitmaps with every common
+ * information header (12 to 124 bytes), bottom-up or top-down, pixel data
+ * where the file header puts it. Returns 1 when the file is written, 0 after
+ * a message box; a failure while writing rows leaves the destination with
+ * the rows written so far. */
+XDQ_API int16_t BMP_TO_XDQCommandFile(const char *source, const char *destination,
+                                      int32_t printerVersion);
+
+/* Deletes the library's record of a graphic in the printer, the file
+ * "ZL_<name>_<nn>.LGL" in the library file's own folder: <name> keeps the
+ * ASCII letters and digits of `graphicName`, <nn> is 9999 for 9999, else two
+ * digits, with 100 and up written 00. Returns 1 when deleted, 0 after a
+ * message box. */
+XDQ_API int16_t XDQ_DeleteGlobalGraphicsFile(const char *graphicName, uint16_t number);
+
 /* ---- preview (preview) -------------------------------------------------- */
 
 /* Runs the format file through the library's emulated printer and writes the
