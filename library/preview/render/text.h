@@ -1,0 +1,49 @@
+// TrueType text of the emulated printer: outlines rendered 1-bit through
+// FreeType, upright into a strip, then placed in a quarter-turn rotation.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "preview/render/canvas.h"
+#include "preview/render/dots.h"
+
+namespace ziva::preview {
+
+// Text failures, by the kind of failure in the TrueType reader.
+constexpr int kFontNotFound = 1075;
+constexpr int kFontUnreadable = 1076;
+constexpr int kFontSizeRefused = 1077;
+constexpr int kFontGlyphFailed = 1078;
+
+// Dots per inch of the emulated head: text sizes are points at this pitch.
+constexpr int kHeadDpi = 300;
+
+class TextRenderer {
+ public:
+  TextRenderer();
+  ~TextRenderer();
+  TextRenderer(const TextRenderer &) = delete;
+  TextRenderer &operator=(const TextRenderer &) = delete;
+
+  // Renders text (8-bit, each byte one Windows-1252 character) upright:
+  // height and width in points (width = height x scale / 100). The strip is
+  // as high as the face's ascent plus descent and as wide as the advances.
+  // fontKey names the face for the cache; fontBytes must stay valid while it
+  // is cached (forget() drops it). Returns 0 or a font error code.
+  int render(const std::string &fontKey, std::string_view fontBytes, int heightPt, int widthPt,
+             std::string_view text, Dots &out, int dpi = kHeadDpi);
+
+  void forget();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// Unicode code point of a Windows-1252 byte.
+char32_t cp1252ToUnicode(unsigned char c);
+
+}  // namespace ziva::preview
