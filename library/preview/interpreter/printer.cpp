@@ -786,16 +786,13 @@ void EmulatedPrinter::printText(std::string_view p, int alignment, bool reverse,
   if (flip == 1) reverse = !reverse;
   if (reverse)
     for (auto &d : strip.dot) d = d ? 0 : 1;
-  int w = 0, h = 0;
-  turnedSize(strip, rotation, 1, w, h);
-  // Alignment moves the text along its own baseline direction.
+  // Alignment: the turned box starts at (0), is centred on (1) or ends at (2)
+  // the field's position, along the direction the text runs.
   int shift = alignment == 1 ? strip.width / 2 : alignment == 2 ? strip.width : 0;
-  switch (rotation) {
-    case 0: x -= shift; break;
-    case 1: y -= shift; break;
-    case 2: x -= w - shift; break;
-    case 3: y -= h - shift; break;
-  }
+  if (rotation & 1)
+    y -= shift;
+  else
+    x -= shift;
   placeDots(canvas_, strip, x, y, rotation, 1);
 }
 

@@ -64,8 +64,11 @@ void forEachCommand(std::string_view file, Visit visit) {
     c.letter = letterPosition(c.text, 0);
     char letter = c.letter == std::string_view::npos ? '\r' : c.text[c.letter];
     long n = -1;
+    // "GV" and "A" carry blocks too: left in the stream they would be read as commands.
+    const bool graphicDownload = letter == 'G' && c.letter + 1 < c.text.size() && c.text[c.letter + 1] == 'V';
     if (letter == 'H') n = digitsAt(c.text, c.letter + 17, 6);
-    if (letter == 'V' && c.text.size() >= 6) n = digitsAt(c.text, c.text.size() - 6, 6);
+    if (letter == 'A') n = digitsAt(c.text, c.letter + 13, 6);
+    if ((letter == 'V' || graphicDownload) && c.text.size() >= 6) n = digitsAt(c.text, c.text.size() - 6, 6);
     if (n >= 0) {
       std::size_t len = std::min<std::size_t>(file.size() - pos, static_cast<std::size_t>(n) + 1);
       c.block = file.substr(pos, len);
@@ -163,6 +166,7 @@ PreviewResult PreviewPipeline::runBytes(std::string_view file, const std::string
             printer_.sendAll(rewritten);
             return;
           }
+          case 'G':
           case 'H':
           case 'V':
             printer_.sendAll(c.bytes);
@@ -179,9 +183,10 @@ PreviewResult PreviewPipeline::runBytes(std::string_view file, const std::string
   }
 
   if (result.code == kPreviewOk || result.code == kPreviewNotCommandFile) {
-    result.area = findUsedArea(canvas_);
-    if (result.area.empty()) result.area = UsedArea{};
-    int written = writePicture(canvas_, result.area, picturePath);
+    UsedArea used = findUsedArea(canvas_);
+    int written = writePicture(canvas_, used, picturePath);
+    // An empty canvas reports zeros, not its search bounds.
+    if (!used.empty()) result.area = used;
     if (result.code == kPreviewOk) result.code = written;
     if (result.code == kPreviewOk) {
       result.width = canvas_.width();

@@ -185,6 +185,27 @@ TEST_F(PrinterTest, RequestsAreAnsweredThroughTheReplySink) {
   EXPECT_EQ(replies.got[0].substr(0, 2), "\x1bM");
 }
 
+TEST_F(PrinterTest, TextFieldChecksWhenPrinted) {
+  struct Row {
+    std::string field;
+    int error;
+  };
+  const std::vector<Row> rows = {
+      {"T" + padded("F", 10) + "0010001020400x", kErrTextRotation},
+      {"T" + padded("F", 10) + "0010001020020x", kErrTextSwitch},
+      {"T" + padded("F", 10) + "0010001020005x", kErrTextFontFlag},
+      {"T" + padded("F", 10) + "0010001020000x", kFontNotFound},
+  };
+  for (const Row &r : rows) {
+    printer.reset();
+    push(cmd("FT") + cmd(r.field) + cmd("K"));
+    ASSERT_EQ(printer.lastError(), 0) << r.field;  // stored as it came
+    EXPECT_EQ(printer.printFormat("T"), 0);
+    EXPECT_EQ(printer.lastError(), r.error) << r.field;
+  }
+  EXPECT_EQ(printer.printFormat("NOSUCH"), kErrFormatMissing);
+}
+
 TEST(ReplyFile, AppendsToOutfileInTheCurrentDirectory) {
   auto dir = std::filesystem::temp_directory_path() / "ziva_reply_test";
   std::filesystem::create_directories(dir);
