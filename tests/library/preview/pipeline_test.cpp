@@ -127,6 +127,28 @@ TEST_F(PipelineTest, TextFieldErrorsLeaveTheFieldOut) {
   }
 }
 
+TEST_F(PipelineTest, ElementsPrintTheFixedClockInTheirStyles) {
+  struct Row {
+    std::vector<std::string> elements;
+    std::string fieldText;
+    std::string literal;
+  };
+  const std::vector<Row> rows = {
+      {{"EDAY 510", "EMON 710", "EYR 630", "ETIM 310"}, "{DAY}.{MON}.{YR} {TIM}", "18.01.2000 18:32:15"},
+      {{"EBEST 5114"}, "best {BEST}", "best 01"},
+      {{"EDOY 550", "EHM 330"}, "{DOY}/{HM}", "018/1832"},
+      {{"ECNT 4001,1"}, "#{CNT}", "#001"},
+  };
+  for (const Row &r : rows) {
+    std::vector<std::string> lines = r.elements;
+    lines.push_back(testing::textField("F", 40, 40, 20, 0, r.fieldText));
+    ASSERT_EQ(run(format("EL", lines)).code, kPreviewOk) << r.fieldText << " " << pipeline.printer().lastError();
+    std::string withElements = readFile(picture);
+    ASSERT_EQ(run(format("LIT", {testing::textField("F", 40, 40, 20, 0, r.literal)})).code, kPreviewOk);
+    EXPECT_EQ(withElements, readFile(picture)) << r.fieldText;
+  }
+}
+
 TEST_F(PipelineTest, GraphicsEmbeddedAndPlaced) {
   const std::string g = "\x1b" + testing::raster({"####", "#..#", "####"});
   const std::string gv =

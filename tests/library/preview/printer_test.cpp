@@ -124,14 +124,14 @@ TEST_F(PrinterTest, DeletesAndInit) {
   const std::string g = "\x1b" + testing::raster({"#"});
   const std::string gv = cmd("GV" + padded("G1", 10) + "000100010" + num(static_cast<long>(g.size()) - 1, 6)) + g;
   push(cmd("FF1") + cmd("K") + cmd("FF2") + cmd("K") + cmd("AFN        00000000") + "\x1b" + gv +
-       cmd("GEBEST 51") + cmd("SF1"));
+       cmd("GEBEST 510") + cmd("SF1"));
   ASSERT_TRUE(files.exists("F1", kFileFormat));
   ASSERT_TRUE(files.exists("FN", kFileFont));
   ASSERT_TRUE(files.exists("G1", kFileGraphic));
 
   push(cmd("DFF2") + cmd("DEBEST"));
   EXPECT_FALSE(files.exists("F2", kFileFormat));
-  EXPECT_TRUE(printer.globalElements().empty());
+  EXPECT_TRUE(printer.globalElements().elements().empty());
   EXPECT_EQ(printer.activeFormat(), "F1");
 
   push(cmd("DFF1"));
@@ -148,25 +148,30 @@ TEST_F(PrinterTest, DeletesAndInit) {
 TEST_F(PrinterTest, PauseResumeQuantityAndVariables) {
   push(cmd("CC"));
   EXPECT_TRUE(printer.paused());
-  push(cmd("CR") + cmd("GQ000042") + cmd("XSYSTIMEOFF 30"));
+  push(cmd("CR") + cmd("GQ000042") + cmd("XSYSSPEED1 300"));
   EXPECT_FALSE(printer.paused());
   EXPECT_TRUE(printer.resumed());
   EXPECT_EQ(printer.quantity(), 42);
-  EXPECT_EQ(printer.variables().at("SYSTIMEOFF"), "30");
-  push(cmd("DXSYSTIMEOFF"));
-  EXPECT_EQ(printer.variables().count("SYSTIMEOFF"), 0u);
-  push(cmd("XSYSA 1") + cmd("CINEW"));
-  EXPECT_TRUE(printer.variables().empty());
+  EXPECT_EQ(printer.variables().integer("SYSSPEED1"), 300);
+  push(cmd("DXSYSSPEED1"));
+  EXPECT_EQ(printer.variables().integer("SYSSPEED1"), 50);
+  push(cmd("XSYSSPEED1 77") + cmd("CINEW"));
+  EXPECT_EQ(printer.variables().integer("SYSSPEED1"), 50);
+  EXPECT_EQ(printer.lastError(), 0);
+  push(cmd("XSYSSPEED1 5000"));
+  EXPECT_EQ(printer.lastError(), kVariableOutOfRange);
+  push(cmd("XNOSUCHVAR 1"));
+  EXPECT_EQ(printer.lastError(), kVariableUnknownName);
 }
 
 TEST_F(PrinterTest, RequestsAreAnsweredThroughTheReplySink) {
-  push(cmd("FFMT") + cmd("K") + cmd("SFMT") + cmd("XSPEED 250") + cmd("GQ000012"));
+  push(cmd("FFMT") + cmd("K") + cmd("SFMT") + cmd("XSYSSPEED1 250") + cmd("GQ000012"));
   struct Row {
     std::string request;
     std::vector<std::string> replies;
   };
   const std::vector<Row> rows = {
-      {cmd("ZXSPEED"), {"\x1bXSPEED 250\n"}},
+      {cmd("ZXSYSSPEED1"), {"\x1bXSYSSPEED1 250\n"}},
       {cmd("ZXNOSUCH"), {"\x1bXNOSUCH ???\n"}},
       {cmd("ZF"), {"\x1bS0,FMT\n"}},
       {cmd("ZN"), {"\x1bS1,FMT\n"}},
@@ -217,12 +222,12 @@ TEST(ReplyFile, AppendsToOutfileInTheCurrentDirectory) {
     StoreFiles files;
     ReplyFile sink;
     EmulatedPrinter printer(canvas, files, sink);
-    printer.sendAll(cmd("XSPEED 250") + cmd("ZXSPEED") + cmd("ZS"));
+    printer.sendAll(cmd("XSYSSPEED1 250") + cmd("ZXSYSSPEED1") + cmd("ZS"));
   }
   std::ifstream in("outfile.txt", std::ios::binary);
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::filesystem::current_path(old);
-  EXPECT_EQ(text, "\x1bXSPEED 250\n\x1bZ00\n");
+  EXPECT_EQ(text, "\x1bXSYSSPEED1 250\n\x1bZ00\n");
 }
 
 }  // namespace
