@@ -782,24 +782,28 @@ void EmulatedPrinter::printText(std::string_view p, int alignment, bool reverse,
     fail(kFontNotFound);
     return;
   }
-  Dots strip;
+  TextRun run;
   int widthPt = std::max(1, size * scale / 100);
-  int e = text_.render(font, *face, size, widthPt, expanded, strip);
+  int e = text_.render(font, *face, size, widthPt, expanded, run);
   if (e) {
     fail(e);
     return;
   }
-  if (strip.width == 0) return;
-  if (flip == 1) reverse = !reverse;
-  if (reverse)
-    for (auto &d : strip.dot) d = d ? 0 : 1;
+  if (run.width == 0) return;
   // Alignment: the turned box starts at (0), is centred on (1) or ends at (2)
   // the field's position, along the direction the text runs.
-  int shift = alignment == 1 ? strip.width / 2 : alignment == 2 ? strip.width : 0;
+  int shift = alignment == 1 ? run.width / 2 : alignment == 2 ? run.width : 0;
   if (rotation & 1)
     y -= shift;
   else
     x -= shift;
+  if (flip == 1) reverse = !reverse;
+  if (!reverse) {
+    run.place(canvas_, x, y, rotation);
+    return;
+  }
+  Dots strip = run.strip();
+  for (auto &d : strip.dot) d = d ? 0 : 1;
   placeDots(canvas_, strip, x, y, rotation, 1);
 }
 

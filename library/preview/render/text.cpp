@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "preview/render/dots.h"
+
 namespace ziva::preview {
 
 char32_t cp1252ToUnicode(unsigned char c) {
@@ -44,9 +46,35 @@ TextRenderer::~TextRenderer() {
 
 void TextRenderer::forget() { impl_->dropFaces(); }
 
+Dots TextRun::strip() const {
+  Dots out(width, height);
+  for (const Glyph &g : glyphs)
+    for (int y = 0; y < g.dots.height; ++y) {
+      int ty = g.y + y;
+      if (ty < 0 || ty >= height) continue;
+      for (int x = 0; x < g.dots.width; ++x) {
+        int tx = g.x + x;
+        if (tx >= 0 && tx < width && g.dots.at(x, y)) out.at(tx, ty) = 1;
+      }
+    }
+  return out;
+}
+
+void TextRun::place(Canvas &canvas, int x, int y, int rotation) const {
+  for (const Glyph &g : glyphs) placePiece(canvas, g.dots, g.x, g.y, width, height, x, y, rotation);
+}
+
 int TextRenderer::render(const std::string &fontKey, std::string_view fontBytes, int heightPt, int widthPt,
                          std::string_view text, Dots &out, int dpi) {
-  out = Dots();
+  TextRun run;
+  int e = render(fontKey, fontBytes, heightPt, widthPt, text, run, dpi);
+  out = run.strip();
+  return e;
+}
+
+int TextRenderer::render(const std::string &fontKey, std::string_view fontBytes, int heightPt, int widthPt,
+                         std::string_view text, TextRun &out, int dpi) {
+  out = TextRun();
   if (!impl_->library || fontBytes.empty()) return kFontNotFound;
   auto &slot = impl_->faces[fontKey];
   if (slot.face && (slot.data != fontBytes.data() || slot.size != fontBytes.size())) {
@@ -71,52 +99,38 @@ int TextRenderer::render(const std::string &fontKey, std::string_view fontBytes,
 
   const int ascent = static_cast<int>((face->size->metrics.ascender + 63) >> 6);
   const int descent = static_cast<int>((-face->size->metrics.descender + 63) >> 6);
-  struct Placed {
-    std::vector<uint8_t> rows;  // 1 byte per dot
-    int left, top, w, h, penX;
-  };
-  std::vector<Placed> glyphs;
-  glyphs.reserve(text.size());
+  out.height = ascent + descent;
+  out.glyphs.reserve(text.size());
   long pen = 0;
+  int right = 0;
   for (unsigned char c : text) {
     FT_UInt index = FT_Get_Char_Index(face, cp1252ToUnicode(c));
-    if (FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0) return kFontGlyphFailed;
-    const FT_Bitmap &bm = face->glyph->bitmap;
-    Placed p{{}, face->glyph->bitmap_left, face->glyph->bitmap_top, static_cast<int>(bm.width),
-             static_cast<int>(bm.rows), static_cast<int>(pen)};
-    if (bm.pixel_mode == FT_PIXEL_MODE_MONO && bm.buffer) {
-      const int pitch = bm.pitch < 0 ? -bm.pitch : bm.pitch;
-      p.rows.assign(static_cast<std::size_t>(p.w) * p.h, 0);
-      for (int y = 0; y < p.h; ++y) {
-        const unsigned char *src = bm.pitch < 0 ? bm.buffer + static_cast<std::size_t>(p.h - 1 - y) * pitch
-                                                : bm.buffer + static_cast<std::size_t>(y) * pitch;
-        for (int x = 0; x < p.w; ++x)
-          if (src[x >> 3] & (0x80 >> (x & 7))) p.rows[static_cast<std::size_t>(y) * p.w + x] = 1;
-      }
-    } else {
-      p.w = p.h = 0;
+    if (FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0) {
+      out = TextRun();
+      return kFontGlyphFailed;
     }
-    glyphs.push_back(std::move(p));
+    const FT_Bitmap &bm = face->glyph->bitmap;
+    if (bm.pixel_mode == FT_PIXEL_MODE_MONO && bm.buffer && bm.width > 0 && bm.rows > 0) {
+      TextRun::Glyph g;
+      g.x = static_cast<int>(pen) + face->glyph->bitmap_left;
+      g.y = ascent - face->glyph->bitmap_top;
+      g.dots = Dots(static_cast<int>(bm.width), static_cast<int>(bm.rows));
+      const int pitch = bm.pitch < 0 ? -bm.pitch : bm.pitch;
+      for (int y = 0; y < g.dots.height; ++y) {
+        const unsigned char *src = bm.pitch < 0 ? bm.buffer + static_cast<std::size_t>(g.dots.height - 1 - y) * pitch
+                                                : bm.buffer + static_cast<std::size_t>(y) * pitch;
+        for (int x = 0; x < g.dots.width; ++x)
+          if (src[x >> 3] & (0x80 >> (x & 7))) g.dots.at(x, y) = 1;
+      }
+      right = std::max(right, g.x + g.dots.width);
+      out.glyphs.push_back(std::move(g));
+    }
     pen += face->glyph->advance.x >> 6;
     // A strip longer than two canvas lengths cannot show more on the canvas.
     if (pen > 2 * Canvas::kHeight) break;
   }
-  int width = static_cast<int>(pen);
-  for (const auto &g : glyphs) width = std::max(width, g.penX + g.left + g.w);
-  const int height = ascent + descent;
-  if (width <= 0 || height <= 0) return 0;
-  out = Dots(width, height);
-  for (const auto &g : glyphs) {
-    for (int y = 0; y < g.h; ++y) {
-      int ty = ascent - g.top + y;
-      if (ty < 0 || ty >= height) continue;
-      for (int x = 0; x < g.w; ++x) {
-        int tx = g.penX + g.left + x;
-        if (tx < 0 || tx >= width) continue;
-        if (g.rows[static_cast<std::size_t>(y) * g.w + x]) out.at(tx, ty) = 1;
-      }
-    }
-  }
+  out.width = std::max(static_cast<int>(pen), right);
+  if (out.width <= 0 || out.height <= 0) out = TextRun();
   return 0;
 }
 
