@@ -116,8 +116,6 @@ void EmulatedPrinter::reset() {
   globalElements_.clear();
   globalElements_.load();
   formatVariableData_.clear();
-  text_.forget();
-  fonts_.clear();
 }
 
 void EmulatedPrinter::fail(int code) {
@@ -592,8 +590,7 @@ int EmulatedPrinter::printFormat(const std::string &name) {
   embedded_.clear();
   for (const Record &r : records) printLine(r.line, r.payload, barcodes, placed, elements);
   embedded_.clear();
-  text_.forget();
-  fonts_.clear();
+  fontsChecked_.clear();
   ++totalPrints_;
   return 0;
 }
@@ -688,11 +685,22 @@ void EmulatedPrinter::printLine(std::string_view line, std::string_view payload,
 
 std::optional<std::string_view> EmulatedPrinter::fontBytes(const std::string &name) {
   auto it = fonts_.find(name);
-  if (it == fonts_.end()) {
+  if (!fontsChecked_[name]) {
+    fontsChecked_[name] = true;
     auto bytes = files_.read(name, kFileFont);
-    if (!bytes) return std::nullopt;
-    it = fonts_.emplace(name, std::move(*bytes)).first;
+    if (!bytes) {
+      if (it != fonts_.end()) {
+        text_.forget(name);
+        fonts_.erase(it);
+      }
+      return std::nullopt;
+    }
+    if (it == fonts_.end() || it->second != *bytes) {
+      text_.forget(name);
+      it = fonts_.insert_or_assign(name, std::move(*bytes)).first;
+    }
   }
+  if (it == fonts_.end()) return std::nullopt;
   // A download's payload begins with the ESC that ends its command.
   std::string_view face = it->second;
   if (!face.empty() && face[0] == kEsc) face.remove_prefix(1);

@@ -139,7 +139,10 @@ class EmulatedPrinter : private LineConsumer {
   // Elements given by "I" and "UE", per format.
   std::map<std::string, ElementList> formatVariableData_;
   std::map<std::string, std::string_view> embedded_;
-  std::map<std::string, std::string> fonts_;  // faces in use while a format prints  // "V" graphics of the format being printed
+  // Font bytes behind the renderer's faces; kept between prints while the
+  // stored font is unchanged, so its face need not be loaded again.
+  std::map<std::string, std::string> fonts_;
+  std::map<std::string, bool> fontsChecked_;  // read from the store during this print  // "V" graphics of the format being printed
 };
 
 }  // namespace ziva::preview

@@ -1,6 +1,6 @@
 #include "preview/render/dots.h"
 
-#include <cstring>
+#include <algorithm>
 
 namespace ziva::preview {
 
@@ -30,21 +30,27 @@ void placePiece(Canvas &canvas, const Dots &src, int pieceX, int pieceY, int box
   dx0 += ax * pieceX + bx * pieceY;
   dy0 += ay * pieceX + by * pieceY;
   const long cw = canvas.width(), ch = canvas.height();
+  // Corners of the turned piece decide whether any dot needs clipping.
+  long minX = x + std::min({dx0, dx0 + ax * (src.width - 1), dx0 + bx * (src.height - 1),
+                            dx0 + ax * (src.width - 1) + bx * (src.height - 1)}) * scale;
+  long maxX = x + (std::max({dx0, dx0 + ax * (src.width - 1), dx0 + bx * (src.height - 1),
+                             dx0 + ax * (src.width - 1) + bx * (src.height - 1)}) + 1) * scale;
+  long minY = y + std::min({dy0, dy0 + ay * (src.width - 1), dy0 + by * (src.height - 1),
+                            dy0 + ay * (src.width - 1) + by * (src.height - 1)}) * scale;
+  long maxY = y + (std::max({dy0, dy0 + ay * (src.width - 1), dy0 + by * (src.height - 1),
+                             dy0 + ay * (src.width - 1) + by * (src.height - 1)}) + 1) * scale;
+  if (maxX <= 0 || maxY <= 0 || minX >= cw || minY >= ch) return;
+  const bool inside = minX >= 0 && minY >= 0 && maxX <= cw && maxY <= ch;
   for (int sy = 0; sy < src.height; ++sy) {
     const uint8_t *row = src.dot.data() + static_cast<std::size_t>(sy) * src.width;
-    const uint8_t *end = row + src.width;
-    for (const uint8_t *p = row; p < end; ++p) {
-      // Text and graphics are mostly white: skip to the next printed dot.
-      p = static_cast<const uint8_t *>(std::memchr(p, 1, static_cast<std::size_t>(end - p)));
-      if (!p) break;
-      const int sx = static_cast<int>(p - row);
+    for (int sx = 0; sx < src.width; ++sx) {
+      if (!row[sx]) continue;
       const long px = x + (dx0 + ax * sx + bx * sy) * scale;
       const long py = y + (dy0 + ay * sx + by * sy) * scale;
-      if (scale == 1) {
-        if (px >= 0 && py >= 0 && px < cw && py < ch) canvas.setDotInside(static_cast<int>(px), static_cast<int>(py));
-      } else if (px < cw && py < ch && px + scale > 0 && py + scale > 0) {
+      if (scale != 1)
         canvas.fillRect(static_cast<int>(px), static_cast<int>(py), scale, scale);
-      }
+      else if (inside || (px >= 0 && py >= 0 && px < cw && py < ch))
+        canvas.setDotInside(static_cast<int>(px), static_cast<int>(py));
     }
   }
 }

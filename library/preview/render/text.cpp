@@ -46,6 +46,13 @@ TextRenderer::~TextRenderer() {
 
 void TextRenderer::forget() { impl_->dropFaces(); }
 
+void TextRenderer::forget(const std::string &fontKey) {
+  auto it = impl_->faces.find(fontKey);
+  if (it == impl_->faces.end()) return;
+  if (it->second.face) FT_Done_Face(it->second.face);
+  impl_->faces.erase(it);
+}
+
 Dots TextRun::strip() const {
   Dots out(width, height);
   for (const Glyph &g : glyphs)

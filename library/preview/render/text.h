@@ -58,6 +58,7 @@ class TextRenderer {
              std::string_view text, Dots &out, int dpi = kHeadDpi);
 
   void forget();
+  void forget(const std::string &fontKey);
 
  private:
   struct Impl;
