@@ -80,6 +80,7 @@ void forEachCommand(std::string_view file, Visit visit) {
 
 struct TextFontRecord {
   bool present = false;
+  bool needed = false;
   std::string fontName;
   bool flag = false;
 };
@@ -132,9 +133,11 @@ PreviewResult PreviewPipeline::runBytes(std::string_view file, const std::string
         font.fontName = std::string(c.text.substr(c.letter + 1, 10));
         font.flag = c.letter + 23 < c.text.size() && c.text[c.letter + 23] == '1';
       }
+      // A format whose only texts are "Y" fields needs the built-in font too.
+      if (letter == 'Y') font.needed = true;
     });
 
-    if (font.present) {
+    if (font.present || font.needed) {
       std::string_view face = builtinFont();
       printer_.sendAll(fontDownloadCommand(kBuiltinFontName, 0, static_cast<long>(face.size())));
       printer_.sendAll(face);
@@ -156,13 +159,16 @@ PreviewResult PreviewPipeline::runBytes(std::string_view file, const std::string
             printer_.sendAll(c.bytes);
             return;
           }
-          case 'T': {
-            if (c.text.size() < c.letter + 24) break;  // too short to carry the fields
+          case 'T':
+          case 'Y': {
+            // A "Y" field holds a "T" field after its two mode digits.
+            const std::size_t at = c.letter + (letter == 'Y' ? 3 : 1);
+            if (c.text.size() < at + 23) break;  // too short to carry the fields
             std::string rewritten(c.bytes);
             char name[16];
             std::snprintf(name, sizeof name, "%-10.10s", font.fontName.c_str());
-            rewritten.replace(c.letter + 1, 10, name, 10);
-            rewritten[c.letter + 23] = font.flag ? '1' : '0';
+            rewritten.replace(at, 10, name, 10);
+            rewritten[at + 22] = font.flag ? '1' : '0';
             printer_.sendAll(rewritten);
             return;
           }

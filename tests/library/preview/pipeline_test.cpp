@@ -111,6 +111,21 @@ TEST_F(PipelineTest, TextFieldsPrintInTheirRotations) {
   }
 }
 
+TEST_F(PipelineTest, SecondTextKindAlignsOnItsPosition) {
+  for (int alignment : {0, 1, 2}) {
+    PreviewResult res = run(format("Y", {"Y" + std::to_string(alignment) + "0" + padded("ANY", 10) +
+                                         "0640030020000" + "ALIGNED TEXT"}));
+    ASSERT_EQ(res.code, kPreviewOk) << alignment << " " << pipeline.printer().lastError();
+    const int left = res.area.left * 16, right = res.area.right * 16 + 16;
+    if (alignment == 0) EXPECT_GE(left, 640);
+    if (alignment == 1) EXPECT_NEAR((left + right) / 2, 640, 24);
+    if (alignment == 2) EXPECT_LE(right, 640 + 16);
+  }
+  // Reverse: a black box around white text.
+  ASSERT_EQ(run(format("Y", {"Y01" + padded("ANY", 10) + "0640030020000" + "X"})).code, kPreviewOk);
+  EXPECT_TRUE(pipeline.canvas().dot(640, 300));
+}
+
 TEST_F(PipelineTest, TextFieldErrorsLeaveTheFieldOut) {
   struct Row {
     std::string field;
