@@ -211,6 +211,31 @@ TEST_F(PrinterTest, TextFieldChecksWhenPrinted) {
   EXPECT_EQ(printer.printFormat("NOSUCH"), kErrFormatMissing);
 }
 
+TEST_F(PrinterTest, UpdatesOfTheActiveFormat) {
+  const std::string oldRaster = "\x1b" + testing::raster({"#..."});
+  const std::string newRaster = "\x1b" + testing::raster({"####", "####"});
+  push(cmd("FUPD") + cmd("V" + padded("PIC", 10) + "000400010" + num(static_cast<long>(oldRaster.size()) - 1, 6)) +
+       oldRaster + cmd("Q000001") + cmd("K") + cmd("SUPD"));
+  push(cmd("UV" + padded("PIC", 10) + "000400020" + num(static_cast<long>(newRaster.size()) - 1, 6)) + newRaster);
+  EXPECT_EQ(printer.lastError(), 0);
+  std::string stored = file("UPD", kFileFormat);
+  EXPECT_NE(stored.find(newRaster), std::string::npos);
+  EXPECT_EQ(stored.find(oldRaster), std::string::npos);
+  EXPECT_NE(stored.find("Q000001\n"), std::string::npos);
+  EXPECT_FALSE(files.exists("_GUTMP", kFileGraphic));
+
+  // Variable data of the active format, printed by a text field that names it.
+  push(cmd("AZELCON    00" + num(0, 6)) + "\x1b");
+  push(cmd("FTXT") + cmd(testing::textField("ZELCON", 10, 10, 12, 0, "{NOTE}")) + cmd("K") + cmd("STXT") +
+       cmd("INOTE 0HELLO"));
+  EXPECT_EQ(printer.lastError(), 0);
+  printer.printFormat("TXT");
+  // The font file holds no face here: the field fails on the font, not on the element.
+  EXPECT_EQ(printer.lastError(), kFontNotFound);
+  push(cmd("S") + cmd("UENOTE 0X"));
+  EXPECT_EQ(printer.lastError(), kErrNoActiveFormat);
+}
+
 TEST(ReplyFile, AppendsToOutfileInTheCurrentDirectory) {
   auto dir = std::filesystem::temp_directory_path() / "ziva_reply_test";
   std::filesystem::create_directories(dir);
