@@ -125,14 +125,16 @@ uint32_t copyList(const std::vector<std::string> &items, char *buf, uint32_t siz
   }
   uint32_t pos = 0;
   for (const std::string &item : items) {
-    for (char c : item) {
-      if (pos + 2 >= size) {  // room for this item's NUL and the list's
-        buf[pos] = '\0';
-        buf[pos + 1] = '\0';
-        return size - 2;
-      }
-      buf[pos++] = c;
+    if (pos + item.size() + 2 > size) {  // this item, its NUL and the list's
+      // Cut: what fits of the item, then the two NULs in the last two bytes.
+      const uint32_t room = pos < size - 2 ? size - 2 - pos : 0;
+      std::memcpy(buf + pos, item.data(), std::min<std::size_t>(room, item.size()));
+      buf[size - 2] = '\0';
+      buf[size - 1] = '\0';
+      return size - 2;
     }
+    std::memcpy(buf + pos, item.data(), item.size());
+    pos += static_cast<uint32_t>(item.size());
     buf[pos++] = '\0';
   }
   buf[pos] = '\0';

@@ -141,4 +141,29 @@ TEST_F(ProfileTest, UserProfileFollowsXdgConfigHome) {
   ::unsetenv("XDG_CONFIG_HOME");
 }
 
+// A list cut to the buffer keeps both NULs inside it, and never writes past it.
+TEST_F(ProfileTest, ListIsCutInsideTheBuffer) {
+  write("[A]\r\n[]\r\n[BC]\r\n");
+  struct Case {
+    uint32_t size;
+    uint32_t result;
+    std::string bytes;
+  } cases[] = {
+      {16, 6, std::string("A\0\0BC\0\0", 7)},
+      {7, 6, std::string("A\0\0BC\0\0", 7)},
+      {6, 4, std::string("A\0\0B\0\0", 6)},
+      {5, 3, std::string("A\0\0\0\0", 5)},
+      {4, 2, std::string("A\0\0\0", 4)},
+      {3, 1, std::string("A\0\0", 3)},
+      {2, 0, std::string("\0\0", 2)},
+  };
+  for (const Case &c : cases) {
+    std::string buf(c.size + 8, '#');
+    EXPECT_EQ(platform::GetPrivateProfileStringA(nullptr, nullptr, "", buf.data(), c.size, file_.c_str()),
+              c.result) << "size " << c.size;
+    EXPECT_EQ(buf.substr(0, c.bytes.size()), c.bytes) << "size " << c.size;
+    EXPECT_EQ(buf.substr(c.size), std::string(8, '#')) << "wrote past size " << c.size;
+  }
+}
+
 }  // namespace

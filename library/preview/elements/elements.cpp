@@ -281,11 +281,18 @@ int parseElement(std::string_view line, Element &element) {
     case '6':
     case '7': result = parseDateDefinition(definition, e); break;
     case '9': result = parseShifts(definition, e); break;
-    case 'W':
-      if (definition.size() < 2 || !isDigit(definition[0]) || !isDigit(definition[1])) return kElementUnknownKind;
-      e.attributes[0] = definition[0] - '0';
-      e.attributes[1] = definition[1] - '0';
+    case 'W': {
+      // Two digits, written together ("12") or apart ("1,2", "1 2").
+      std::string digits;
+      for (char c : definition) {
+        if (isDigit(c)) digits += c;
+        else if (c != ' ' && c != ',') return kElementUnknownKind;
+      }
+      if (digits.size() != 2) return kElementUnknownKind;
+      e.attributes[0] = digits[0] - '0';
+      e.attributes[1] = digits[1] - '0';
       break;
+    }
     default: return kElementUnknownKind;
   }
   if (result != kElementOk) return result;

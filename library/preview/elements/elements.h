@@ -18,6 +18,7 @@ enum ElementError : int {
   kElementFixedTextTooLong = 1066,
   kElementOutsideLimits = 1072,
   kElementCounterTooWide = 1073,
+  // The silent counter is the counter's second mode: it counts without printing.
   kElementSilentCounterTooWide = 1074,
   kElementDayAndMonthOffset = 1140,
   kElementUnknownKind = 1146,

@@ -171,9 +171,9 @@ std::string listItem(std::string_view list, int n) {
 VariableTables::VariableTables(Clock &clock, FileStore *store)
     : clock_(clock),
       store_(store),
-      system_(systemVariableSpecs().size()),
-      format_(formatParameterSpecs().size()),
-      machine_(machineParameterSpecs().size()) {
+      system_(systemVariableRecords().size()),
+      format_(formatParameterRecords().size()),
+      machine_(machineParameterRecords().size()) {
   loadDefaults();
 }
 
@@ -185,25 +185,25 @@ const std::vector<VariableTables::Value> &VariableTables::values(VariableTable t
   return table == VariableTable::kSystem ? system_ : table == VariableTable::kFormat ? format_ : machine_;
 }
 
-const VariableSpec &VariableTables::spec(VariableRef ref) const {
-  auto specs = ref.table == VariableTable::kSystem   ? systemVariableSpecs()
-               : ref.table == VariableTable::kFormat ? formatParameterSpecs()
-                                                      : machineParameterSpecs();
-  return specs[static_cast<std::size_t>(ref.index)];
+const VariableRecord &VariableTables::record(VariableRef ref) const {
+  auto records = ref.table == VariableTable::kSystem   ? systemVariableRecords()
+               : ref.table == VariableTable::kFormat ? formatParameterRecords()
+                                                      : machineParameterRecords();
+  return records[static_cast<std::size_t>(ref.index)];
 }
 
-const VariableTriple &VariableTables::triple(const VariableSpec &s) const {
+const VariableTriple &VariableTables::triple(const VariableRecord &s) const {
   if (machineKind_ & 8) return s.triples[2];
   if (machineKind_ & 1) return s.triples[1];
   return s.triples[0];
 }
 
 std::optional<VariableRef> VariableTables::findIn(VariableTable table, std::string_view name) const {
-  auto specs = table == VariableTable::kSystem   ? systemVariableSpecs()
-               : table == VariableTable::kFormat ? formatParameterSpecs()
-                                                  : machineParameterSpecs();
-  for (std::size_t i = 0; i < specs.size(); ++i)
-    if (equalsIgnoringCase(specs[i].name, name)) return VariableRef{table, static_cast<int>(i)};
+  auto records = table == VariableTable::kSystem   ? systemVariableRecords()
+               : table == VariableTable::kFormat ? formatParameterRecords()
+                                                  : machineParameterRecords();
+  for (std::size_t i = 0; i < records.size(); ++i)
+    if (equalsIgnoringCase(records[i].name, name)) return VariableRef{table, static_cast<int>(i)};
   return std::nullopt;
 }
 
@@ -214,7 +214,7 @@ std::optional<VariableRef> VariableTables::find(std::string_view name) const {
 }
 
 int VariableTables::loadDefault(VariableRef ref) {
-  const VariableSpec &s = spec(ref);
+  const VariableRecord &s = record(ref);
   const VariableTriple &t = triple(s);
   Value &v = values(ref.table)[static_cast<std::size_t>(ref.index)];
   switch (s.kind) {
@@ -246,7 +246,7 @@ int VariableTables::loadDefault(VariableRef ref) {
 }
 
 int VariableTables::setValue(VariableRef ref, std::string_view value, bool persistIt) {
-  const VariableSpec &s = spec(ref);
+  const VariableRecord &s = record(ref);
   if (!s.settable) return kVariableOk;
   const VariableTriple &t = triple(s);
   Value &v = values(ref.table)[static_cast<std::size_t>(ref.index)];
@@ -323,7 +323,7 @@ int VariableTables::setValue(VariableRef ref, std::string_view value, bool persi
 }
 
 std::string VariableTables::storedText(VariableRef ref) const {
-  const VariableSpec &s = spec(ref);
+  const VariableRecord &s = record(ref);
   const Value &v = values(ref.table)[static_cast<std::size_t>(ref.index)];
   switch (s.kind) {
     case VariableKind::kInteger: return std::to_string(v.integer);
@@ -333,7 +333,7 @@ std::string VariableTables::storedText(VariableRef ref) const {
 }
 
 std::string VariableTables::readValue(VariableRef ref) const {
-  const VariableSpec &s = spec(ref);
+  const VariableRecord &s = record(ref);
   const Value &v = values(ref.table)[static_cast<std::size_t>(ref.index)];
   char buffer[32];
   switch (s.kind) {
@@ -358,7 +358,7 @@ std::string VariableTables::readValue(VariableRef ref) const {
 int VariableTables::persist(VariableRef ref) {
   if (!store_ || ref.table == VariableTable::kFormat) return kVariableOk;
   const char *file = ref.table == VariableTable::kSystem ? kSystemStoreFile : kMachineStoreFile;
-  const std::string name = spec(ref).name;
+  const std::string name = record(ref).name;
 
   std::string old;
   int in = store_->open(file, OpenMode::kRead, kInternalFileType);
@@ -436,7 +436,7 @@ int VariableTables::reset() {
     auto &vals = values(table);
     for (std::size_t i = 0; i < vals.size(); ++i) {
       VariableRef ref{table, static_cast<int>(i)};
-      if (!spec(ref).settable) continue;
+      if (!record(ref).settable) continue;
       if (int code = loadDefault(ref)) result = code;
     }
   }
@@ -450,7 +450,7 @@ int VariableTables::reset() {
 int VariableTables::reset(std::string_view name) {
   auto ref = find(name);
   if (!ref) return kVariableUnknownName;
-  if (!spec(*ref).settable) return kVariableOk;
+  if (!record(*ref).settable) return kVariableOk;
   if (int code = loadDefault(*ref)) return code;
   return persist(*ref);
 }
@@ -479,14 +479,14 @@ int32_t VariableTables::integer(std::string_view name) const {
   auto ref = find(name);
   if (!ref) return 0;
   const Value &v = values(ref->table)[static_cast<std::size_t>(ref->index)];
-  return spec(*ref).kind == VariableKind::kReal ? static_cast<int32_t>(v.real) : v.integer;
+  return record(*ref).kind == VariableKind::kReal ? static_cast<int32_t>(v.real) : v.integer;
 }
 
 double VariableTables::real(std::string_view name) const {
   auto ref = find(name);
   if (!ref) return 0;
   const Value &v = values(ref->table)[static_cast<std::size_t>(ref->index)];
-  return spec(*ref).kind == VariableKind::kReal ? v.real : v.integer;
+  return record(*ref).kind == VariableKind::kReal ? v.real : v.integer;
 }
 
 std::string VariableTables::text(std::string_view name) const {
@@ -498,14 +498,14 @@ int32_t VariableTables::formatInteger(std::string_view name) const {
   auto ref = findIn(VariableTable::kFormat, name);
   if (!ref) return 0;
   const Value &v = format_[static_cast<std::size_t>(ref->index)];
-  return spec(*ref).kind == VariableKind::kReal ? static_cast<int32_t>(v.real) : v.integer;
+  return record(*ref).kind == VariableKind::kReal ? static_cast<int32_t>(v.real) : v.integer;
 }
 
 double VariableTables::formatReal(std::string_view name) const {
   auto ref = findIn(VariableTable::kFormat, name);
   if (!ref) return 0;
   const Value &v = format_[static_cast<std::size_t>(ref->index)];
-  return spec(*ref).kind == VariableKind::kReal ? v.real : v.integer;
+  return record(*ref).kind == VariableKind::kReal ? v.real : v.integer;
 }
 
 }  // namespace ziva::preview

@@ -25,16 +25,21 @@ struct VariableTriple {
   double third;
 };
 
-struct VariableSpec {
+struct VariableRecord {
   const char *name;
   VariableKind kind;
   bool settable;
   VariableTriple triples[3];
 };
 
-std::span<const VariableSpec> systemVariableSpecs();
-std::span<const VariableSpec> formatParameterSpecs();
-std::span<const VariableSpec> machineParameterSpecs();
+std::span<const VariableRecord> systemVariableRecords();
+std::span<const VariableRecord> formatParameterRecords();
+std::span<const VariableRecord> machineParameterRecords();
+
+// Earlier names of the three above, kept while callers move to the new ones.
+using VariableSpec = VariableRecord;
+inline std::span<const VariableRecord> systemVariableSpecs() { return systemVariableRecords(); }
+inline std::span<const VariableRecord> machineParameterSpecs() { return machineParameterRecords(); }
 
 enum VariableError : int {
   kVariableOk = 0,
@@ -83,8 +88,8 @@ class VariableTables {
 
   // System variables, then machine parameters; names are matched ignoring case.
   std::optional<VariableRef> find(std::string_view name) const;
-  const VariableSpec &spec(VariableRef ref) const;
-  const VariableTriple &triple(const VariableSpec &spec) const;
+  const VariableRecord &record(VariableRef ref) const;
+  const VariableTriple &triple(const VariableRecord &record) const;
 
   // Every operation returns 0 or the printer's error code.
   int set(std::string_view name, std::string_view value, bool persist);

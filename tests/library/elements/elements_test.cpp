@@ -170,6 +170,11 @@ TEST(Elements, OtherKinds) {
   EXPECT_EQ(e.attributes[0], 1);
   EXPECT_EQ(e.attributes[1], 2);
   EXPECT_EQ(parseElement("ATTR W1", e), 1146);
+  EXPECT_EQ(parseElement("ATTR W123", e), 1146);
+  EXPECT_EQ(parseElement("ATTR W1x", e), 1146);
+  ASSERT_EQ(parseElement("ATTR W3,4", e), 0);
+  EXPECT_EQ(e.attributes[0], 3);
+  EXPECT_EQ(e.attributes[1], 4);
   ASSERT_EQ(parseElement("LONG 0" + std::string(300, 'y'), e), 1066);
   ASSERT_EQ(parseElement("LONG 4" + std::string(300, '1'), e), 0);
   EXPECT_EQ(e.definition.size(), Element::kMaxDefinitionLength);

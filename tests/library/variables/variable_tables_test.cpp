@@ -73,21 +73,21 @@ std::vector<VariableTriple> otherTriples(const DataRow &row) {
   return triples;
 }
 
-void expectSpecMatchesData(const VariableSpec &spec, const DataRow &row, const VariableTables &vars) {
+void expectRecordMatchesData(const VariableRecord &record, const DataRow &row, const VariableTables &vars) {
   SCOPED_TRACE(row.name);
-  EXPECT_EQ(spec.name, row.name);
-  EXPECT_EQ(spec.settable, row.settable == "yes");
+  EXPECT_EQ(record.name, row.name);
+  EXPECT_EQ(record.settable, row.settable == "yes");
   const char *kinds[] = {"integer", "text", "real"};
-  EXPECT_EQ(kinds[static_cast<int>(spec.kind)], row.kind);
+  EXPECT_EQ(kinds[static_cast<int>(record.kind)], row.kind);
   if (row.kind == "text") {
-    for (const VariableTriple &t : spec.triples) EXPECT_EQ(t.first, std::stod(row.maximum));
+    for (const VariableTriple &t : record.triples) EXPECT_EQ(t.first, std::stod(row.maximum));
     return;
   }
   auto expected = otherTriples(row);
   for (int i = 0; i < 3; ++i) {
-    EXPECT_NEAR(spec.triples[i].first, expected[i].first, 1e-9) << "triple " << i;
-    EXPECT_NEAR(spec.triples[i].second, expected[i].second, 1e-9) << "triple " << i;
-    EXPECT_NEAR(spec.triples[i].third, expected[i].third, 1e-4) << "triple " << i;
+    EXPECT_NEAR(record.triples[i].first, expected[i].first, 1e-9) << "triple " << i;
+    EXPECT_NEAR(record.triples[i].second, expected[i].second, 1e-9) << "triple " << i;
+    EXPECT_NEAR(record.triples[i].third, expected[i].third, 1e-4) << "triple " << i;
   }
 }
 
@@ -99,17 +99,17 @@ TEST(VariableTables, MatchTheTablesAsData) {
   VariableTables vars(clock);
   struct Table {
     const char *section;
-    std::span<const VariableSpec> specs;
+    std::span<const VariableRecord> records;
     std::size_t count;
   };
-  const Table tables[] = {{"system", systemVariableSpecs(), 136},
-                          {"format", formatParameterSpecs(), 8},
-                          {"machine", machineParameterSpecs(), 36}};
+  const Table tables[] = {{"system", systemVariableRecords(), 136},
+                          {"format", formatParameterRecords(), 8},
+                          {"machine", machineParameterRecords(), 36}};
   for (const Table &t : tables) {
     const auto &rows = data[t.section];
-    ASSERT_EQ(t.specs.size(), t.count) << t.section;
+    ASSERT_EQ(t.records.size(), t.count) << t.section;
     ASSERT_EQ(rows.size(), t.count) << t.section;
-    for (std::size_t i = 0; i < t.count; ++i) expectSpecMatchesData(t.specs[i], rows[i], vars);
+    for (std::size_t i = 0; i < t.count; ++i) expectRecordMatchesData(t.records[i], rows[i], vars);
   }
 
   // Defaults as the printer reads them back after a full initialisation.

@@ -10,7 +10,7 @@ constexpr VariableKind kText = VariableKind::kText;
 constexpr VariableKind kReal = VariableKind::kReal;
 
 // Text rows: {maximum length, 0, default-text index}.
-constexpr VariableSpec kSystemVariables[] = {
+constexpr VariableRecord kSystemVariables[] = {
     {"SYSPASS0", kText, true, {{35, 0, 9}, {35, 0, 9}, {35, 0, 9}}},
     {"SYSPASS1", kText, true, {{35, 0, 10}, {35, 0, 10}, {35, 0, 10}}},
     {"SYSPASS2", kText, true, {{35, 0, 11}, {35, 0, 11}, {35, 0, 11}}},
@@ -149,7 +149,7 @@ constexpr VariableSpec kSystemVariables[] = {
     {"SYSCORRNEW", kInteger, true, {{0, 1, 1}, {0, 1, 1}, {0, 1, 1}}},
 };
 
-constexpr VariableSpec kFormatParameters[] = {
+constexpr VariableRecord kFormatParameters[] = {
     {"SPEED", kInteger, true, {{0, 400, 100}, {0, 400, 100}, {0, 400, 100}}},
     {"BURN1", kInteger, true, {{0, 1000, 0}, {0, 1000, 0}, {0, 1000, 0}}},
     {"BURN2", kInteger, true, {{0, 1000, 0}, {0, 1000, 0}, {0, 1000, 0}}},
@@ -160,7 +160,7 @@ constexpr VariableSpec kFormatParameters[] = {
     {"OFFSET", kInteger, true, {{0, 1000, 0}, {0, 1000, 0}, {0, 1000, 0}}},
 };
 
-constexpr VariableSpec kMachineParameters[] = {
+constexpr VariableRecord kMachineParameters[] = {
     {"PMAXHORIZ", kInteger, true, {{0, 1000, 400}, {0, 1000, 500}, {0, 1000, 150}}},
     {"PPARKHORIZ", kInteger, true, {{0, 200, 60}, {0, 200, 60}, {0, 200, 60}}},
     {"PFACHORIZ", kInteger, true, {{0, 60000, 5000}, {0, 60000, 10000}, {0, 60000, 10000}}},
@@ -201,8 +201,8 @@ constexpr VariableSpec kMachineParameters[] = {
 
 }  // namespace
 
-std::span<const VariableSpec> systemVariableSpecs() { return kSystemVariables; }
-std::span<const VariableSpec> formatParameterSpecs() { return kFormatParameters; }
-std::span<const VariableSpec> machineParameterSpecs() { return kMachineParameters; }
+std::span<const VariableRecord> systemVariableRecords() { return kSystemVariables; }
+std::span<const VariableRecord> formatParameterRecords() { return kFormatParameters; }
+std::span<const VariableRecord> machineParameterRecords() { return kMachineParameters; }
 
 }  // namespace ziva::preview
