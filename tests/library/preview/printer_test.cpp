@@ -236,6 +236,27 @@ TEST_F(PrinterTest, UpdatesOfTheActiveFormat) {
   EXPECT_EQ(printer.lastError(), kErrNoActiveFormat);
 }
 
+TEST_F(PrinterTest, FormatRotationTurnsBarcodes) {
+  const std::string barcode = "B01" + num(50, 4) + num(60, 4) + num(80, 4) + "020000" + "400638133393";
+  struct Row {
+    std::string rotate;
+    bool nearOrigin;
+  };
+  for (const Row &r : {Row{"", true}, Row{"PROTATE 2", false}}) {
+    canvas.clear();
+    printer.reset();
+    push(cmd("FROT") + (r.rotate.empty() ? "" : cmd(r.rotate)) + cmd(barcode) + cmd("K"));
+    ASSERT_EQ(printer.printFormat("ROT"), 0);
+    EXPECT_EQ(printer.lastError(), 0);
+    bool inkNearOrigin = false, inkFarCorner = false;
+    for (int y = 0; y < canvas.height(); ++y)
+      for (int x = 0; x < canvas.width(); ++x)
+        if (canvas.dot(x, y)) (x < 640 && y < 1000 ? inkNearOrigin : inkFarCorner) = true;
+    EXPECT_EQ(inkNearOrigin, r.nearOrigin) << r.rotate;
+    EXPECT_EQ(inkFarCorner, !r.nearOrigin) << r.rotate;
+  }
+}
+
 TEST(ReplyFile, AppendsToOutfileInTheCurrentDirectory) {
   auto dir = std::filesystem::temp_directory_path() / "ziva_reply_test";
   std::filesystem::create_directories(dir);
