@@ -170,6 +170,25 @@ TEST(Text, SizeScaleAndRotationOfTheInk) {
   EXPECT_TRUE(edge.dot(1279, 1999) || inkOf(edge).right <= 1279);
 }
 
+TEST(Text, RepeatedTextRendersTheSame) {
+  // The second rendering comes from the glyph cache; a new size does not.
+  TextRenderer text;
+  struct Row {
+    int height, width;
+  };
+  for (const Row r : {Row{20, 20}, Row{20, 30}, Row{31, 20}, Row{20, 20}}) {
+    Dots first, again;
+    ASSERT_EQ(text.render("ZELCON", builtinFont(), r.height, r.width, "Ab 12.", first), 0);
+    ASSERT_EQ(text.render("ZELCON", builtinFont(), r.height, r.width, "Ab 12.", again), 0);
+    EXPECT_EQ(first.width, again.width);
+    EXPECT_EQ(first.dot, again.dot);
+    TextRenderer fresh;
+    Dots reference;
+    ASSERT_EQ(fresh.render("ZELCON", builtinFont(), r.height, r.width, "Ab 12.", reference), 0);
+    EXPECT_EQ(again.dot, reference.dot);
+  }
+}
+
 TEST(Text, UnreadableFontIsAnError) {
   TextRenderer text;
   Dots out;
