@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "preview/interpreter/printer_files.h"
+#include "preview/pipeline/builtin_font.h"
 #include "preview_helpers.h"
 
 namespace ziva::preview {
@@ -255,6 +256,25 @@ TEST_F(PrinterTest, FormatRotationTurnsBarcodes) {
     EXPECT_EQ(inkNearOrigin, r.nearOrigin) << r.rotate;
     EXPECT_EQ(inkFarCorner, !r.nearOrigin) << r.rotate;
   }
+}
+
+TEST_F(PrinterTest, AReplacedFontIsRenderedWithItsNewFace) {
+  auto download = [&](std::string_view face) {
+    push(cmd("A" + padded("MINE", 10) + "00" + num(static_cast<long>(face.size()), 6)) + "\x1b" + std::string(face), 11);
+  };
+  std::string ocrb = files.read("_ZELBARL", kFileFont).value_or("");
+  ASSERT_FALSE(ocrb.empty());
+  push(cmd("FTXT") + cmd(testing::textField("MINE", 10, 10, 20, 0, "Face 0123")) + cmd("K"));
+  std::vector<std::vector<uint16_t>> pictures;
+  for (std::string_view face : {builtinFont(), std::string_view(ocrb), builtinFont()}) {
+    download(face);
+    canvas.clear();
+    ASSERT_EQ(printer.printFormat("TXT"), 0);
+    EXPECT_EQ(printer.lastError(), 0);
+    pictures.push_back(canvas.words());
+  }
+  EXPECT_NE(pictures[0], pictures[1]);
+  EXPECT_EQ(pictures[0], pictures[2]);
 }
 
 TEST(ReplyFile, AppendsToOutfileInTheCurrentDirectory) {
