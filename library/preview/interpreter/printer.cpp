@@ -89,7 +89,14 @@ std::string EmulatedPrinter::storedName(std::string_view field, std::size_t max)
 }
 
 EmulatedPrinter::EmulatedPrinter(Canvas &canvas, PrinterFiles &files, ReplySink &replies)
-    : canvas_(canvas), files_(files), replies_(replies), input_(*this) {}
+    : canvas_(canvas),
+      files_(files),
+      replies_(replies),
+      input_(*this),
+      variables_(clock_, files.fileStore()),
+      globalElements_(files.fileStore(), kGlobalElementsFile) {
+  reset();
+}
 
 void EmulatedPrinter::reset() {
   input_.reset();
@@ -104,10 +111,11 @@ void EmulatedPrinter::reset() {
   quantity_ = 0;
   lastError_ = 0;
   errors_.clear();
-  variables_.clear();
+  clock_.setPreviewTime();
+  variables_.loadDefaults();
   globalElements_.clear();
+  globalElements_.load();
   formatVariableData_.clear();
-  text_.forget();
 }
 
 void EmulatedPrinter::fail(int code) {
@@ -208,7 +216,7 @@ long EmulatedPrinter::outside(std::string_view cmd) {
         paused_ = resumed_ = false;
         quantity_ = 0;
       } else if (word.rfind("CINEW", 0) == 0) {
-        variables_.clear();
+        if (int e = variables_.reset()) fail(e);
         activeFormat_.clear();
         paused_ = resumed_ = false;
         quantity_ = 0;
@@ -228,7 +236,7 @@ long EmulatedPrinter::outside(std::string_view cmd) {
       std::string name = trimmed(cut(cmd, 2));
       switch (second) {
         case 'A': files_.remove(storedName(name, 15), kFileFont); break;
-        case 'E': globalElements_.erase(name); break;
+        case 'E': globalElements_.remove(name); break;
         case 'F': {
           std::string format = storedName(name, 15);
           files_.remove(format, kFileFormat);
@@ -254,7 +262,9 @@ long EmulatedPrinter::outside(std::string_view cmd) {
             files_.remove(storedName(name, 15), kFileGraphic);
           }
           break;
-        case 'X': variables_.erase(upperText(name)); break;
+        case 'X':
+          if (int e = variables_.reset(name)) fail(e);
+          break;
         case 'Z': errors_.clear(); lastError_ = 0; break;
         default: fail(kErrUnknownDelete); break;
       }
@@ -278,9 +288,7 @@ long EmulatedPrinter::outside(std::string_view cmd) {
     case 'G':
       switch (second) {
         case 'E': {
-          std::string name, definition;
-          splitNameValue(cut(cmd, 2), name, definition);
-          if (!name.empty()) globalElements_[name] = definition;
+          if (int e = globalElements_.define(cut(cmd, 2))) fail(e);
           return 0;
         }
         case 'P': return 0;
@@ -343,9 +351,7 @@ long EmulatedPrinter::outside(std::string_view cmd) {
         fail(kErrUnknownCommand);
         return 0;
       }
-      std::string name, definition;
-      splitNameValue(cut(cmd, letter == 'I' ? 1 : 2), name, definition);
-      if (!name.empty()) formatVariableData_[activeFormat_][name] = definition;
+      if (int e = formatVariableData_[activeFormat_].define(cut(cmd, letter == 'I' ? 1 : 2))) fail(e);
       return 0;
     }
     case 'S':
@@ -354,7 +360,7 @@ long EmulatedPrinter::outside(std::string_view cmd) {
     case 'X': {
       std::string name, value;
       splitNameValue(cut(cmd, 1), name, value);
-      if (!name.empty()) variables_[upperText(name)] = value;
+      if (int e = variables_.set(name, value, true)) fail(e);
       return 0;
     }
     case 'Z':
@@ -448,10 +454,18 @@ void EmulatedPrinter::request(std::string_view cmd) {
       }
       break;
     case 'E':
-      for (const auto &[name, definition] : globalElements_) reply("GE" + name + " " + definition);
+      for (const Element &e : globalElements_.elements()) {
+        std::string line = e.line();
+        std::size_t blank = line.find(' ');
+        reply("GE" + line.substr(0, blank) + " " + (blank == std::string::npos ? "" : line.substr(blank + 1)));
+      }
       break;
     case 'I':
-      for (const auto &[name, value] : variables_) reply("X" + name + " " + value);
+      for (auto specs : {systemVariableSpecs(), machineParameterSpecs()})
+        for (const VariableSpec &spec : specs) {
+          std::string value;
+          if (variables_.read(spec.name, value) == 0) reply(std::string("X") + spec.name + " " + value);
+        }
       break;
     case 'M':
       std::snprintf(buf, sizeof buf, "M%ld,%ld", files_.bytesUsed(), files_.bytesFree());
@@ -475,8 +489,8 @@ void EmulatedPrinter::request(std::string_view cmd) {
       break;
     case 'X': {
       std::string name = upperText(trimmed(cut(cmd, 2)));
-      auto it = variables_.find(name);
-      reply("X" + name + " " + (it == variables_.end() ? std::string("???") : it->second));
+      std::string value;
+      reply("X" + name + " " + (variables_.read(name, value) == 0 ? value : std::string("???")));
       break;
     }
     case 'Z':
@@ -568,22 +582,22 @@ int EmulatedPrinter::printFormat(const std::string &name) {
     if (!r.line.empty() && r.line[0] == 'W') placed.push_back(storedName(cut(r.line, 1, 10), 10));
     records.push_back(r);
   }
-  std::map<std::string, std::string> elements;
+  ElementList elements;
   auto data = formatVariableData_.find(name);
   if (data != formatVariableData_.end()) elements = data->second;
+  variables_.loadFormatDefaults();
   int barcodes = 0;
   embedded_.clear();
   for (const Record &r : records) printLine(r.line, r.payload, barcodes, placed, elements);
   embedded_.clear();
-  text_.forget();
-  fonts_.clear();
+  fontsChecked_.clear();
   ++totalPrints_;
   return 0;
 }
 
 void EmulatedPrinter::printLine(std::string_view line, std::string_view payload, int &barcodes,
                                 const std::vector<std::string> &placedGraphics,
-                                std::map<std::string, std::string> &elements) {
+                                ElementList &elements) {
   if (line.empty()) return;
   std::string_view p = line.substr(1);
   switch (line[0]) {
@@ -594,12 +608,9 @@ void EmulatedPrinter::printLine(std::string_view line, std::string_view payload,
       }
       if (int e = drawBarcode_ ? drawBarcode_(canvas_, p) : drawBarcode(p)) fail(e);
       return;
-    case 'E': {
-      std::string name, definition;
-      splitNameValue(p, name, definition);
-      if (!name.empty()) elements[name] = definition;
+    case 'E':
+      if (int e = elements.define(p)) fail(e);
       return;
-    }
     case 'L': {
       int v[6];
       for (int i = 0; i < 6; ++i)
@@ -614,7 +625,8 @@ void EmulatedPrinter::printLine(std::string_view line, std::string_view payload,
     case 'X': {
       std::string name, value;
       splitNameValue(p, name, value);
-      if (!name.empty()) variables_[upperText(name)] = value;
+      int e = line[0] == 'P' ? variables_.setFormatParameter(name, value) : variables_.set(name, value, false);
+      if (e) fail(e);
       return;
     }
     case 'Q': {
@@ -673,11 +685,22 @@ void EmulatedPrinter::printLine(std::string_view line, std::string_view payload,
 
 std::optional<std::string_view> EmulatedPrinter::fontBytes(const std::string &name) {
   auto it = fonts_.find(name);
-  if (it == fonts_.end()) {
+  if (!fontsChecked_[name]) {
+    fontsChecked_[name] = true;
     auto bytes = files_.read(name, kFileFont);
-    if (!bytes) return std::nullopt;
-    it = fonts_.emplace(name, std::move(*bytes)).first;
+    if (!bytes) {
+      if (it != fonts_.end()) {
+        text_.forget(name);
+        fonts_.erase(it);
+      }
+      return std::nullopt;
+    }
+    if (it == fonts_.end() || it->second != *bytes) {
+      text_.forget(name);
+      it = fonts_.insert_or_assign(name, std::move(*bytes)).first;
+    }
   }
+  if (it == fonts_.end()) return std::nullopt;
   // A download's payload begins with the ESC that ends its command.
   std::string_view face = it->second;
   if (!face.empty() && face[0] == kEsc) face.remove_prefix(1);
@@ -686,6 +709,8 @@ std::optional<std::string_view> EmulatedPrinter::fontBytes(const std::string &na
 
 int EmulatedPrinter::drawBarcode(std::string_view record) {
   BarcodeContext context;
+  // The format's rotation setting turns every barcode of the print.
+  context.printerRotation = variables_.formatInteger("ROTATE");
   context.renderText = [this](std::string_view text, int heightDots, TextStrip &out) {
     static const std::string kFace = "_ZELBARL";
     auto face = fontBytes(kFace);
@@ -707,7 +732,7 @@ void EmulatedPrinter::placeGraphic(std::string_view raster, int x, int y, int ro
   placeDots(canvas_, *dots, x, y, rotation, std::clamp(scale, 1, 9));
 }
 
-bool EmulatedPrinter::expandElements(std::string_view text, std::map<std::string, std::string> &elements,
+bool EmulatedPrinter::expandElements(std::string_view text, ElementList &elements,
                                      std::string &out) {
   out.clear();
   while (!text.empty()) {
@@ -720,21 +745,13 @@ bool EmulatedPrinter::expandElements(std::string_view text, std::map<std::string
     out.append(text.substr(0, open));
     std::string name(text.substr(open + 1, close - open - 1));
     text.remove_prefix(close + 1);
-    std::string definition;
-    if (auto it = elements.find(name); it != elements.end())
-      definition = it->second;
-    else if (auto g = globalElements_.find(name); g != globalElements_.end())
-      definition = g->second;
-    else {
+    Element *element = elements.find(name);
+    if (!element) element = globalElements_.find(name);
+    if (!element) {
       fail(kErrElementMissing);
       return false;
     }
-    if (definition.empty()) continue;
-    if (!evaluateElement_) {
-      fail(kErrElementMissing);
-      return false;
-    }
-    ElementText value = evaluateElement_(name, definition[0], definition.substr(1));
+    ElementText value = printElement(*element, ElementContext{clock_, variables_});
     if (value.error) {
       fail(value.error);
       return false;
@@ -745,7 +762,7 @@ bool EmulatedPrinter::expandElements(std::string_view text, std::map<std::string
 }
 
 void EmulatedPrinter::printText(std::string_view p, int alignment, bool reverse,
-                                std::map<std::string, std::string> &elements) {
+                                ElementList &elements) {
   // font name (10), X (4), Y (4), size (2), rotation (1), switch (1), flag (1)
   std::string font = storedName(cut(p, 0, 10), 10);
   int x = 0, y = 0, size = 0, rotation = 0, flip = 0, flag = 0;
@@ -775,27 +792,28 @@ void EmulatedPrinter::printText(std::string_view p, int alignment, bool reverse,
     fail(kFontNotFound);
     return;
   }
-  Dots strip;
+  TextRun run;
   int widthPt = std::max(1, size * scale / 100);
-  int e = text_.render(font, *face, size, widthPt, expanded, strip);
+  int e = text_.render(font, *face, size, widthPt, expanded, run);
   if (e) {
     fail(e);
     return;
   }
-  if (strip.width == 0) return;
+  if (run.width == 0) return;
+  // Alignment: the turned box starts at (0), is centred on (1) or ends at (2)
+  // the field's position, along the direction the text runs.
+  int shift = alignment == 1 ? run.width / 2 : alignment == 2 ? run.width : 0;
+  if (rotation & 1)
+    y -= shift;
+  else
+    x -= shift;
   if (flip == 1) reverse = !reverse;
-  if (reverse)
-    for (auto &d : strip.dot) d = d ? 0 : 1;
-  int w = 0, h = 0;
-  turnedSize(strip, rotation, 1, w, h);
-  // Alignment moves the text along its own baseline direction.
-  int shift = alignment == 1 ? strip.width / 2 : alignment == 2 ? strip.width : 0;
-  switch (rotation) {
-    case 0: x -= shift; break;
-    case 1: y -= shift; break;
-    case 2: x -= w - shift; break;
-    case 3: y -= h - shift; break;
+  if (!reverse) {
+    run.place(canvas_, x, y, rotation);
+    return;
   }
+  Dots strip = run.strip();
+  for (auto &d : strip.dot) d = d ? 0 : 1;
   placeDots(canvas_, strip, x, y, rotation, 1);
 }
 

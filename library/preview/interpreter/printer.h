@@ -14,6 +14,9 @@
 #include "preview/interpreter/reply_sink.h"
 #include "preview/render/canvas.h"
 #include "preview/render/text.h"
+#include "preview/elements/clock.h"
+#include "preview/elements/elements.h"
+#include "preview/variables/variable_tables.h"
 
 namespace ziva::preview {
 
@@ -37,14 +40,6 @@ enum PrinterError : int {
   kErrFormatCreate = 4101,
 };
 
-// The text an element prints now, or an error code (the field is left out).
-struct ElementText {
-  std::string text;
-  int error = 0;
-};
-// Computes an element's text from its kind character and definition.
-using ElementEvaluator = std::function<ElementText(const std::string &name, char kind, const std::string &definition)>;
-
 // Draws one stored "B" record (the text after the marker); returns 0 or the
 // emulated printer's error code.
 using BarcodeDrawer = std::function<int(Canvas &, std::string_view record)>;
@@ -61,13 +56,13 @@ class EmulatedPrinter : private LineConsumer {
   void sendAll(std::string_view bytes) { input_.sendAll(bytes); }
 
   // Back to the state after power-up: no format open or active, no payload,
-  // no variables set, empty error list. The file store is left as it is.
+  // every variable at its default, the clock at the preview time, empty
+  // error list. The file store is left as it is.
   void reset();
 
   // Prints the stored format into the canvas. Returns 0 or the error.
   int printFormat(const std::string &name);
 
-  void setElementEvaluator(ElementEvaluator e) { evaluateElement_ = std::move(e); }
   void setBarcodeDrawer(BarcodeDrawer d) { drawBarcode_ = std::move(d); }
 
   int lastError() const { return lastError_; }
@@ -77,8 +72,9 @@ class EmulatedPrinter : private LineConsumer {
   bool paused() const { return paused_; }
   bool resumed() const { return resumed_; }
   long quantity() const { return quantity_; }
-  const std::map<std::string, std::string> &variables() const { return variables_; }
-  const std::map<std::string, std::string> &globalElements() const { return globalElements_; }
+  VariableTables &variables() { return variables_; }
+  ElementList &globalElements() { return globalElements_; }
+  Clock &clock() { return clock_; }
   TextRenderer &textRenderer() { return text_; }
 
   // A stored name: the leading run of letters, digits, blanks and "_",
@@ -103,9 +99,9 @@ class EmulatedPrinter : private LineConsumer {
 
   struct Field;
   void printLine(std::string_view line, std::string_view payload, int &barcodes,
-                 const std::vector<std::string> &placedGraphics, std::map<std::string, std::string> &elements);
-  void printText(std::string_view params, int alignment, bool reverse, std::map<std::string, std::string> &elements);
-  bool expandElements(std::string_view text, std::map<std::string, std::string> &elements, std::string &out);
+                 const std::vector<std::string> &placedGraphics, ElementList &elements);
+  void printText(std::string_view params, int alignment, bool reverse, ElementList &elements);
+  bool expandElements(std::string_view text, ElementList &elements, std::string &out);
   void placeGraphic(std::string_view raster, int x, int y, int rotation, int scale);
   // The face bytes of a stored font, without the download's leading ESC.
   std::optional<std::string_view> fontBytes(const std::string &name);
@@ -116,7 +112,6 @@ class EmulatedPrinter : private LineConsumer {
   ReplySink &replies_;
   LineCutter input_;
   TextRenderer text_;
-  ElementEvaluator evaluateElement_;
   BarcodeDrawer drawBarcode_;
 
   int formatHandle_ = -1;
@@ -138,11 +133,16 @@ class EmulatedPrinter : private LineConsumer {
   long totalPrints_ = 0;
   int lastError_ = 0;
   std::vector<int> errors_;
-  std::map<std::string, std::string> variables_;
-  std::map<std::string, std::string> globalElements_;
-  std::map<std::string, std::map<std::string, std::string>> formatVariableData_;
+  Clock clock_;
+  VariableTables variables_;
+  ElementList globalElements_;
+  // Elements given by "I" and "UE", per format.
+  std::map<std::string, ElementList> formatVariableData_;
   std::map<std::string, std::string_view> embedded_;
-  std::map<std::string, std::string> fonts_;  // faces in use while a format prints  // "V" graphics of the format being printed
+  // Font bytes behind the renderer's faces; kept between prints while the
+  // stored font is unchanged, so its face need not be loaded again.
+  std::map<std::string, std::string> fonts_;
+  std::map<std::string, bool> fontsChecked_;  // read from the store during this print  // "V" graphics of the format being printed
 };
 
 }  // namespace ziva::preview

@@ -31,6 +31,9 @@ class PrinterFiles {
   virtual std::vector<std::pair<std::string, long>> list(int type) = 0;
   virtual long bytesUsed() = 0;
   virtual long bytesFree() = 0;
+  // The block store underneath, where the variables and global elements keep
+  // their files; null when there is none.
+  virtual FileStore *fileStore() { return nullptr; }
 };
 
 // The printer's two volumes: the writable "ROOT" in memory and the read-only
@@ -58,6 +61,7 @@ class StoreFiles : public PrinterFiles {
   long bytesFree() override;
 
   bool writable() const { return writable_ >= 0; }
+  FileStore *fileStore() override { return &store_; }
   FileStore &store() { return store_; }
 
  private:

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "preview/pipeline/builtin_font.h"
+#include "protocol/builders.h"
 
 namespace ziva::preview {
 
@@ -64,8 +65,11 @@ void forEachCommand(std::string_view file, Visit visit) {
     c.letter = letterPosition(c.text, 0);
     char letter = c.letter == std::string_view::npos ? '\r' : c.text[c.letter];
     long n = -1;
+    // "GV" and "A" carry blocks too: left in the stream they would be read as commands.
+    const bool graphicDownload = letter == 'G' && c.letter + 1 < c.text.size() && c.text[c.letter + 1] == 'V';
     if (letter == 'H') n = digitsAt(c.text, c.letter + 17, 6);
-    if (letter == 'V' && c.text.size() >= 6) n = digitsAt(c.text, c.text.size() - 6, 6);
+    if (letter == 'A') n = digitsAt(c.text, c.letter + 13, 6);
+    if ((letter == 'V' || graphicDownload) && c.text.size() >= 6) n = digitsAt(c.text, c.text.size() - 6, 6);
     if (n >= 0) {
       std::size_t len = std::min<std::size_t>(file.size() - pos, static_cast<std::size_t>(n) + 1);
       c.block = file.substr(pos, len);
@@ -77,6 +81,7 @@ void forEachCommand(std::string_view file, Visit visit) {
 
 struct TextFontRecord {
   bool present = false;
+  bool needed = false;
   std::string fontName;
   bool flag = false;
 };
@@ -88,12 +93,6 @@ bool isCommandFile(std::string_view bytes) {
   if (esc == std::string_view::npos || esc >= 6) return false;
   std::size_t p = letterPosition(bytes, esc);
   return p < 6 && bytes[p] >= 'A' && bytes[p] <= 'Z';
-}
-
-std::string fontDownloadCommand(const std::string &name, unsigned number, long size) {
-  char buf[64];
-  int n = std::snprintf(buf, sizeof buf, "\x1b" "0A%-10.10s%02u%06ld\r\n\x1b", name.c_str(), number % 100, size);
-  return std::string(buf, static_cast<std::size_t>(n));
 }
 
 PreviewPipeline::PreviewPipeline() : printer_(canvas_, files_, replies_) {}
@@ -129,11 +128,14 @@ PreviewResult PreviewPipeline::runBytes(std::string_view file, const std::string
         font.fontName = std::string(c.text.substr(c.letter + 1, 10));
         font.flag = c.letter + 23 < c.text.size() && c.text[c.letter + 23] == '1';
       }
+      // A format whose only texts are "Y" fields needs the built-in font too.
+      if (letter == 'Y') font.needed = true;
     });
 
-    if (font.present) {
+    if (font.present || font.needed) {
       std::string_view face = builtinFont();
-      printer_.sendAll(fontDownloadCommand(kBuiltinFontName, 0, static_cast<long>(face.size())));
+      auto download = protocol::downloadFont(protocol::Address{}, kBuiltinFontName, 0, static_cast<int32_t>(face.size()));
+      printer_.sendAll(download.bytes());
       printer_.sendAll(face);
       if (!files_.exists(kBuiltinFontName, kFileFont)) result.code = kPreviewNoFont;
       font.fontName = kBuiltinFontName;
@@ -153,16 +155,20 @@ PreviewResult PreviewPipeline::runBytes(std::string_view file, const std::string
             printer_.sendAll(c.bytes);
             return;
           }
-          case 'T': {
-            if (c.text.size() < c.letter + 24) break;  // too short to carry the fields
+          case 'T':
+          case 'Y': {
+            // A "Y" field holds a "T" field after its two mode digits.
+            const std::size_t at = c.letter + (letter == 'Y' ? 3 : 1);
+            if (c.text.size() < at + 23) break;  // too short to carry the fields
             std::string rewritten(c.bytes);
             char name[16];
             std::snprintf(name, sizeof name, "%-10.10s", font.fontName.c_str());
-            rewritten.replace(c.letter + 1, 10, name, 10);
-            rewritten[c.letter + 23] = font.flag ? '1' : '0';
+            rewritten.replace(at, 10, name, 10);
+            rewritten[at + 22] = font.flag ? '1' : '0';
             printer_.sendAll(rewritten);
             return;
           }
+          case 'G':
           case 'H':
           case 'V':
             printer_.sendAll(c.bytes);
@@ -179,9 +185,10 @@ PreviewResult PreviewPipeline::runBytes(std::string_view file, const std::string
   }
 
   if (result.code == kPreviewOk || result.code == kPreviewNotCommandFile) {
-    result.area = findUsedArea(canvas_);
-    if (result.area.empty()) result.area = UsedArea{};
-    int written = writePicture(canvas_, result.area, picturePath);
+    UsedArea used = findUsedArea(canvas_);
+    int written = writePicture(canvas_, used, picturePath);
+    // An empty canvas reports zeros, not its search bounds.
+    if (!used.empty()) result.area = used;
     if (result.code == kPreviewOk) result.code = written;
     if (result.code == kPreviewOk) {
       result.width = canvas_.width();

@@ -4,7 +4,10 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <unordered_map>
 #include <vector>
+
+#include "preview/render/dots.h"
 
 namespace ziva::preview {
 
@@ -19,10 +22,20 @@ char32_t cp1252ToUnicode(unsigned char c) {
 
 struct TextRenderer::Impl {
   FT_Library library = nullptr;
+  // A rendered glyph, kept so that repeated characters skip hinting and
+  // rasterising.
+  struct Rendered {
+    Dots dots;
+    int left = 0;
+    int top = 0;
+    long advance = 0;
+  };
+  static constexpr std::size_t kMaxCachedGlyphs = 4096;
   struct Face {
     FT_Face face = nullptr;
     const void *data = nullptr;
     std::size_t size = 0;
+    std::unordered_map<uint64_t, Rendered> glyphs;  // by size, dpi and character
   };
   std::map<std::string, Face> faces;
 
@@ -44,14 +57,48 @@ TextRenderer::~TextRenderer() {
 
 void TextRenderer::forget() { impl_->dropFaces(); }
 
+void TextRenderer::forget(const std::string &fontKey) {
+  auto it = impl_->faces.find(fontKey);
+  if (it == impl_->faces.end()) return;
+  if (it->second.face) FT_Done_Face(it->second.face);
+  impl_->faces.erase(it);
+}
+
+Dots TextRun::strip() const {
+  Dots out(width, height);
+  for (const Glyph &g : glyphs)
+    for (int y = 0; y < g.dots.height; ++y) {
+      int ty = g.y + y;
+      if (ty < 0 || ty >= height) continue;
+      for (int x = 0; x < g.dots.width; ++x) {
+        int tx = g.x + x;
+        if (tx >= 0 && tx < width && g.dots.at(x, y)) out.at(tx, ty) = 1;
+      }
+    }
+  return out;
+}
+
+void TextRun::place(Canvas &canvas, int x, int y, int rotation) const {
+  for (const Glyph &g : glyphs) placePiece(canvas, g.dots, g.x, g.y, width, height, x, y, rotation);
+}
+
 int TextRenderer::render(const std::string &fontKey, std::string_view fontBytes, int heightPt, int widthPt,
                          std::string_view text, Dots &out, int dpi) {
-  out = Dots();
+  TextRun run;
+  int e = render(fontKey, fontBytes, heightPt, widthPt, text, run, dpi);
+  out = run.strip();
+  return e;
+}
+
+int TextRenderer::render(const std::string &fontKey, std::string_view fontBytes, int heightPt, int widthPt,
+                         std::string_view text, TextRun &out, int dpi) {
+  out = TextRun();
   if (!impl_->library || fontBytes.empty()) return kFontNotFound;
   auto &slot = impl_->faces[fontKey];
   if (slot.face && (slot.data != fontBytes.data() || slot.size != fontBytes.size())) {
     FT_Done_Face(slot.face);
     slot.face = nullptr;
+    slot.glyphs.clear();
   }
   if (!slot.face) {
     if (FT_New_Memory_Face(impl_->library, reinterpret_cast<const FT_Byte *>(fontBytes.data()),
@@ -71,52 +118,53 @@ int TextRenderer::render(const std::string &fontKey, std::string_view fontBytes,
 
   const int ascent = static_cast<int>((face->size->metrics.ascender + 63) >> 6);
   const int descent = static_cast<int>((-face->size->metrics.descender + 63) >> 6);
-  struct Placed {
-    std::vector<uint8_t> rows;  // 1 byte per dot
-    int left, top, w, h, penX;
-  };
-  std::vector<Placed> glyphs;
-  glyphs.reserve(text.size());
+  out.height = ascent + descent;
+  out.glyphs.reserve(text.size());
   long pen = 0;
+  int right = 0;
+  const uint64_t sizeKey = (static_cast<uint64_t>(heightPt & 0xFFFF) << 40) |
+                           (static_cast<uint64_t>(widthPt & 0xFFFF) << 24) | (static_cast<uint64_t>(dpi & 0xFFFF) << 8);
   for (unsigned char c : text) {
-    FT_UInt index = FT_Get_Char_Index(face, cp1252ToUnicode(c));
-    if (FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0) return kFontGlyphFailed;
-    const FT_Bitmap &bm = face->glyph->bitmap;
-    Placed p{{}, face->glyph->bitmap_left, face->glyph->bitmap_top, static_cast<int>(bm.width),
-             static_cast<int>(bm.rows), static_cast<int>(pen)};
-    if (bm.pixel_mode == FT_PIXEL_MODE_MONO && bm.buffer) {
-      const int pitch = bm.pitch < 0 ? -bm.pitch : bm.pitch;
-      p.rows.assign(static_cast<std::size_t>(p.w) * p.h, 0);
-      for (int y = 0; y < p.h; ++y) {
-        const unsigned char *src = bm.pitch < 0 ? bm.buffer + static_cast<std::size_t>(p.h - 1 - y) * pitch
-                                                : bm.buffer + static_cast<std::size_t>(y) * pitch;
-        for (int x = 0; x < p.w; ++x)
-          if (src[x >> 3] & (0x80 >> (x & 7))) p.rows[static_cast<std::size_t>(y) * p.w + x] = 1;
+    auto cached = slot.glyphs.find(sizeKey | c);
+    if (cached == slot.glyphs.end()) {
+      FT_UInt index = FT_Get_Char_Index(face, cp1252ToUnicode(c));
+      if (FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0) {
+        out = TextRun();
+        return kFontGlyphFailed;
       }
-    } else {
-      p.w = p.h = 0;
+      const FT_Bitmap &bm = face->glyph->bitmap;
+      Impl::Rendered r;
+      r.left = face->glyph->bitmap_left;
+      r.top = face->glyph->bitmap_top;
+      r.advance = face->glyph->advance.x >> 6;
+      if (bm.pixel_mode == FT_PIXEL_MODE_MONO && bm.buffer && bm.width > 0 && bm.rows > 0) {
+        r.dots = Dots(static_cast<int>(bm.width), static_cast<int>(bm.rows));
+        const int pitch = bm.pitch < 0 ? -bm.pitch : bm.pitch;
+        for (int y = 0; y < r.dots.height; ++y) {
+          const unsigned char *src = bm.pitch < 0 ? bm.buffer + static_cast<std::size_t>(r.dots.height - 1 - y) * pitch
+                                                  : bm.buffer + static_cast<std::size_t>(y) * pitch;
+          for (int x = 0; x < r.dots.width; ++x)
+            if (src[x >> 3] & (0x80 >> (x & 7))) r.dots.at(x, y) = 1;
+        }
+      }
+      if (slot.glyphs.size() >= Impl::kMaxCachedGlyphs) slot.glyphs.clear();
+      cached = slot.glyphs.emplace(sizeKey | c, std::move(r)).first;
     }
-    glyphs.push_back(std::move(p));
-    pen += face->glyph->advance.x >> 6;
+    const Impl::Rendered &r = cached->second;
+    if (r.dots.width > 0) {
+      TextRun::Glyph g;
+      g.x = static_cast<int>(pen) + r.left;
+      g.y = ascent - r.top;
+      g.dots = r.dots;
+      right = std::max(right, g.x + g.dots.width);
+      out.glyphs.push_back(std::move(g));
+    }
+    pen += r.advance;
     // A strip longer than two canvas lengths cannot show more on the canvas.
     if (pen > 2 * Canvas::kHeight) break;
   }
-  int width = static_cast<int>(pen);
-  for (const auto &g : glyphs) width = std::max(width, g.penX + g.left + g.w);
-  const int height = ascent + descent;
-  if (width <= 0 || height <= 0) return 0;
-  out = Dots(width, height);
-  for (const auto &g : glyphs) {
-    for (int y = 0; y < g.h; ++y) {
-      int ty = ascent - g.top + y;
-      if (ty < 0 || ty >= height) continue;
-      for (int x = 0; x < g.w; ++x) {
-        int tx = g.penX + g.left + x;
-        if (tx < 0 || tx >= width) continue;
-        if (g.rows[static_cast<std::size_t>(y) * g.w + x]) out.at(tx, ty) = 1;
-      }
-    }
-  }
+  out.width = std::max(static_cast<int>(pen), right);
+  if (out.width <= 0 || out.height <= 0) out = TextRun();
   return 0;
 }
 
