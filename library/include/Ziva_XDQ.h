@@ -259,6 +259,23 @@ XDQ_API int16_t XDQ_DeleteGlobalGraphicsFile(const char *graphicName, uint16_t n
 
 /* ---- preview (preview) -------------------------------------------------- */
 
+/* Runs the format file through the library's emulated printer and writes the
+ * used part of its 1280 x 2000 dot canvas as a 1-bit bitmap at picture_path
+ * (printed dots black). reset non-zero starts from a freshly initialised
+ * printer and releases its file store afterwards; 0 keeps what the previous
+ * call left. The six outputs are set to 0 on entry; on success width = 1280,
+ * height = 2000, left/right give the used 16-dot word columns (0..79) and
+ * top/bottom the used dot rows (0..1999). Any output pointer may be NULL.
+ * Result: 1000 success; 1060 the built-in font could not be loaded; 1061 the
+ * picture file could not be created; 1062 nothing was printed (any older file
+ * at picture_path is deleted); 1063 the file is not a command file. */
+XDQ_API int16_t XDQ_GetPreviewFromFormat_XY(const char *format_path, const char *picture_path, int16_t reset,
+                                            int16_t *width, int16_t *height, int16_t *left, int16_t *right,
+                                            int16_t *top, int16_t *bottom);
+
+/* The same with the six outputs discarded. */
+XDQ_API int16_t XDQ_GetPreviewFromFormat(const char *format_path, const char *picture_path, int16_t reset);
+
 /* ---- Code 128 data (preview) -------------------------------------------- */
 
 /* Converts typed Code 128 tokens into the bytes a barcode field carries.
