@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "preview/barcodes/datamatrix.h"
 #include "preview/barcodes/symbology_table.h"
@@ -45,10 +47,31 @@ class FieldFrame {
     }
   }
 
-  // A bar of the full height, drawn in bands of at most 16 dot rows.
-  void bar(int u, int width, int height) {
+  // The bars of a linear symbol at u offsets, each `height` dots tall.
+  // Upright or upside down, the module row is built once and repeated down
+  // the field in bands of at most 16 dot rows; turned a quarter, each bar is
+  // one run along the canvas rows.
+  void bars(const std::vector<std::pair<int, int>> &bars, int height) {
+    if (height <= 0) return;
+    if (rotation_ % 2 == 1) {
+      for (auto [u, w] : bars) fill(u, 0, w, height);
+      return;
+    }
+    Canvas row(canvas_.width(), 1);
+    int left = canvas_.width(), right = -1;
+    for (auto [u, w] : bars) {
+      int x = rotation_ == 0 ? ax_ + u : ax_ - (u + w);
+      row.fillRect(x, 0, w, 1);
+      left = std::min(left, x);
+      right = std::max(right, x + w - 1);
+    }
+    if (right < 0) return;
+    const uint16_t *pattern = row.words().data();
+    int first = std::max(left, 0) / 16, last = right / 16;
+    int top = rotation_ == 0 ? ay_ : ay_ - height;
     constexpr int kBand = 16;
-    for (int v = 0; v < height; v += kBand) fill(u, v, width, std::min(kBand, height - v));
+    for (int band = 0; band < height; band += kBand)
+      for (int v = band; v < std::min(height, band + kBand); ++v) canvas_.orRow(top + v, pattern, first, last);
   }
 
   void strip(const TextStrip &t, int u0, int v0) {
@@ -107,14 +130,17 @@ int drawLinear(Canvas &canvas, std::string_view rec, const Symbology &sym, const
   int textHeight = std::clamp(narrow * 9, 12, 90);
   if (int rc = prepareText(context, humanReadable, symbol.text, textHeight, text)) return rc;
 
-  FieldFrame frame(canvas, x, y, rotation, context.printerRotation);
+  std::vector<std::pair<int, int>> bars;
+  bars.reserve(symbol.elements.size() / 2 + 1);
   int u = symbol.quietLeft * narrow;
   for (std::size_t i = 0; i < symbol.elements.size(); ++i) {
     uint8_t e = symbol.elements[i];
     int w = symbol.twoWidth ? (e == 2 ? wide : narrow) : e * narrow;
-    if (i % 2 == 0) frame.bar(u, w, height);
+    if (i % 2 == 0) bars.emplace_back(u, w);
     u += w;
   }
+  FieldFrame frame(canvas, x, y, rotation, context.printerRotation);
+  frame.bars(bars, height);
   frame.strip(text, static_cast<int>(width - text.width) / 2, height + kTextGap);
   return barcode_error::kOk;
 }

@@ -114,7 +114,9 @@ bool code128Values(std::string_view d, std::vector<int> &values) {
       ++i;
       continue;
     }
-    if (!manual && !shifted) {
+    // A SHIFT keeps the set it stands in: it only borrows the other one.
+    bool keepSet = c == byteOf(Code128Byte::Shift) && *set != Set::C;
+    if (!manual && !shifted && !keepSet) {
       Set want = chooseSet(d, i, set);
       if (want != *set) {
         values.push_back(switchValue(want));

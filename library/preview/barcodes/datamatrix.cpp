@@ -33,8 +33,11 @@ int encodeDataMatrix(std::string_view data, const DataMatrixOptions &o, ModuleMa
   } else {
     return dm_status::kBadSize;
   }
-  if (o.scheme < 0 || o.scheme > 6) return dm_status::kBadScheme;
-  int scheme = o.scheme == 0 ? DmtxSchemeAutoBest : DmtxSchemeAscii + o.scheme - 1;
+  constexpr int kSmallestScheme = 7;
+  if (o.scheme < 0 || o.scheme > kSmallestScheme) return dm_status::kBadScheme;
+  int scheme = o.scheme == kSmallestScheme ? DmtxSchemeAutoBest
+               : o.scheme == 0            ? DmtxSchemeAscii
+                                          : DmtxSchemeAscii + o.scheme - 1;
   if (o.rotation < 0 || o.rotation > 3) return dm_status::kBadRotation;
   if (o.moduleSize < 1 || o.moduleSize > 99) return dm_status::kBadModuleSize;
 
@@ -54,16 +57,17 @@ int encodeDataMatrix(std::string_view data, const DataMatrixOptions &o, ModuleMa
     int sizeIdx = h.enc->region.sizeIdx;
     int rows = dmtxGetSymbolAttribute(DmtxSymAttribSymbolRows, sizeIdx);
     int cols = dmtxGetSymbolAttribute(DmtxSymAttribSymbolCols, sizeIdx);
-    if (rows <= 0 || cols <= 0 || !h.enc->message) return dm_status::kEncoderFailed;
+    const DmtxImage *img = h.enc->image;
+    // At one pixel a module and no margin the encoder's own picture is the
+    // module matrix; reading it is far cheaper than asking module by module.
+    if (rows <= 0 || cols <= 0 || !img || img->width != cols || img->height != rows || img->bytesPerPixel != 1)
+      return dm_status::kEncoderFailed;
     out.rows = rows;
     out.cols = cols;
     out.modules.assign(static_cast<std::size_t>(rows) * cols, 0);
     for (int r = 0; r < rows; ++r) {
-      for (int c = 0; c < cols; ++c) {
-        // The encoder counts rows from the bottom.
-        int status = dmtxSymbolModuleStatus(h.enc->message, sizeIdx, rows - 1 - r, c);
-        out.modules[static_cast<std::size_t>(r) * cols + c] = (status & DmtxModuleOnRed) ? 1 : 0;
-      }
+      const unsigned char *line = img->pxl + static_cast<std::size_t>(r) * img->rowSizeBytes;
+      for (int c = 0; c < cols; ++c) out.modules[static_cast<std::size_t>(r) * cols + c] = line[c] == 0 ? 1 : 0;
     }
   } catch (const std::bad_alloc &) {
     out = {};

@@ -5,8 +5,9 @@
 //   1 symbol size: 0 = smallest square, 1..24 = the square sizes 10x10 ..
 //     144x144 in rising order, 25..30 = the rectangles 8x18, 8x32, 12x26,
 //     12x36, 16x36, 16x48, 31 = smallest rectangle
-//   2 encodation: 0 = best automatic, 1 ASCII, 2 C40, 3 Text, 4 X12,
-//     5 EDIFACT, 6 Base 256 (ECC 200 fixes the error correction itself)
+//   2 encodation: 0 or 1 ASCII (digit pairs packed), 2 C40, 3 Text, 4 X12,
+//     5 EDIFACT, 6 Base 256, 7 the smallest of all (about ten times slower);
+//     ECC 200 fixes the error correction itself
 //   3 rotation in quarter turns, 0..3
 //   4 human-readable line: non-zero prints the data under the symbol
 //   5 module width in dots, 1..99
