@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -113,6 +114,47 @@ void BM_SerialArrivalToEnd(benchmark::State &state)
     state.counters["max_delay_ms"] = worst;
 }
 BENCHMARK(BM_SerialArrivalToEnd)->Iterations(50)->Unit(benchmark::kMillisecond);
+
+// A printer streaming about 1 MB/s in small pieces for three seconds: how
+// long the event loop goes without a turn while the serial link collects it.
+void BM_SerialStreamingEventLoopGap(benchmark::State &state)
+{
+    Pty pty;
+    openSerial(1);
+    double worstGap = 0;
+    qsizetype collected = 0;
+    for (auto _ : state) {
+        std::atomic<bool> stop{false};
+        std::thread printer([&] {
+            const std::string piece(500, 'x');
+            const auto end = Clock::now() + std::chrono::seconds(3);
+            auto next = Clock::now();
+            while (Clock::now() < end && !stop) {
+                (void)!write(pty.master, piece.data(), piece.size());
+                next += std::chrono::microseconds(500);
+                std::this_thread::sleep_until(next);
+            }
+        });
+        QTimer ticker;
+        ticker.setTimerType(Qt::PreciseTimer);
+        auto last = Clock::now();
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            const auto now = Clock::now();
+            worstGap = std::max(worstGap, std::chrono::duration<double, std::milli>(now - last).count());
+            last = now;
+        });
+        ticker.start(1);
+        Serial_SendAndReceive(QString(), 0);
+        ticker.stop();
+        stop = true;
+        printer.join();
+        collected = commSerial().Serial_Reply.size();
+    }
+    Serial_Close();
+    state.counters["max_event_loop_gap_ms"] = worstGap;
+    state.counters["collected_MB"] = double(collected) / 1e6;
+}
+BENCHMARK(BM_SerialStreamingEventLoopGap)->Iterations(1)->Unit(benchmark::kSecond);
 
 // A one-connection printer on a thread of its own.
 struct LoopbackPrinter {

@@ -324,7 +324,8 @@ int32_t Serial_SendAndReceive(const QString &command, int32_t replyFlags)
     SerialWait wait;
     wait.handle = s.Serial_Handle;
     wait.timeoutMs = timeoutMs;
-    wait.isComplete = [flags](const QString &reply) { return ReplyIsComplete(reply, flags); };
+    ReplyEndWatch watch;
+    wait.isComplete = [flags, &watch](const QString &reply) { return watch.isComplete(reply, flags); };
     wait.testEmptyReads = (flags & kReplyWhileEmpty) != 0;
     wait.stopped = [] { return WaitCancelled() || commSerial().Serial_Handle == 0; };
     collectSerialReply(wait, s.Serial_Reply);

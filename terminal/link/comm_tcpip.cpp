@@ -415,6 +415,7 @@ int32_t TcpIp_SendAndReceive(const QString &command, int32_t replyFlags)
     if (!command.isEmpty() && !TcpIp_SendString(command))
         wait = false;
 
+    ReplyEndWatch watch;
     QElapsedTimer clock;
     clock.start();
     qint64 deadline = periodMs;
@@ -426,7 +427,7 @@ int32_t TcpIp_SendAndReceive(const QString &command, int32_t replyFlags)
             EventWait::processEvents();
         if (!s.TcpIp_DataArrived) {
             EventWait::processEvents();
-            if ((flags & kReplyWhileEmpty) && ReplyIsComplete(s.TcpIp_Reply, flags))
+            if ((flags & kReplyWhileEmpty) && watch.isComplete(s.TcpIp_Reply, flags))
                 break;
             idle = !s.TcpIp_DataArrived;
             // The peer closed and everything it sent is taken: nothing more can come.
@@ -437,7 +438,7 @@ int32_t TcpIp_SendAndReceive(const QString &command, int32_t replyFlags)
         } else {
             deadline = clock.elapsed() + periodMs;
             TcpIp_TakeReception();
-            if (ReplyIsComplete(s.TcpIp_Reply, flags))
+            if (watch.isComplete(s.TcpIp_Reply, flags))
                 break;
             idle = false;
         }

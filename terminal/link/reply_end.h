@@ -16,4 +16,15 @@ enum ReplyFlag : uint8_t {
 
 bool ReplyIsComplete(const QString &text, uint8_t replyFlags);
 
+// ReplyIsComplete for a reply that grows while it is watched: each part is
+// searched once (plus the few characters an end text can straddle), so a
+// long reply arriving in small pieces costs linear, not quadratic, time.
+class ReplyEndWatch {
+public:
+    bool isComplete(const QString &reply, uint8_t replyFlags);
+
+private:
+    qsizetype scanned = 0;
+};
+
 }  // namespace links

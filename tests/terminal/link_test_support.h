@@ -29,6 +29,11 @@ inline QCoreApplication &app()
     return *QCoreApplication::instance();
 }
 
+// The first member of a fixture whose other members need the event loop.
+struct AppFirst {
+    AppFirst() { app(); }
+};
+
 // Collects what the links show in the message window.
 class MessageCapture {
 public:
