@@ -107,6 +107,7 @@ void EmulatedPrinter::reset() {
   formatWasActive_ = formatWriteFailed_ = false;
   activeFormat_.clear();
   payloadKind_ = Payload::None;
+  payloadCommand_.clear();
   paused_ = resumed_ = false;
   quantity_ = 0;
   lastError_ = 0;
@@ -120,6 +121,7 @@ void EmulatedPrinter::reset() {
 
 void EmulatedPrinter::fail(int code) {
   lastError_ = code;
+  commandError_ = code;
   if (errors_.size() >= kErrorListSize) errors_.erase(errors_.begin());
   errors_.push_back(code);
 }
@@ -145,7 +147,24 @@ long EmulatedPrinter::onLine(std::string_view line) {
     return 0;
   }
   cmd.remove_prefix(1);
-  return formatHandle_ >= 0 ? inside(cmd) : outside(cmd);
+  commandError_ = 0;
+  long payload = formatHandle_ >= 0 ? inside(cmd) : outside(cmd);
+  if (payload > 0) {
+    payloadCommand_ = std::string(line);
+  } else if (observer_) {
+    observer_(line, commandError_);
+  }
+  return payload;
+}
+
+void EmulatedPrinter::dropPartialInput() {
+  input_.reset();
+  if (payloadKind_ == Payload::File) files_.close(payloadHandle_);
+  // A format holding half a graphic must not survive its "K".
+  if (payloadKind_ == Payload::Format) formatWriteFailed_ = true;
+  payloadKind_ = Payload::None;
+  payloadHandle_ = -1;
+  payloadCommand_.clear();
 }
 
 long EmulatedPrinter::startPayload(long length, int handle) {
@@ -175,6 +194,8 @@ void EmulatedPrinter::onPayloadEnd() {
   if (payloadKind_ == Payload::GraphicUpdate) finishGraphicUpdate();
   payloadKind_ = Payload::None;
   payloadHandle_ = -1;
+  if (observer_) observer_(payloadCommand_, commandError_);
+  payloadCommand_.clear();
 }
 
 void EmulatedPrinter::deselectIfActive(const std::string &name) {
@@ -480,7 +501,8 @@ void EmulatedPrinter::request(std::string_view cmd) {
       reply(buf);
       break;
     case 'S':
-      std::snprintf(buf, sizeof buf, "Z%02d", paused_ ? 1 : 0);
+      // Words a client's status classification knows: on line, or a break while paused.
+      std::snprintf(buf, sizeof buf, "S%d,%s", paused_ ? 1 : 0, paused_ ? "Break" : "Line ON");
       reply(buf);
       break;
     case 'T':
