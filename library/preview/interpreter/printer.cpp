@@ -160,8 +160,14 @@ long EmulatedPrinter::onLine(std::string_view line) {
 void EmulatedPrinter::dropPartialInput() {
   input_.reset();
   if (payloadKind_ == Payload::File) files_.close(payloadHandle_);
-  // A format holding half a graphic must not survive its "K".
-  if (payloadKind_ == Payload::Format) formatWriteFailed_ = true;
+  // A format whose "K" will never come is not a format: the next sender's
+  // commands would be stored into it.
+  if (formatHandle_ >= 0) {
+    files_.close(formatHandle_);
+    files_.remove(formatName_, kFileFormat);
+    formatHandle_ = -1;
+    formatWasActive_ = false;
+  }
   payloadKind_ = Payload::None;
   payloadHandle_ = -1;
   payloadCommand_.clear();

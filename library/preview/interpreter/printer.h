@@ -71,9 +71,10 @@ class EmulatedPrinter : private LineConsumer {
   void setBarcodeDrawer(BarcodeDrawer d) { drawBarcode_ = std::move(d); }
   void setCommandObserver(CommandObserver o) { observer_ = std::move(o); }
 
-  // Forgets a line not yet ended and the rest of a payload still expected,
-  // as when the sender went away in the middle of a command. A payload file
-  // keeps what arrived; the printer's other state stays.
+  // Forgets a line not yet ended, the rest of a payload still expected and
+  // a format definition not yet ended, as when the sender went away in the
+  // middle of one. A payload file keeps what arrived; the printer's other
+  // state stays.
   void dropPartialInput();
 
   int lastError() const { return lastError_; }

@@ -258,13 +258,25 @@ TEST_F(PrinterTest, DroppedPartialInputLeavesTheNextCommandWhole) {
   }
 }
 
-TEST_F(PrinterTest, FormatLosingHalfAGraphicIsDeletedAtItsEnd) {
+TEST_F(PrinterTest, DroppedInputTakesAnUnfinishedFormatWithIt) {
   files.formatAndMount();
-  push(cmd("FHALF") + cmd("VLOGO      123456789" + num(0, 10) + "000009") + "abc");
-  printer.dropPartialInput();
-  push(cmd("K"));
-  EXPECT_EQ(printer.lastError(), kErrFormatWrite);
-  EXPECT_FALSE(files.exists("HALF", kFileFormat));
+  struct Row {
+    const char *what;
+    std::string partial;
+  };
+  const std::vector<Row> rows = {
+      {"between its lines", cmd("FHALF") + cmd(testing::lineBox(0, 0, 5, 5, 1, 0))},
+      {"in an embedded graphic", cmd("FHALF") + cmd("VLOGO      123456789" + num(0, 10) + "000009") + "abc"},
+  };
+  for (const Row &r : rows) {
+    push(r.partial);
+    ASSERT_TRUE(printer.definingFormat()) << r.what;
+    printer.dropPartialInput();
+    EXPECT_FALSE(printer.definingFormat()) << r.what;
+    EXPECT_FALSE(files.exists("HALF", kFileFormat)) << r.what;
+    push(cmd("K"));
+    EXPECT_EQ(printer.lastError(), kErrUnknownCommand) << r.what;  // no format to end
+  }
 }
 
 TEST_F(PrinterTest, StatusReplyNamesTheState) {
