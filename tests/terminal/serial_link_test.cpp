@@ -36,6 +36,7 @@ protected:
     void TearDown() override
     {
         Serial_Close();
+        Serial_ReleaseSettings();
         waitFlags() = {};
     }
     bool open(int32_t drain = 0)

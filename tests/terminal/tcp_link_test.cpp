@@ -118,7 +118,7 @@ protected:
     void TearDown() override
     {
         AllDevices_End();
-        commAllDevices().comm = nullptr;
+        AllDevices_Release();
         waitFlags() = {};
     }
     bool open() { return AllDevices_Open(&comm, &general, {}, nullptr, 0); }
@@ -220,6 +220,17 @@ TEST_F(TcpLink, HostThatDoesNotResolve)
     EXPECT_FALSE(opened);
     EXPECT_LT(ms, 15000);
     EXPECT_EQ(messages.lines, QStringList({"??1803", "TcpIp: 2101:no-such-printer.invalid"}));
+}
+
+TEST_F(TcpLink, NoAddressGiven)
+{
+    general.iTimeOutInSeconds = 1;
+    comm.cCommTcpIpPort.SetValues(2101, "");
+    bool opened = true;
+    const qint64 ms = timed([&] { opened = open(); });
+    EXPECT_FALSE(opened);
+    EXPECT_LT(ms, 10000);
+    EXPECT_EQ(messages.lines, QStringList({"??1803", "TcpIp: 2101:"}));
 }
 
 TEST_F(TcpLink, PeerClosesInTheMiddleOfAReply)
@@ -467,6 +478,7 @@ TEST(LinkFront, UnknownChoiceDoesNothing)
     EXPECT_FALSE(AllDevices_Open(nullptr, &general, {}, nullptr, 0));
     EXPECT_EQ(AllDevices_SendAndReceive("ZS", 0), 0);
     EXPECT_TRUE(messages.lines.isEmpty());
+    AllDevices_Release();
 }
 
 TEST(LinkFront, SerialExchangeAndForwardingByCurrentChoice)
@@ -508,4 +520,5 @@ TEST(LinkFront, SerialExchangeAndForwardingByCurrentChoice)
     EXPECT_EQ(commSerial().Serial_Handle, 0);
     EXPECT_EQ(commAllDevices().comm, &comm);  // End keeps it
     AllDevices_Close();
+    AllDevices_Release();
 }

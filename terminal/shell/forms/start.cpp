@@ -5,6 +5,7 @@
 
 #include <user_store.h>
 
+#include "files/forms/manage_file.h"
 #include "labelsoftware/label_software.h"
 #include "shell/app_info.h"
 #include "shell/forms/form1.h"
@@ -30,6 +31,7 @@ std::unique_ptr<Form1> StartTerminal(const QStringList &arguments, bool installD
     CheckCompanions(0);
 
     auto window = std::make_unique<Form1>();
+    ConnectCommandFiles(*window);
     window->Load();
     window->show();
     if (!request.fileToOpen.empty())
