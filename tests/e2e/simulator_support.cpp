@@ -112,7 +112,7 @@ TerminalLink::TerminalLink(Link link, SimulatorProcess &simulator) : link_(link)
     platform::setUserStoreFolder(folder_.path());
     links::setMessageSink([](const QString &, const QString &) {});
     links::waitFlags() = {};
-    links::GlobErrorCode = 0;
+    GlobErrorCode = 0;
     general.iTimeOutInSeconds = 20;
     client_ = std::make_unique<platform::WinsockControl>();
     if (link == Link::Tcp) {

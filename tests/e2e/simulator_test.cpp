@@ -2,10 +2,14 @@
 // loopback TCP and over a pseudo-terminal.
 #include "simulator_support.h"
 
+#include "files/file_link.h"
+#include "files/file_sender.h"
 #include "protocol/status.h"
+#include "settings/cgen.h"
 
 #include <QDate>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTcpSocket>
 #include <gtest/gtest.h>
 
@@ -101,12 +105,56 @@ TEST_P(OverLink, FormatsDefinedAreListed)
     EXPECT_TRUE(listed.endsWith("OK\n"));
 }
 
+// A command file as the editor sends it: interpreted line by line, framed
+// with the main window's codes, over the link front with the settings'
+// link.
+TEST_P(OverLink, FormatFileSentByTheEditorIsListed)
+{
+    terminal.close();
+    vastrel::CGen settings;
+    if (GetParam() == Link::Tcp) {
+        settings.CommunicationUsed = links::kLinkTcpIp;
+        settings.TcpIpAdress = "127.0.0.1";
+        settings.TcpIpPortNumberClient = std::to_string(simulator.port());
+    } else {
+        settings.CommunicationUsed = links::kLinkSerial;
+        settings.NumPort = std::to_string(terminal.comm.cCommSerialPort.NumPort);
+    }
+    vastrel::files::LinkFrontFileLink link(settings);
+    vastrel::files::SendEnvironment env;
+    env.link = &link;
+    env.codes = {"<ESC>", "0", "", "<CR><LF>", ""};
+    QTemporaryDir folder;
+    env.programFolder = env.currentPathOnly = folder.path();
+    QByteArray box = "REM a format for the simulator\r\n"
+                     "FFILEFMT\r\n"
+                     "TZELCON    0001000102000Hello\r\n"
+                     "L000100010100010000010000\r\n"
+                     "K \r\n";  // the interpreter skips lines of one character
+    ASSERT_EQ(vastrel::files::SendAFileTo({}, {}, "TTForm", box, env), vastrel::files::SendOutcome::Sent);
+    ASSERT_TRUE(simulator.waitForLog("<ESC>0K \n")) << simulator.log().toStdString();
+    const QString logged = simulator.log();
+    EXPECT_TRUE(logged.contains("<ESC>0FFILEFMT\n")) << logged.toStdString();
+    EXPECT_FALSE(logged.contains("-> error")) << logged.toStdString();
+
+    // The file's own acknowledgements may still be on their way: the
+    // listing is the reply that names the format.
+    ASSERT_TRUE(terminal.open());
+    QString listed;
+    for (int i = 0; i < 8 && !listed.contains(",FILEFMT\n"); ++i)
+        listed = terminal.exchange("ZF");
+    EXPECT_TRUE(listed.contains(QRegularExpression("\x1bS\\d+,FILEFMT\nOK\n$"))) << listed.toStdString();
+}
+
 TEST_P(OverLink, EachCommandIsLoggedWithItsEscapesAsTokens)
 {
     terminal.exchange("ZXSYSREEL");
     terminal.exchange("ZK");
-    EXPECT_TRUE(simulator.waitForLog(QString(linkName(GetParam())) + " <ESC>0ZXSYSREEL\n"));
-    EXPECT_TRUE(simulator.waitForLog("<ESC>0ZK  -> error 1030\n"));
+    ASSERT_TRUE(simulator.waitForLog("<ESC>0ZK  -> error 1030\n"));
+    // One line each, named by the link it came on.
+    const QRegularExpression line(QString("^%1[^\n]* <ESC>0ZXSYSREEL$").arg(linkName(GetParam())),
+                                  QRegularExpression::MultilineOption);
+    EXPECT_TRUE(simulator.log().contains(line)) << simulator.log().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, OverLink, ::testing::Values(Link::Tcp, Link::Pty),
