@@ -4,6 +4,7 @@
 #include "link/link_globals.h"
 #include "platform/profile.h"
 #include "platform/serial.h"
+#include "shell/command_compose.h"
 #include "user_store.h"
 
 #include <QDeadlineTimer>
@@ -35,7 +36,8 @@ QCoreApplication &app()
 
 QString framed(const QString &body)
 {
-    return QString(QChar(27)) + "0" + body + "\r\n";
+    // No network printer chosen: the network number is left out, its comma is not.
+    return vastrel::ComposeCommand(body, "<ESC>", ",0", "<CR><LF>", {}, {});
 }
 
 SimulatorProcess::SimulatorProcess(const QStringList &extraArguments)

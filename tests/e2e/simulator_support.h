@@ -20,7 +20,7 @@ namespace e2e {
 
 QCoreApplication &app();
 
-// Framed as the terminal frames a typed command with its default codes.
+// Framed as the main window frames a typed command with its default codes.
 QString framed(const QString &body);
 
 class SimulatorProcess {

@@ -92,7 +92,7 @@ TEST_P(OverLink, RefusedValueLeavesTheOldOne)
     }
     // The refusals are in the printer's error list.
     EXPECT_NE(terminal.exchange("ZZ"), kEsc + "Z00\nOK\n");
-    ASSERT_TRUE(simulator.waitForLog("<ESC>0XSYSREEL 99  -> error"));
+    ASSERT_TRUE(simulator.waitForLog("<ESC>,0XSYSREEL 99  -> error"));
 }
 
 TEST_P(OverLink, FormatsDefinedAreListed)
@@ -123,18 +123,19 @@ TEST_P(OverLink, FormatFileSentByTheEditorIsListed)
     vastrel::files::LinkFrontFileLink link(settings);
     vastrel::files::SendEnvironment env;
     env.link = &link;
-    env.codes = {"<ESC>", "0", "", "<CR><LF>", ""};
+    env.codes = {"<ESC>", ",", "0", "<CR><LF>", ""};  // the main window's defaults
     QTemporaryDir folder;
     env.programFolder = env.currentPathOnly = folder.path();
+    // With those codes a file's lines carry the device digit themselves.
     QByteArray box = "REM a format for the simulator\r\n"
-                     "FFILEFMT\r\n"
-                     "TZELCON    0001000102000Hello\r\n"
-                     "L000100010100010000010000\r\n"
-                     "K \r\n";  // the interpreter skips lines of one character
+                     "0FFILEFMT\r\n"
+                     "0TZELCON    0001000102000Hello\r\n"
+                     "0L000100010100010000010000\r\n"
+                     "0K\r\n";
     ASSERT_EQ(vastrel::files::SendAFileTo({}, {}, "TTForm", box, env), vastrel::files::SendOutcome::Sent);
-    ASSERT_TRUE(simulator.waitForLog("<ESC>0K \n")) << simulator.log().toStdString();
+    ASSERT_TRUE(simulator.waitForLog("<ESC>,0K\n")) << simulator.log().toStdString();
     const QString logged = simulator.log();
-    EXPECT_TRUE(logged.contains("<ESC>0FFILEFMT\n")) << logged.toStdString();
+    EXPECT_TRUE(logged.contains("<ESC>,0FFILEFMT\n")) << logged.toStdString();
     EXPECT_FALSE(logged.contains("-> error")) << logged.toStdString();
 
     // The file's own acknowledgements may still be on their way: the
@@ -150,9 +151,9 @@ TEST_P(OverLink, EachCommandIsLoggedWithItsEscapesAsTokens)
 {
     terminal.exchange("ZXSYSREEL");
     terminal.exchange("ZK");
-    ASSERT_TRUE(simulator.waitForLog("<ESC>0ZK  -> error 1030\n"));
+    ASSERT_TRUE(simulator.waitForLog("<ESC>,0ZK  -> error 1030\n"));
     // One line each, named by the link it came on.
-    const QRegularExpression line(QString("^%1[^\n]* <ESC>0ZXSYSREEL$").arg(linkName(GetParam())),
+    const QRegularExpression line(QString("^%1[^\n]* <ESC>,0ZXSYSREEL$").arg(linkName(GetParam())),
                                   QRegularExpression::MultilineOption);
     EXPECT_TRUE(simulator.log().contains(line)) << simulator.log().toStdString();
 }
@@ -225,7 +226,7 @@ TEST(Simulator, OneClientAtATime)
     EXPECT_EQ(second.exchange("ZS"), kEsc + "S0,Line ON\nOK\n");
 
     const QString log = simulator.log();
-    EXPECT_LT(log.indexOf(" disconnected"), log.indexOf("<ESC>0ZS")) << log.toStdString();
+    EXPECT_LT(log.indexOf(" disconnected"), log.indexOf("<ESC>,0ZS")) << log.toStdString();
 }
 
 TEST(Simulator, AcknowledgementCanBeTurnedOff)

@@ -142,12 +142,15 @@ long EmulatedPrinter::onLine(std::string_view line) {
   if (cmd.size() >= 3 && std::isdigit(static_cast<unsigned char>(cmd[0])) &&
       std::isdigit(static_cast<unsigned char>(cmd[1])) && cmd[2] == ',')
     cmd.remove_prefix(3);
+  else if (!cmd.empty() && cmd[0] == ',')
+    cmd.remove_prefix(1);  // the terminal's framing when no network printer is chosen
+  commandError_ = 0;
   if (cmd.size() < 2 || cmd[0] != '0') {
     fail(kErrUnknownCommand);
+    if (observer_) observer_(line, commandError_);
     return 0;
   }
   cmd.remove_prefix(1);
-  commandError_ = 0;
   long payload = formatHandle_ >= 0 ? inside(cmd) : outside(cmd);
   if (payload > 0) {
     payloadCommand_ = std::string(line);

@@ -222,6 +222,9 @@ TEST_F(PrinterTest, ObserverHearsEachCommandWithItsError) {
   const std::vector<Row> rows = {
       {cmd("ZS"), {{"\x1b" "0ZS", 0}}},
       {cmd("ZK"), {{"\x1b" "0ZK", kErrUnknownRequest}}},
+      {"\x1bZS\r\n", {{"\x1bZS", kErrUnknownCommand}}},  // refused before its letter is read
+      {"\x1b,0ZS\r\n", {{"\x1b,0ZS", 0}}},               // no network number, its comma kept
+      {"\x1b" "07,0ZS\r\n", {{"\x1b" "07,0ZS", 0}}},
       {"\r\n" + cmd("N"), {{"\x1b" "0N", 0}}},  // a line without a command is not one
       {cmd("FF1") + cmd("K"), {{"\x1b" "0FF1", 0}, {"\x1b" "0K", 0}}},
       // told of once the payload is in, not before
