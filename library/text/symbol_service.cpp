@@ -160,14 +160,20 @@ int16_t dataMatrixSymbol(const char *parameterText, char *buffer) {
   auto fail = [&](int cls, int generator, long detail) -> int16_t {
     if (buffer) {
       std::string t = triple(cls, generator, detail);
-      if (capacity >= 0) t.resize(static_cast<std::size_t>(std::max(0L, std::min<long>(capacity - 1, static_cast<long>(t.size())))));
-      if (capacity != 0) std::memcpy(buffer, t.c_str(), t.size() + 1);
+      if (capacity == 0) return static_cast<int16_t>(cls);
+      if (capacity > 0 && static_cast<long>(t.size()) >= capacity) t.resize(static_cast<std::size_t>(capacity - 1));
+      std::memcpy(buffer, t.c_str(), t.size() + 1);
     }
     return static_cast<int16_t>(cls);
   };
+  const bool destination = buffer && buffer[0] != '\0' && startsLikeDestination(buffer);
+  // Even a string too short to use names its mode early enough to bound
+  // the answer to a buffer's capacity.
+  if (destination && parameters.size() >= 2 && field(parameters, 1, 1) == 2)
+    capacity = std::max(0L, std::atol(buffer));
   if (parameters.size() < kParameterLength) return fail(kSymbolShortParameters, 0, 0);
   Parameters p = readParameters(parameters);
-  if (buffer && (buffer[0] == '\0' || !startsLikeDestination(buffer))) p.mode = 3;
+  if (buffer && !destination) p.mode = 3;
 
   if (p.mode == 3) {
     std::vector<uint8_t> bytes;
@@ -176,7 +182,6 @@ int16_t dataMatrixSymbol(const char *parameterText, char *buffer) {
   }
   if (p.mode != 1 && p.mode != 2) return fail(kSymbolBadMode, 0, kSymbolBadModeDetail);
   if (!buffer) return kSymbolEncoderFailed;  // generator code 1051: nowhere to put it
-  if (p.mode == 2) capacity = std::max(0L, std::atol(buffer));
 
   std::vector<uint8_t> bytes;
   try {

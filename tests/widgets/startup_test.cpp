@@ -139,7 +139,8 @@ TEST_F(Startup, SwitchInLowerCaseShowsNoWindow) {
     EXPECT_EQ(ReadCommandLine({"/setcodesoft6"}).setUpLabelSoftware, true);
     std::ifstream in(file("cs.ini"));
     std::string all((std::istreambuf_iterator<char>(in)), {});
-    EXPECT_NE(all.find("2=Vastrel ...,Vastrel.exe"), std::string::npos);
+    // The menu caption is the executable's name, the command the program's title.
+    EXPECT_NE(all.find("2=widget_tests ...,Vastrel.exe"), std::string::npos) << all;
 }
 
 TEST_F(Startup, AnExistingFileIsOpenedAFolderIsNot) {

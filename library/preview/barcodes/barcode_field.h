@@ -14,7 +14,6 @@ namespace ziva::preview {
 // Error codes a barcode field records as the emulated printer's last error.
 namespace barcode_error {
 inline constexpr int kOk = 0;
-inline constexpr int kTooManyFields = 1047;
 inline constexpr int kNoSymbology = 1048;
 inline constexpr int kInvalidData = 1054;
 inline constexpr int kSymbolTooWide = 1128;
@@ -23,7 +22,6 @@ inline constexpr int kSymbolTooWide = 1128;
 inline constexpr int kDataMatrixBase = 2000;
 }  // namespace barcode_error
 
-inline constexpr int kMaxBarcodeFieldsPerFormat = 20;
 inline constexpr int kMaxBarcodeWidthDots = 2560;
 
 // An upright 1-bit picture of the human-readable line; one byte per dot,
@@ -51,19 +49,5 @@ struct BarcodeContext {
 // or without its leading "B" marker, without the line end. Returns 0 or the
 // emulated printer's error code; on error nothing of the field is drawn.
 int drawBarcodeField(Canvas &canvas, std::string_view record, const BarcodeContext &context);
-
-// Counts the barcode fields of one printed format: the 21st and later ones
-// are refused with 1047 and not drawn.
-class BarcodeFieldPrinter {
- public:
-  void beginFormat() { fields_ = 0; }
-  int print(Canvas &canvas, std::string_view record, const BarcodeContext &context) {
-    if (++fields_ > kMaxBarcodeFieldsPerFormat) return barcode_error::kTooManyFields;
-    return drawBarcodeField(canvas, record, context);
-  }
-
- private:
-  int fields_ = 0;
-};
 
 }  // namespace ziva::preview

@@ -173,7 +173,7 @@ bool encodeCode128(std::string_view data, const SymbolOptions &, LinearSymbol &o
 }
 
 bool encodeGs1_128(std::string_view data, const SymbolOptions &, LinearSymbol &out) {
-  if (data.empty() || data.size() >= kCode128MaxData || !allDigits(data)) return false;
+  if (data.empty() || data.size() > kCode128MaxData || !allDigits(data)) return false;
   std::string digits(data);
   digits += static_cast<char>('0' + gs1CheckDigit(digits));
   std::vector<int> values{kStart[static_cast<int>(Set::C)], kFnc1};

@@ -67,6 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"code39", 5, "CODE39-TEST $/+%", 0, "CODE39-TEST $/+%", "Code39", "CODE39-TEST $/+%"},
         DecodeCase{"code39_check", 5, "ABC123", 1, "ABC123$", "Code39", "ABC123$"},
         DecodeCase{"code39_full_ascii", 8, "Lower a-z!", 0, "L+O+W+E+R +A-+Z/A", "Code39", "L+O+W+E+R +A-+Z/A"},
+        // Readers here show the raw pairs: control bytes and "$ % + /" are pairs too.
+        DecodeCase{"code39_full_ascii_pairs", 8, "a$\x01%\x7F", 0, "+A/D$A/E%T", "Code39", "+A/D$A/E%T"},
         DecodeCase{"hibc_lower", 14, "a123bc", 0, "+A123BC", "Code39", "+A123BC"},
         DecodeCase{"i2of5_even", 7, "12345678", 0, "12345678", "ITF", "12345678"},
         DecodeCase{"i2of5_odd", 7, "12345", 0, "012345", "ITF", "012345"},

@@ -96,6 +96,8 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"code93_lower_case", linearRecord(11, "abc"), 1054},
         ErrorCase{"code93_full_ascii_byte_200", linearRecord(12, "a\xC8"), 1054},
         ErrorCase{"gs1_letter", linearRecord(13, "01A"), 1054},
+        ErrorCase{"gs1_50_digits", linearRecord(13, std::string(50, '7'), 1), 0},
+        ErrorCase{"gs1_51_digits", linearRecord(13, std::string(51, '7'), 1), 1054},
         ErrorCase{"hibc_outside_set", linearRecord(14, "a#b"), 1054},
         ErrorCase{"narrow_width_0", linearRecord(5, "ABC", 0), 1054},
         ErrorCase{"record_cut_short", "B0501000100", 1054},
@@ -108,19 +110,6 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"dm_too_much_for_10x10", dmRecord(std::string(40, 'A'), 1), 1994},
         ErrorCase{"dm_wider_than_2560", dmRecord(std::string(1000, 'A'), 0, 0, 0, 99), 1991}),
     [](const auto &info) { return std::string(info.param.name); });
-
-TEST(BarcodeFields, TwentyFirstFieldIsRefused) {
-  Canvas canvas;
-  BarcodeFieldPrinter printer;
-  printer.beginFormat();
-  for (int i = 0; i < 20; ++i)
-    EXPECT_EQ(printer.print(canvas, linearRecord(5, "A", 1, 3, 0, 0, 10, 10 + 60 * i, 40), {}), 0) << i;
-  Canvas before = canvas;
-  EXPECT_EQ(printer.print(canvas, linearRecord(5, "A", 1, 3, 0, 0, 600, 10, 40), {}), 1047);
-  EXPECT_EQ(canvas.words(), before.words());
-  printer.beginFormat();
-  EXPECT_EQ(printer.print(canvas, linearRecord(5, "A", 1, 3, 0, 0, 600, 10, 40), {}), 0);
-}
 
 TEST(BarcodeFields, Types2And6PrintTheSameSymbol) {
   Canvas a, b;

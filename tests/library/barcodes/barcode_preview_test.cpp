@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -62,6 +63,25 @@ TEST(BarcodePreview, RefusedFieldLeavesTheRestAndRecordsItsError) {
   ASSERT_EQ(pipeline.runBytes(format, picture, true).code, 1000);
   EXPECT_EQ(pipeline.printer().lastError(), 1054);
   EXPECT_EQ(t::zbarRead(picture), "GOOD");
+}
+
+TEST(BarcodePreview, TwentyFirstFieldIsLeftOut) {
+  std::string format = command("FMANY");
+  for (int i = 0; i < 21; ++i) {
+    char field[64];
+    // Two columns of fields, each its own Code 39 number.
+    std::snprintf(field, sizeof field, "B05%04d%04d0060023000F%02d", 40 + (i % 2) * 600, 30 + (i / 2) * 90, i + 1);
+    format += command(field);
+  }
+  format += command("K");
+  PreviewPipeline pipeline;
+  std::string picture = t::tempPath("preview_many.bmp");
+  ASSERT_EQ(pipeline.runBytes(format, picture, true).code, 1000);
+  EXPECT_EQ(pipeline.printer().lastError(), 1047);
+  std::vector<std::string> expected;
+  for (int i = 1; i <= 20; ++i) expected.push_back((i < 10 ? "F0" : "F") + std::to_string(i));
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(lines(t::zbarRead(picture)), expected);
 }
 
 }  // namespace

@@ -119,3 +119,17 @@ TEST(SymbolService, MissingBufferOnlyMeasures) {
 
 }  // namespace
 }  // namespace ziva::text
+
+namespace ziva::text {
+namespace {
+
+TEST(SymbolService, ShortStringInBufferModeKeepsToTheCapacity) {
+  std::string buffer(64, '\xA5');
+  std::strcpy(buffer.data(), "5");
+  EXPECT_EQ(oneString(')', "12", buffer.data()), 2100);
+  EXPECT_EQ(std::string(buffer.c_str()), "[210");
+  EXPECT_EQ(buffer[5], '\xA5');
+}
+
+}  // namespace
+}  // namespace ziva::text
