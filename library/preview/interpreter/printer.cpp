@@ -740,6 +740,8 @@ std::optional<std::string_view> EmulatedPrinter::fontBytes(const std::string &na
 
 int EmulatedPrinter::drawBarcode(std::string_view record) {
   BarcodeContext context;
+  // The format's rotation setting turns every barcode of the print.
+  context.printerRotation = variables_.formatInteger("ROTATE");
   context.renderText = [this](std::string_view text, int heightDots, TextStrip &out) {
     static const std::string kFace = "_ZELBARL";
     auto face = fontBytes(kFace);

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "preview/pipeline/builtin_font.h"
+#include "protocol/builders.h"
 
 namespace ziva::preview {
 
@@ -94,12 +95,6 @@ bool isCommandFile(std::string_view bytes) {
   return p < 6 && bytes[p] >= 'A' && bytes[p] <= 'Z';
 }
 
-std::string fontDownloadCommand(const std::string &name, unsigned number, long size) {
-  char buf[64];
-  int n = std::snprintf(buf, sizeof buf, "\x1b" "0A%-10.10s%02u%06ld\r\n\x1b", name.c_str(), number % 100, size);
-  return std::string(buf, static_cast<std::size_t>(n));
-}
-
 PreviewPipeline::PreviewPipeline() : printer_(canvas_, files_, replies_) {}
 
 void PreviewPipeline::initialise() {
@@ -139,7 +134,8 @@ PreviewResult PreviewPipeline::runBytes(std::string_view file, const std::string
 
     if (font.present || font.needed) {
       std::string_view face = builtinFont();
-      printer_.sendAll(fontDownloadCommand(kBuiltinFontName, 0, static_cast<long>(face.size())));
+      auto download = protocol::downloadFont(protocol::Address{}, kBuiltinFontName, 0, static_cast<int32_t>(face.size()));
+      printer_.sendAll(download.bytes());
       printer_.sendAll(face);
       if (!files_.exists(kBuiltinFontName, kFileFont)) result.code = kPreviewNoFont;
       font.fontName = kBuiltinFontName;

@@ -23,11 +23,6 @@ struct PreviewResult {
 // The first command letter must stand among the first six characters.
 bool isCommandFile(std::string_view bytes);
 
-// The font download command for a font of `size` bytes: ESC "0A", the name
-// in 10 characters, the number in 2 digits, the size in 6, CR LF ESC.
-std::string fontDownloadCommand(const std::string &name, unsigned number, long size);
-
-
 class PreviewPipeline {
  public:
   PreviewPipeline();

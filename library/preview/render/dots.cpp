@@ -42,8 +42,24 @@ void placePiece(Canvas &canvas, const Dots &src, int pieceX, int pieceY, int box
   if (maxX <= 0 || maxY <= 0 || minX >= cw || minY >= ch) return;
   const bool inside = minX >= 0 && minY >= 0 && maxX <= cw && maxY <= ch;
   for (int sy = 0; sy < src.height; ++sy) {
+    // Along a source row one destination coordinate stays fixed and the other
+    // moves by one scaled dot per source dot: visit only what lands on the canvas.
+    const long fixed = (rotation & 1) ? x + (dx0 + bx * sy) * scale : y + (dy0 + by * sy) * scale;
+    const long fixedLimit = (rotation & 1) ? cw : ch;
+    if (fixed + scale <= 0 || fixed >= fixedLimit) continue;
+    const long start = (rotation & 1) ? y + (dy0 + by * sy) * scale : x + (dx0 + bx * sy) * scale;
+    const long step = ((rotation & 1) ? ay : ax) * scale;
+    const long limit = (rotation & 1) ? ch : cw;
+    long first = 0, last = src.width - 1;
+    if (step > 0) {
+      first = std::max(first, (-scale - start) / step + 1);
+      last = std::min(last, (limit - 1 - start) / step);
+    } else {
+      first = std::max(first, (start - (limit - 1) + (-step) - 1) / (-step));
+      last = std::min(last, (start + scale - 1) / (-step));
+    }
     const uint8_t *row = src.dot.data() + static_cast<std::size_t>(sy) * src.width;
-    for (int sx = 0; sx < src.width; ++sx) {
+    for (long sx = first; sx <= last; ++sx) {
       if (!row[sx]) continue;
       const long px = x + (dx0 + ax * sx + bx * sy) * scale;
       const long py = y + (dy0 + ay * sx + by * sy) * scale;

@@ -4,6 +4,7 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <unordered_map>
 #include <vector>
 
 #include "preview/render/dots.h"
@@ -21,10 +22,20 @@ char32_t cp1252ToUnicode(unsigned char c) {
 
 struct TextRenderer::Impl {
   FT_Library library = nullptr;
+  // A rendered glyph, kept so that repeated characters skip hinting and
+  // rasterising.
+  struct Rendered {
+    Dots dots;
+    int left = 0;
+    int top = 0;
+    long advance = 0;
+  };
+  static constexpr std::size_t kMaxCachedGlyphs = 4096;
   struct Face {
     FT_Face face = nullptr;
     const void *data = nullptr;
     std::size_t size = 0;
+    std::unordered_map<uint64_t, Rendered> glyphs;  // by size, dpi and character
   };
   std::map<std::string, Face> faces;
 
@@ -87,6 +98,7 @@ int TextRenderer::render(const std::string &fontKey, std::string_view fontBytes,
   if (slot.face && (slot.data != fontBytes.data() || slot.size != fontBytes.size())) {
     FT_Done_Face(slot.face);
     slot.face = nullptr;
+    slot.glyphs.clear();
   }
   if (!slot.face) {
     if (FT_New_Memory_Face(impl_->library, reinterpret_cast<const FT_Byte *>(fontBytes.data()),
@@ -110,29 +122,44 @@ int TextRenderer::render(const std::string &fontKey, std::string_view fontBytes,
   out.glyphs.reserve(text.size());
   long pen = 0;
   int right = 0;
+  const uint64_t sizeKey = (static_cast<uint64_t>(heightPt & 0xFFFF) << 40) |
+                           (static_cast<uint64_t>(widthPt & 0xFFFF) << 24) | (static_cast<uint64_t>(dpi & 0xFFFF) << 8);
   for (unsigned char c : text) {
-    FT_UInt index = FT_Get_Char_Index(face, cp1252ToUnicode(c));
-    if (FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0) {
-      out = TextRun();
-      return kFontGlyphFailed;
-    }
-    const FT_Bitmap &bm = face->glyph->bitmap;
-    if (bm.pixel_mode == FT_PIXEL_MODE_MONO && bm.buffer && bm.width > 0 && bm.rows > 0) {
-      TextRun::Glyph g;
-      g.x = static_cast<int>(pen) + face->glyph->bitmap_left;
-      g.y = ascent - face->glyph->bitmap_top;
-      g.dots = Dots(static_cast<int>(bm.width), static_cast<int>(bm.rows));
-      const int pitch = bm.pitch < 0 ? -bm.pitch : bm.pitch;
-      for (int y = 0; y < g.dots.height; ++y) {
-        const unsigned char *src = bm.pitch < 0 ? bm.buffer + static_cast<std::size_t>(g.dots.height - 1 - y) * pitch
-                                                : bm.buffer + static_cast<std::size_t>(y) * pitch;
-        for (int x = 0; x < g.dots.width; ++x)
-          if (src[x >> 3] & (0x80 >> (x & 7))) g.dots.at(x, y) = 1;
+    auto cached = slot.glyphs.find(sizeKey | c);
+    if (cached == slot.glyphs.end()) {
+      FT_UInt index = FT_Get_Char_Index(face, cp1252ToUnicode(c));
+      if (FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0) {
+        out = TextRun();
+        return kFontGlyphFailed;
       }
+      const FT_Bitmap &bm = face->glyph->bitmap;
+      Impl::Rendered r;
+      r.left = face->glyph->bitmap_left;
+      r.top = face->glyph->bitmap_top;
+      r.advance = face->glyph->advance.x >> 6;
+      if (bm.pixel_mode == FT_PIXEL_MODE_MONO && bm.buffer && bm.width > 0 && bm.rows > 0) {
+        r.dots = Dots(static_cast<int>(bm.width), static_cast<int>(bm.rows));
+        const int pitch = bm.pitch < 0 ? -bm.pitch : bm.pitch;
+        for (int y = 0; y < r.dots.height; ++y) {
+          const unsigned char *src = bm.pitch < 0 ? bm.buffer + static_cast<std::size_t>(r.dots.height - 1 - y) * pitch
+                                                  : bm.buffer + static_cast<std::size_t>(y) * pitch;
+          for (int x = 0; x < r.dots.width; ++x)
+            if (src[x >> 3] & (0x80 >> (x & 7))) r.dots.at(x, y) = 1;
+        }
+      }
+      if (slot.glyphs.size() >= Impl::kMaxCachedGlyphs) slot.glyphs.clear();
+      cached = slot.glyphs.emplace(sizeKey | c, std::move(r)).first;
+    }
+    const Impl::Rendered &r = cached->second;
+    if (r.dots.width > 0) {
+      TextRun::Glyph g;
+      g.x = static_cast<int>(pen) + r.left;
+      g.y = ascent - r.top;
+      g.dots = r.dots;
       right = std::max(right, g.x + g.dots.width);
       out.glyphs.push_back(std::move(g));
     }
-    pen += face->glyph->advance.x >> 6;
+    pen += r.advance;
     // A strip longer than two canvas lengths cannot show more on the canvas.
     if (pen > 2 * Canvas::kHeight) break;
   }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "preview/interpreter/printer_files.h"
+#include "preview/pipeline/builtin_font.h"
 #include "preview_helpers.h"
 
 namespace ziva::preview {
@@ -286,6 +287,71 @@ TEST_F(PrinterTest, StatusReplyNamesTheState) {
   replies.got.clear();
   push(cmd("ZS") + cmd("CC") + cmd("ZS") + cmd("CR") + cmd("ZS"));
   EXPECT_EQ(replies.got, (std::vector<std::string>{"\x1bS0,Line ON\n", "\x1bS1,Break\n", "\x1bS0,Line ON\n"}));
+}
+
+TEST_F(PrinterTest, UpdatesOfTheActiveFormat) {
+  const std::string oldRaster = "\x1b" + testing::raster({"#..."});
+  const std::string newRaster = "\x1b" + testing::raster({"####", "####"});
+  push(cmd("FUPD") + cmd("V" + padded("PIC", 10) + "000400010" + num(static_cast<long>(oldRaster.size()) - 1, 6)) +
+       oldRaster + cmd("Q000001") + cmd("K") + cmd("SUPD"));
+  push(cmd("UV" + padded("PIC", 10) + "000400020" + num(static_cast<long>(newRaster.size()) - 1, 6)) + newRaster);
+  EXPECT_EQ(printer.lastError(), 0);
+  std::string stored = file("UPD", kFileFormat);
+  EXPECT_NE(stored.find(newRaster), std::string::npos);
+  EXPECT_EQ(stored.find(oldRaster), std::string::npos);
+  EXPECT_NE(stored.find("Q000001\n"), std::string::npos);
+  EXPECT_FALSE(files.exists("_GUTMP", kFileGraphic));
+
+  // Variable data of the active format, printed by a text field that names it.
+  push(cmd("AZELCON    00" + num(0, 6)) + "\x1b");
+  push(cmd("FTXT") + cmd(testing::textField("ZELCON", 10, 10, 12, 0, "{NOTE}")) + cmd("K") + cmd("STXT") +
+       cmd("INOTE 0HELLO"));
+  EXPECT_EQ(printer.lastError(), 0);
+  printer.printFormat("TXT");
+  // The font file holds no face here: the field fails on the font, not on the element.
+  EXPECT_EQ(printer.lastError(), kFontNotFound);
+  push(cmd("S") + cmd("UENOTE 0X"));
+  EXPECT_EQ(printer.lastError(), kErrNoActiveFormat);
+}
+
+TEST_F(PrinterTest, FormatRotationTurnsBarcodes) {
+  const std::string barcode = "B01" + num(50, 4) + num(60, 4) + num(80, 4) + "020000" + "400638133393";
+  struct Row {
+    std::string rotate;
+    bool nearOrigin;
+  };
+  for (const Row &r : {Row{"", true}, Row{"PROTATE 2", false}}) {
+    canvas.clear();
+    printer.reset();
+    push(cmd("FROT") + (r.rotate.empty() ? "" : cmd(r.rotate)) + cmd(barcode) + cmd("K"));
+    ASSERT_EQ(printer.printFormat("ROT"), 0);
+    EXPECT_EQ(printer.lastError(), 0);
+    bool inkNearOrigin = false, inkFarCorner = false;
+    for (int y = 0; y < canvas.height(); ++y)
+      for (int x = 0; x < canvas.width(); ++x)
+        if (canvas.dot(x, y)) (x < 640 && y < 1000 ? inkNearOrigin : inkFarCorner) = true;
+    EXPECT_EQ(inkNearOrigin, r.nearOrigin) << r.rotate;
+    EXPECT_EQ(inkFarCorner, !r.nearOrigin) << r.rotate;
+  }
+}
+
+TEST_F(PrinterTest, AReplacedFontIsRenderedWithItsNewFace) {
+  auto download = [&](std::string_view face) {
+    push(cmd("A" + padded("MINE", 10) + "00" + num(static_cast<long>(face.size()), 6)) + "\x1b" + std::string(face), 11);
+  };
+  std::string ocrb = files.read("_ZELBARL", kFileFont).value_or("");
+  ASSERT_FALSE(ocrb.empty());
+  push(cmd("FTXT") + cmd(testing::textField("MINE", 10, 10, 20, 0, "Face 0123")) + cmd("K"));
+  std::vector<std::vector<uint16_t>> pictures;
+  for (std::string_view face : {builtinFont(), std::string_view(ocrb), builtinFont()}) {
+    download(face);
+    canvas.clear();
+    ASSERT_EQ(printer.printFormat("TXT"), 0);
+    EXPECT_EQ(printer.lastError(), 0);
+    pictures.push_back(canvas.words());
+  }
+  EXPECT_NE(pictures[0], pictures[1]);
+  EXPECT_EQ(pictures[0], pictures[2]);
 }
 
 TEST(ReplyFile, AppendsToOutfileInTheCurrentDirectory) {

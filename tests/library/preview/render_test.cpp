@@ -95,6 +95,31 @@ TEST(Graphic, RasterPlacedInEachQuarterTurn) {
   EXPECT_TRUE(c.dot(10 + 30, 11));
 }
 
+TEST(Graphic, PlacementAtTheEdgesMatchesDotByDotPlacement) {
+  Dots src(7, 5);
+  for (int y = 0; y < src.height; ++y)
+    for (int x = 0; x < src.width; ++x) src.at(x, y) = ((x * 3 + y * 5) % 4 == 0) ? 1 : 0;
+  const int offsets[][2] = {{-20, -12}, {-3, 5}, {1275, 1990}, {1279, 1999}, {-6, 1996}, {600, 700}, {1272, -4}};
+  for (int rotation = 0; rotation < 4; ++rotation)
+    for (int scale = 1; scale <= 3; ++scale)
+      for (const auto &o : offsets) {
+        Canvas placed, reference;
+        placeDots(placed, src, o[0], o[1], rotation, scale);
+        int w = 0, h = 0;
+        turnedSize(src, rotation, 1, w, h);
+        for (int y = 0; y < src.height; ++y)
+          for (int x = 0; x < src.width; ++x) {
+            if (!src.at(x, y)) continue;
+            int dx = x, dy = y;
+            if (rotation == 1) { dx = src.height - 1 - y; dy = x; }
+            if (rotation == 2) { dx = src.width - 1 - x; dy = src.height - 1 - y; }
+            if (rotation == 3) { dx = y; dy = src.width - 1 - x; }
+            reference.fillRect(o[0] + dx * scale, o[1] + dy * scale, scale, scale);
+          }
+        EXPECT_EQ(placed.words(), reference.words()) << rotation << " x" << scale << " at " << o[0] << "," << o[1];
+      }
+}
+
 TEST(Graphic, HeaderAndBadRasters) {
   auto withHeader = parseGraphic("000300010000006\r\n\x1b" + testing::raster({"#.#"}));
   ASSERT_TRUE(withHeader);
@@ -143,6 +168,25 @@ TEST(Text, SizeScaleAndRotationOfTheInk) {
   placeDots(edge, big, 1270, 1990, 0);
   placeDots(edge, big, -50, -50, 3);
   EXPECT_TRUE(edge.dot(1279, 1999) || inkOf(edge).right <= 1279);
+}
+
+TEST(Text, RepeatedTextRendersTheSame) {
+  // The second rendering comes from the glyph cache; a new size does not.
+  TextRenderer text;
+  struct Row {
+    int height, width;
+  };
+  for (const Row r : {Row{20, 20}, Row{20, 30}, Row{31, 20}, Row{20, 20}}) {
+    Dots first, again;
+    ASSERT_EQ(text.render("ZELCON", builtinFont(), r.height, r.width, "Ab 12.", first), 0);
+    ASSERT_EQ(text.render("ZELCON", builtinFont(), r.height, r.width, "Ab 12.", again), 0);
+    EXPECT_EQ(first.width, again.width);
+    EXPECT_EQ(first.dot, again.dot);
+    TextRenderer fresh;
+    Dots reference;
+    ASSERT_EQ(fresh.render("ZELCON", builtinFont(), r.height, r.width, "Ab 12.", reference), 0);
+    EXPECT_EQ(again.dot, reference.dot);
+  }
 }
 
 TEST(Text, UnreadableFontIsAnError) {
