@@ -149,9 +149,20 @@ TEST_P(OverLink, FormatFileSentByTheEditorIsListed)
 
 TEST_P(OverLink, EachCommandIsLoggedWithItsEscapesAsTokens)
 {
-    terminal.exchange("ZXSYSREEL");
-    terminal.exchange("ZK");
-    ASSERT_TRUE(simulator.waitForLog("<ESC>,0ZK  -> error 1030\n"));
+    struct Row {
+        QString command;
+        QString logged;
+    };
+    const Row rows[] = {
+        {"ZXSYSREEL", "<ESC>,0ZXSYSREEL\n"},
+        {"ZK", "<ESC>,0ZK  -> error 1030\n"},
+        {QString("ZXA") + QChar(12) + "B", "<ESC>,0ZXA<FF>B\n"},
+        {QString("ZXA") + QChar(1) + QChar(0xE9), "<ESC>,0ZXA<x01><xE9>\n"},
+    };
+    for (const Row &r : rows) {
+        terminal.exchange(r.command);
+        EXPECT_TRUE(simulator.waitForLog(r.logged)) << r.logged.toStdString();
+    }
     // One line each, named by the link it came on.
     const QRegularExpression line(QString("^%1[^\n]* <ESC>,0ZXSYSREEL$").arg(linkName(GetParam())),
                                   QRegularExpression::MultilineOption);
