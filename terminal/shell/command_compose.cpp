@@ -36,6 +36,22 @@ QString ComposeCommand(const QString &body, const QString &start, const QString 
     return out;
 }
 
+namespace {
+std::function<QString()> &networkSource() {
+    static std::function<QString()> source;
+    return source;
+}
+}  // namespace
+
+void SetNetworkNumberSource(std::function<QString()> source) { networkSource() = std::move(source); }
+
+QString CurrentNetworkNumberText() { return networkSource() ? networkSource()() : QString(); }
+
+QString ComposeCommand(const QString &body, const QString &start, const QString &middle,
+                       const QString &end, const QString &extra) {
+    return ComposeCommand(body, start, middle, end, extra, CurrentNetworkNumberText());
+}
+
 QString NetworkEntryNumber(const QString &entry) {
     const qsizetype dash = entry.indexOf(QLatin1Char('-'));
     return dash < 0 ? QString() : entry.left(dash);

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 namespace vastrel {
 
@@ -16,6 +17,16 @@ QString TranslateTokens(const QString &text);
 // end and extra; every part but the number goes through TranslateTokens.
 QString ComposeCommand(const QString &body, const QString &start, const QString &middle,
                        const QString &end, const QString &extra, const QString &networkNumber);
+
+// The same with the network number of the printer chosen in the main window
+// (the command file tools and the loop test frame their lines this way).
+QString ComposeCommand(const QString &body, const QString &start, const QString &middle,
+                       const QString &end, const QString &extra);
+
+// Where the five-text ComposeCommand takes the network number from; the main
+// window installs its own while it lives. Without one the number is empty.
+void SetNetworkNumberSource(std::function<QString()> source);
+QString CurrentNetworkNumberText();
 
 // The text before the first "-" of a network list entry; empty without one.
 QString NetworkEntryNumber(const QString &entry);

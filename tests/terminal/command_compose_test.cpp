@@ -77,6 +77,15 @@ TEST(ComposeCommand, FieldsMakeTheFrame) {
     EXPECT_EQ(ComposeCommand("B", "S", "M", "E", "<LF>", "03"), "S03MBE\n");
 }
 
+TEST(ComposeCommand, FiveTextsTakeTheWindowsNetworkNumber) {
+    EXPECT_EQ(ComposeCommand("ZS", "<ESC>", ",0", "<CR><LF>", ""), ESC + ",0ZS\r\n");
+    SetNetworkNumberSource([] { return QStringLiteral("07"); });
+    EXPECT_EQ(ComposeCommand("ZS", "<ESC>", ",0", "<CR><LF>", ""), ESC + "07,0ZS\r\n");
+    EXPECT_EQ(ComposeCommand("ZS", "", ",0", "<CR><LF>", ""), ",0ZS\r\n");
+    SetNetworkNumberSource({});
+    EXPECT_EQ(CurrentNetworkNumberText(), "");
+}
+
 TEST(NetworkNumberText, AtLeastTwoDigits) {
     struct Case {
         bool network;

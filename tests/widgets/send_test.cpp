@@ -12,6 +12,8 @@
 #include <QRadioButton>
 #include <QCheckBox>
 #include <QTemporaryDir>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
 
@@ -21,6 +23,7 @@
 #include <user_store.h>
 
 #include "link/link_globals.h"
+#include "shell/command_compose.h"
 #include "shell/dialogs.h"
 #include "shell/forms/form1.h"
 #include "shell/language_texts.h"
@@ -144,6 +147,15 @@ TEST_F(SendFromWindow, ReplyAndSummaryShownAndFieldsStored) {
     type("FullFileName", QString::fromStdString(file("reply.txt")));
     click("SendToFile");
     EXPECT_EQ(readAll(file("reply.txt")), "A\n\nB OK\n\r\n");
+
+    // A file that cannot be created is told with text 400; no name, nothing.
+    type("FullFileName", QString::fromStdString(file("no-such-folder/reply.txt")));
+    click("SendToFile");
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_NE(dialogs.shown[0].find("Cannot open the file"), std::string::npos) << dialogs.shown[0];
+    type("FullFileName", "");
+    click("SendToFile");
+    EXPECT_EQ(dialogs.shown.size(), 1u);
 }
 
 TEST_F(SendFromWindow, MsgWaitStopsTheWait) {
@@ -156,6 +168,8 @@ TEST_F(SendFromWindow, MsgWaitStopsTheWait) {
     QObject::connect(&poll, &QTimer::timeout, [&] {
         if (child<QPlainTextEdit>("Label1")->toPlainText() == "partial") {
             poll.stop();
+            // A second send while the first waits does not start.
+            click("CmdSend");
             click("MsgWait");
         }
     });
@@ -168,6 +182,32 @@ TEST_F(SendFromWindow, MsgWaitStopsTheWait) {
     EXPECT_TRUE(links::waitFlags().GlobWaitClicked);
     EXPECT_EQ(child<QLineEdit>("InfoSize")->text(), "7 characters, 0 LF");
     EXPECT_FALSE(child("MsgWait")->isVisible());
+    EXPECT_EQ(printer.received(), frame);
+}
+
+TEST_F(SendFromWindow, MsgWaitAlsoStopsAWaitThroughTheLinkFront) {
+    open();
+    const std::string frame = ESC + ",0ZS\r\n";
+    printer.run({{frame.size(), 0, "partial"}});
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (printer.received().size() >= frame.size() && child("MsgWait")->isVisible()) {
+            poll.stop();
+            QTimer::singleShot(200, [&] { click("MsgWait"); });
+        }
+    });
+    poll.start();
+    child<QCheckBox>("CheckDirectToFile")->setChecked(true);
+    type("FullFileName", "");
+    type("CommandToSend", "ZS");
+    QElapsedTimer clock;
+    clock.start();
+    click("CmdSend");
+    EXPECT_LT(clock.elapsed(), 25000);
+    EXPECT_EQ(child<QLineEdit>("InfoSize")->text(), "7 characters 0LF");
+    // The stop ended this wait only: later waits of the front are not cancelled.
+    EXPECT_FALSE(links::WaitCancelled());
 }
 
 TEST_F(SendFromWindow, ButtonFamiliesFillAndSend) {
@@ -325,6 +365,7 @@ TEST_F(SendFromWindow, ChoosingANetworkPrinterKeepsItsNumber) {
     combo->setCurrentIndex(6);
     emit combo->activated(6);
     EXPECT_EQ(window->GlobalSettings.CurrentNetwork, "7");
+    EXPECT_EQ(CurrentNetworkNumberText(), "07");
     EXPECT_NE(readAll(file("XDQ_Term.ini")).find("[CurrentNetwork]\r\n7\r\n"), std::string::npos);
 
     // The number goes out after the start code.
@@ -333,6 +374,55 @@ TEST_F(SendFromWindow, ChoosingANetworkPrinterKeepsItsNumber) {
     type("CommandToSend", "ZS");
     click("CmdSend");
     EXPECT_EQ(printer.received(), frame);
+}
+
+TEST_F(SendFromWindow, DeletingAllGraphicsForgetsTheirRecord) {
+    // A library of this test's own, so its record files are this test's too.
+    ASSERT_TRUE(QFile::copy(ZIVA_LIBRARY_FILE, QString::fromStdString(file("libZiva_XDQ.so"))));
+    ZivaLibrary::instance().setPath(file("libZiva_XDQ.so"));
+    open();
+    const std::string record = file("ZL_COM7_00.LGL");
+    struct Case {
+        const char *body;
+        bool forgotten;
+    } cases[] = {{"dv", false}, {"DV<Name>", false}, {"DV", true}};
+    std::string expected;
+    for (const auto &c : cases) {
+        std::ofstream(record, std::ios::binary) << "logo\r\n";
+        expected += ESC + ",0" + c.body + "\r\n";
+        printer.run({{expected.size(), 0, "OK\n"}});
+        type("CommandToSend", c.body);
+        click("CmdSend");
+        EXPECT_EQ(printer.received(), expected);
+        EXPECT_EQ(FileExists(record), !c.forgotten) << c.body;
+    }
+}
+
+TEST_F(SendFromWindow, TcpIpPrinterAnswersTheWindowsOwnConnection) {
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    QByteArray received;
+    QObject::connect(&server, &QTcpServer::newConnection, [&] {
+        QTcpSocket *peer = server.nextPendingConnection();
+        QObject::connect(peer, &QTcpSocket::readyRead, [&received, peer] {
+            received += peer->readAll();
+            if (received.endsWith("\r\n")) {
+                peer->write("ZS 0\r\n");
+                peer->flush();
+                peer->write("OK\n");
+            }
+        });
+    });
+    std::ofstream(file("XDQ_Term.ini"), std::ios::binary)
+        << "[CommunicationUsed]\r\n1000\r\n[TcpIpAdress]\r\n127.0.0.1\r\n[TcpIpPortNumberClient]\r\n"
+        << server.serverPort() << "\r\n[CheckNetwork]\r\nFalse\r\n[TimeOutInSeconds]\r\n30\r\n";
+    open();
+    type("CommandToSend", "ZS");
+    click("CmdSend");
+    EXPECT_EQ(received.toStdString(), ESC + ",0ZS\r\n");
+    EXPECT_EQ(child<QPlainTextEdit>("Label1")->toPlainText(), "ZS 0\nOK\n");
+    EXPECT_EQ(child<QLineEdit>("InfoSize")->text(), "9 characters, 2 LF");
+    EXPECT_TRUE(dialogs.shown.empty());
 }
 
 }  // namespace

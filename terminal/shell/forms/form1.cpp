@@ -140,6 +140,9 @@ Form1::Form1(QWidget *parent) : QMainWindow(parent) {
     connect(displayFlush_, &QTimer::timeout, this, [this] { flushReplyDisplay(false); });
 
     addCommandButtons();
+    SetNetworkNumberSource([this] {
+        return NetworkNumberText(GlobalSettings.CheckNetwork, comboNetworkNames_->currentText());
+    });
     connect(cmdSend_, &QPushButton::clicked, this, &Form1::CmdSend_Click);
     connect(comboNetworkNames_, &QComboBox::activated, this, &Form1::ComboNetworkNames_Click);
     connect(findChild<QPushButton *>("SendToFile"), &QPushButton::clicked, this,
@@ -150,10 +153,10 @@ Form1::Form1(QWidget *parent) : QMainWindow(parent) {
 }
 
 Form1::~Form1() {
-    // The link front must not keep the settings of a window that is gone.
-    auto &front = links::commAllDevices();
-    if (front.comm == &GlobalSettings.cComm) front.comm = nullptr;
-    if (front.general == &GlobalSettings.cCommGeneral) front.general = nullptr;
+    // The link front and the links must not keep the settings of a window
+    // that is gone (an open through the front hands them to the links too).
+    links::AllDevices_Release();
+    SetNetworkNumberSource({});
 }
 
 void Form1::buildMenus() {
@@ -541,14 +544,16 @@ void Form1::addCommandButtons() {
     for (const CommandButton &b : CommandButtons()) {
         const QString name = QString::fromLatin1(b.control);
         QAbstractButton *button = findChild<QPushButton *>(name);
-        if (!button) {
+        if (!button && *b.frame) {
             QGroupBox *box = frame(QString::fromLatin1(b.frame));
             if (!box) continue;
-            auto *grid = static_cast<QGridLayout *>(box->layout());
+            auto *grid = qobject_cast<QGridLayout *>(box->layout());
+            if (!grid) continue;
             button = named(new QPushButton(box), b.control);
             const int at = grid->count();
             grid->addWidget(button, at / 2, at % 2);
         }
+        if (!button) continue;
         button->setToolTip(ButtonToolTip(b));
         connect(button, &QAbstractButton::clicked, this, [this, name] { CommandButton_Click(name); });
     }
@@ -603,7 +608,10 @@ void Form1::DisplayCustomizedButtons() {
         if (b.visible) {
             button->setText(b.caption);
             button->setProperty("tag", b.tag);
-            button->setToolTip(b.tag);
+            const QString request = CustomizedCommand(b.tag, true);
+            const QString example = CustomizedCommand(b.tag, false);
+            button->setToolTip(request == example ? request
+                                                  : request + QLatin1String("  |  ") + example);
         }
         button->setVisible(b.visible);
         any = any || b.visible;
@@ -637,7 +645,11 @@ QString Form1::networkEntry() { return comboNetworkNames_->currentText(); }
 bool Form1::directToFile() { return checkDirectToFile_->isChecked(); }
 QString Form1::fullFileName() { return fullFileName_->text(); }
 bool Form1::requestForm() { return optionRequest_->isChecked(); }
-void Form1::showWait(int textNumber) { ShowWaitIndicator(QStringLiteral("ON"), Tr(textNumber)); }
+void Form1::showWait(int textNumber) {
+    // The caption tells what happens; the tip how to stop it.
+    msgWait_->setToolTip(Tr(1832));
+    ShowWaitIndicator(QStringLiteral("ON"), Tr(textNumber));
+}
 
 void Form1::hideWait() {
     flushReplyDisplay(true);

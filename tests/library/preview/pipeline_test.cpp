@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -226,6 +228,22 @@ TEST_F(PipelineTest, BarcodeRecordsAreDrawn) {
   for (int i = 0; i < 21; ++i) many.push_back("B01" + num(10, 4) + num(10 + i * 90, 4) + num(80, 4) + "020000" + "400638133393");
   run(format("MANY", many));
   EXPECT_EQ(pipeline.printer().lastError(), kErrTooManyBarcodes);
+}
+
+TEST_F(PipelineTest, ExampleFormatPreviewsWithAReadableBarcode) {
+  // The example of the format language page, every field kind in it.
+  const std::string example = std::string(ZIVA_TEST_DATA_DIR) + "/../../docs/example-format.txt";
+  PreviewResult r = pipeline.run(example, picture, true);
+  ASSERT_EQ(r.code, kPreviewOk);
+  EXPECT_EQ(pipeline.printer().lastError(), 0);
+  if (std::system("command -v zbarimg >/dev/null 2>&1") != 0) GTEST_SKIP() << "zbarimg is not installed";
+  std::string command = "zbarimg -q --raw '" + picture + "' 2>/dev/null";
+  std::FILE *pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  char line[128] = {};
+  std::string decoded = std::fgets(line, sizeof line, pipe) ? line : "";
+  pclose(pipe);
+  EXPECT_EQ(decoded, "4006381333931\n");
 }
 
 }  // namespace
