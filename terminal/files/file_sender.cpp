@@ -6,9 +6,9 @@
 #include <memory>
 
 #include "files/command_text.h"
-#include "files/framing.h"
 #include "link/event_wait.h"
 #include "shell/code_page.h"
+#include "shell/command_compose.h"
 #include "shell/dialogs.h"
 
 namespace vastrel::files {
@@ -56,6 +56,8 @@ SendOutcome SendAFileTo(const QString &folderIn, const QString &fileIn, const QS
         showWait(env, 0);
         reportFailure(error + QStringLiteral(": ") + JoinFolder(folder, file));
         return SendOutcome::Unreadable;
+    } else if (env.loaded) {
+        env.loaded(box);
     }
     const QString path = JoinFolder(folder, file);
 
@@ -119,8 +121,8 @@ bool PauseKeepingEventsFlowing(int ms, const std::function<bool()> &stop)
 bool SwitchToProgrammingMode(SendEnvironment &env, int pauseMs)
 {
     const FrameCodes &f = env.codes;
-    const QString command = ComposeCommand(QStringLiteral("CIPROG"), f.before1, f.networkNumber,
-                                           f.middle1 + f.middle2, f.after1, {});
+    const QString command = ComposeCommand(QStringLiteral("CIPROG"), f.before1,
+                                           f.middle1 + f.middle2, f.after1, {}, f.networkNumber);
     if (!env.link->open())
         return false;
     ClearStopToSend();

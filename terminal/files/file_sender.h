@@ -24,6 +24,8 @@ struct SendEnvironment {
     QString currentPathOnly;
     // The wait indicator with a language text; hidden with 0.
     std::function<void(int textNumber)> showWait;
+    // The bytes of a named file, once read and before they are sent.
+    std::function<void(const QByteArray &bytes)> loaded;
     // Characters or bytes sent so far of the total.
     Progress progress;
     // Lets the window run; true once the operator stopped the send.

@@ -7,9 +7,9 @@
 
 #include "files/command_text.h"
 #include "files/file_library.h"
-#include "files/framing.h"
 #include "settings/printer_models.h"
 #include "shell/code_page.h"
+#include "shell/command_compose.h"
 #include "shell/dialogs.h"
 #include "shell/language_texts.h"
 #include "shell/ziva_library.h"
@@ -44,7 +44,7 @@ public:
         // The framing of an ordinary line is ComposeCommand's, with the
         // codes translated once for the whole file.
         const FrameCodes &f = c_.codes;
-        lineHead_ = ComposeCommand({}, f.before1, f.networkNumber, f.middle1, {}, {});
+        lineHead_ = ComposeCommand({}, f.before1, f.middle1, {}, {}, f.networkNumber);
         lineEnd_ = TranslateTokens(f.after1);
     }
 
@@ -117,7 +117,8 @@ private:
         if (line.size() < 2 || line.startsWith(QLatin1Char('\r')))
             return;
         pending_ += lineHead_;
-        pending_ += TranslateTokens(line);
+        // Most lines hold no token at all.
+        pending_ += line.contains(QLatin1Char('<')) ? TranslateTokens(line) : line;
         pending_ += lineEnd_;
     }
 
@@ -225,7 +226,7 @@ private:
     void sendRaw(const QString &line)
     {
         const FrameCodes &f = c_.codes;
-        pending_ += ComposeCommand({}, f.before1, f.networkNumber, f.middle1, {}, {});
+        pending_ += ComposeCommand({}, f.before1, f.middle1, {}, {}, f.networkNumber);
         flush();
         QString record = line;
         record.replace(QLatin1String("\\0"), QString(QChar(0)));

@@ -273,6 +273,9 @@ TEST_F(FilesWindows, FirmwareAfterProgrammingModeWithTheSendTime) {
     EXPECT_TRUE(QRegularExpression("\\d+'\\d+''\\.$").match(files.LoadedTime()).hasMatch())
         << files.LoadedTime().toStdString();
     EXPECT_FALSE(editor.fileModified());
+    // The sent file stays in the editor under its own name.
+    EXPECT_EQ(editor.CurrentFileWithoutPath(), "MAIN.Hex");
+    EXPECT_EQ(editor.boxBytes(editor.RichTextBox1()), firmware);
 
     // Cancel in the three-way question sends nothing.
     peer.received.clear();
@@ -280,6 +283,49 @@ TEST_F(FilesWindows, FirmwareAfterProgrammingModeWithTheSendTime) {
     files.CmdSendAFile_Click();
     QTest::qWait(100);
     EXPECT_TRUE(peer.received.isEmpty());
+}
+
+TEST_F(FilesWindows, EditorSendsItsTextAndItsSelection) {
+    Peer peer;
+    settings.CommunicationUsed = links::kLinkTcpIp;
+    settings.TcpIpAdress = "127.0.0.1";
+    settings.TcpIpPortNumberClient = std::to_string(peer.server.serverPort());
+    settings.StartCode1 = "<ESC>";
+    settings.EndCode1 = "<CR><LF>";
+    settings.MiddleCode1.clear();
+    settings.MiddleCode2.clear();
+    settings.CheckNetwork = false;
+    settings.cCommGeneral.iTimeOutInSeconds = 20;
+    platform::WinsockControl client;
+    links::AllDevices_Initialise(links::kLinkTcpIp, &settings.cCommGeneral, &settings.cComm, &client);
+
+    ManageFile editor(settings, nullptr);
+    editor.RichTextBox1()->setPlainText("ZS\nZM");
+    ASSERT_TRUE(editor.fileModified());
+    // Not saved, and the answer is no: nothing goes out.
+    answers.yes = false;
+    editor.SendTheFile();
+    QTest::qWait(50);
+    EXPECT_TRUE(peer.received.isEmpty());
+
+    answers.yes = true;
+    editor.SendTheFile();
+    const QByteArray whole("\x1b" "ZS\r\n\x1b" "ZM\r\n");
+    ASSERT_TRUE(peer.waitReceived(whole.size()));
+    EXPECT_EQ(peer.received, whole);
+    EXPECT_FALSE(QFile::exists(program.filePath(files::kTempCommandFile)));
+
+    peer.received.clear();
+    QTextCursor cursor = editor.RichTextBox1()->textCursor();
+    cursor.setPosition(3);
+    cursor.setPosition(5, QTextCursor::KeepAnchor);
+    editor.RichTextBox1()->setTextCursor(cursor);
+    editor.SendSelection();
+    ASSERT_TRUE(peer.waitReceived(5));
+    EXPECT_EQ(peer.received, QByteArray("\x1b" "ZM\r\n"));
+    // The selection's file stays in the temporary folder.
+    EXPECT_EQ(read(QDir(QDir::tempPath()).filePath(files::kTempCommandFile)), "ZM");
+    EXPECT_EQ(editor.RichTextBox1()->toPlainText(), "ZS\nZM");
 }
 
 }  // namespace

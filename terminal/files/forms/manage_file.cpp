@@ -29,11 +29,11 @@
 
 #include "files/forms/frm_files.h"
 #include "files/forms/save_as.h"
-#include "files/framing.h"
 #include "link/event_wait.h"
 #include "link/link_globals.h"
 #include "settings/cgen.h"
 #include "shell/code_page.h"
+#include "shell/command_compose.h"
 #include "shell/dialogs.h"
 #include "shell/forms/form1.h"
 #include "shell/language_texts.h"
@@ -427,7 +427,7 @@ files::SendEnvironment ManageFile::sendEnvironment()
     if (main_)
         if (auto *combo = main_->findChild<QComboBox *>("ComboNetworkNames"))
             entry = combo->currentText();
-    env.codes.networkNumber = files::NetworkNumberText(settings_.CheckNetwork, entry);
+    env.codes.networkNumber = NetworkNumberText(settings_.CheckNetwork, entry);
     env.deviceName = local(settings_.DeviceName);
     env.programFolder = local(ProgramFolder());
     env.currentPathOnly = CurrentPathOnly();
@@ -445,22 +445,23 @@ files::SendOutcome ManageFile::SendAFileTo_(const QString &folder, const QString
     sending_ = true;
     files::SendEnvironment env = sendEnvironment();
     QByteArray bytes = boxBytes(box);
-    const bool fromFile = !folder.isEmpty() && !file.isEmpty();
     progressClock_->invalidate();
     progress_->setValue(0);
     progressText_->clear();
+    // The sent file is shown while it goes out and stays in the editor,
+    // under its own name, so that a save writes it where it came from.
+    env.loaded = [this, box, folder, file](const QByteArray &loaded) {
+        setBoxBytes(box, loaded);
+        if (box == richTextBox1_) {
+            setCurrentFile(folder, file);
+            chooseFormFor(loaded);
+            setFileModified(false);
+            refreshSaveButton();
+        }
+    };
     cmdStop_->setEnabled(true);
     const files::SendOutcome outcome = files::SendAFileTo(folder, file, form, bytes, env);
     cmdStop_->setEnabled(false);
-    if (fromFile && outcome != files::SendOutcome::NotOpened &&
-        outcome != files::SendOutcome::Unreadable) {
-        // The sent file stays in the editor.
-        setBoxBytes(box, bytes);
-        if (box == richTextBox1_) {
-            setCurrentFile(folder, file);
-            chooseFormFor(bytes);
-        }
-    }
     sending_ = false;
     return outcome;
 }
@@ -507,19 +508,18 @@ void ManageFile::StopSending()
 
 void ManageFile::AutoPrint()
 {
-    if (main_)
-        if (auto *b = main_->findChild<QPushButton *>("AutoPrint"))
-            b->click();
+    if (auto *form1 = qobject_cast<Form1 *>(main_))
+        form1->AutoPrint_Click();
 }
 
 void ManageFile::ClearErrors()
 {
-    if (!main_)
+    auto *form1 = qobject_cast<Form1 *>(main_);
+    if (!form1)
         return;
-    if (auto *field = main_->findChild<QLineEdit *>("CommandToSend"))
+    if (auto *field = form1->findChild<QLineEdit *>("CommandToSend"))
         field->setText(QStringLiteral("DZ"));
-    if (auto *b = main_->findChild<QPushButton *>("CmdSend"))
-        b->click();
+    form1->CmdSend_Click();
 }
 
 void ManageFile::PrintFile()

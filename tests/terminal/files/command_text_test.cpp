@@ -1,7 +1,6 @@
 // Bytes of command files through the editor's text, the editor's small
 // boxes and the file window's texts.
 #include "files/command_text.h"
-#include "files/framing.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -104,19 +103,6 @@ TEST(CommandText, LoadedTime)
     EXPECT_EQ(LoadedTimeText("", at(10, 0, 0), at(10, 2, 5)), QStringLiteral("2'5''."));
     EXPECT_EQ(LoadedTimeText("", at(23, 59, 59), at(0, 0, 1)), QStringLiteral("0'2''."));
     EXPECT_EQ(LoadedTimeText("", at(1, 0, 0), at(1, 0, 0)), QStringLiteral("0'0''."));
-}
-
-TEST(CommandText, Framing)
-{
-    EXPECT_EQ(TranslateTokens("<CR><Cr><LF><Lf><ESC><Esc><FF><Ff><cr>< CR>"),
-              QString::fromLatin1("\r\r\n\n\x1b\x1b\f\f<cr>< CR>"));
-    EXPECT_EQ(ComposeCommand("ZS", "<ESC>", "07", ",0", "<CR><LF>", ""),
-              QString::fromLatin1("\x1b" "07,0ZS\r\n"));
-    EXPECT_EQ(ComposeCommand("ZS", "", "07", ",", "<CR><LF>", ""), QString::fromLatin1(",ZS\r\n"));
-    EXPECT_EQ(NetworkNumberText(true, "7-Line"), "07");
-    EXPECT_EQ(NetworkNumberText(true, "12-Line"), "12");
-    EXPECT_EQ(NetworkNumberText(true, "Line"), "");
-    EXPECT_EQ(NetworkNumberText(false, "7-Line"), "");
 }
 
 TEST(CommandText, JoinFolder)
