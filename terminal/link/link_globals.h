@@ -1,0 +1,62 @@
+// Program-wide values the links share with the windows that drive them: the
+// last-error code, the numbered texts and message boxes, and the operator's
+// stop flags. The window layer installs the real text lookup and message
+// window; without it texts read "??" and their number and messages go to
+// standard error, so the links work (and are tested) without any window.
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+// Last error of the links, read by the window that reports a failure.
+extern int32_t GlobErrorCode;
+
+namespace links {
+
+enum ErrorCode : int32_t {
+    kErrNoPortOpen = 1200,
+    kErrPortAlreadyOpen = 1201,
+    kErrSetDtr = 1202,
+    kErrRaisedWhileSending = 1800,
+    kErrNothingWritten = 1802,
+    kErrCancelledByUser = 1837,
+};
+
+// Numbered language texts.
+using TextLookup = std::function<QString(int textNumber)>;
+void setTextLookup(TextLookup lookup);
+QString languageText(int textNumber);
+
+// The message window: two lines and one button, modal.
+using MessageSink = std::function<void(const QString &line1, const QString &line2)>;
+void setMessageSink(MessageSink sink);
+
+// ShowMessage with two already built lines.
+void showMessage(const QString &line1, const QString &line2);
+// ShowMessage with two language texts.
+void showTexts(int text1, int text2);
+// ShowMessage with a language text and a detail line.
+void showTextAndDetail(int text1, const QString &detail);
+// The error report after an operation that failed with a described error: the
+// same lines the terminal's error reporter builds from a text number, a detail
+// text and a detail text number (0 = none).
+void reportError(int textNumber, const QString &detail, int detailTextNumber,
+                 const QString &description);
+
+// Stop flags set by the windows while a link waits. Setting one wakes the
+// waiting loop at once.
+struct WaitFlags {
+    bool GlobWaitClicked = false;   // main window's MsgWait button
+    bool theCancelFlag = false;     // waiting window's cancel picture / Escape
+    bool StopToSendGlobal = false;  // file window's stop button
+};
+WaitFlags &waitFlags();
+void setGlobWaitClicked(bool on);
+void setCancelFlag(bool on);
+void setStopToSend(bool on);
+// True once the waiting window's cancel flag is set.
+bool WaitCancelled();
+
+}  // namespace links

@@ -1,0 +1,479 @@
+#include "shell/forms/form1.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <platform/profile.h>
+#include <user_store.h>
+#include <winsock_control.h>
+
+#include "link/comm_all_devices.h"
+#include "link/link_globals.h"
+#include "shell/app_info.h"
+#include "shell/code_page.h"
+#include "shell/command_fields.h"
+#include "shell/engineer_code.h"
+#include "shell/form1_captions.h"
+#include "shell/forms/remark.h"
+#include "shell/language_texts.h"
+#include "shell/main_module.h"
+#include "shell/network_names.h"
+#include "shell/window_caption.h"
+#include "shell/ziva_library.h"
+
+namespace vastrel {
+namespace {
+
+// The frames of the command buttons, in the order the panel shows them.
+constexpr const char *kButtonFrames[] = {
+    "FrameRequest", "FrameDelete", "FrameFormat",  "FrameFonts",    "FrameVariables",
+    "FrameGlobal",  "FrameCommand", "Frame8",      "FrameEngineer", "FrameCustomized",
+};
+
+// The reply font: the terminal's own face, then two classic fixed faces.
+constexpr const char *kReplyFonts[] = {"ZRT XDQ", "Fixedsys", "FixSwiss"};
+
+QString bytes(const std::string &s) { return QString::fromLatin1(s.data(), qsizetype(s.size())); }
+QString path(const std::string &s) { return QString::fromLocal8Bit(s.data(), qsizetype(s.size())); }
+
+template <class W>
+W *named(W *w, const char *name) {
+    w->setObjectName(QString::fromLatin1(name));
+    return w;
+}
+
+QPixmap makerLogo() {
+    QPixmap pm(132, 36);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(QColor(0x1f, 0x4e, 0x79));
+    p.setPen(Qt::NoPen);
+    p.drawRoundedRect(pm.rect().adjusted(1, 1, -1, -1), 6, 6);
+    QFont f = p.font();
+    f.setBold(true);
+    f.setPointSize(12);
+    f.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(pm.rect(), Qt::AlignCenter, QString::fromLatin1(app::kCompany).toUpper());
+    return pm;
+}
+
+}  // namespace
+
+Form1::Form1(QWidget *parent) : QMainWindow(parent) {
+    setObjectName("Form1");
+    buildMenus();
+
+    auto *central = new QWidget(this);
+    auto *layout = new QVBoxLayout(central);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->setSpacing(8);
+    layout->addWidget(buildCommandLine());
+
+    auto *splitter = named(new QSplitter(Qt::Horizontal, central), "SplitterMain");
+    splitter->addWidget(buildReplyArea());
+    splitter->addWidget(buildButtonPanel());
+    splitter->setStretchFactor(0, 3);
+    splitter->setStretchFactor(1, 2);
+    splitter->setChildrenCollapsible(false);
+    layout->addWidget(splitter, 1);
+    layout->addWidget(buildBottomRow());
+    setCentralWidget(central);
+
+    msgWait_ = named(new QPushButton(this), "MsgWait");
+    msgWait_->setMinimumSize(220, 56);
+    QFont waitFont = msgWait_->font();
+    waitFont.setBold(true);
+    waitFont.setPointSize(waitFont.pointSize() + 2);
+    msgWait_->setFont(waitFont);
+    msgWait_->hide();
+    connect(msgWait_, &QPushButton::clicked, this, [] { links::setGlobWaitClicked(true); });
+
+    timer1_ = named(new QTimer(this), "Timer1");
+    winsockCommClient_ = named(new platform::WinsockControl(this), "WinsockCommClient");
+
+    resize(1100, 720);
+}
+
+Form1::~Form1() {
+    // The link front must not keep the settings of a window that is gone.
+    auto &front = links::commAllDevices();
+    if (front.comm == &GlobalSettings.cComm) front.comm = nullptr;
+    if (front.general == &GlobalSettings.cCommGeneral) front.general = nullptr;
+}
+
+void Form1::buildMenus() {
+    auto *file = named(menuBar()->addMenu(QString()), "MnuFile");
+    auto *settings = named(file->addAction(QString()), "MnuSettings");
+    file->addSeparator();
+    auto *exitAction = named(file->addAction(QString()), "MnuExite");
+    auto *tools = named(menuBar()->addMenu(QString()), "MnuToolss");
+    auto *manage = named(tools->addAction(QString()), "MnuManagement");
+    auto *loop = named(tools->addAction(QString()), "MnuLoopOnPort");
+    auto *help = named(menuBar()->addMenu(QString()), "MnuHelp");
+    auto *about = named(help->addAction(QString()), "MnuAbout");
+
+    exitAction->setShortcut(QKeySequence::Quit);
+    connect(settings, &QAction::triggered, this, &Form1::CallSettings);
+    connect(exitAction, &QAction::triggered, this, &QWidget::close);
+    connect(manage, &QAction::triggered, this, &Form1::CallManageFile);
+    connect(loop, &QAction::triggered, this, &Form1::loopTestRequested);
+    connect(about, &QAction::triggered, this, &Form1::ShowAbout);
+}
+
+QWidget *Form1::buildCommandLine() {
+    auto *box = named(new QGroupBox, "FrameCommandLine");
+    auto *grid = new QGridLayout(box);
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(8);
+
+    auto fixedField = [box](const char *name, int chars) {
+        auto *e = named(new QLineEdit(box), name);
+        e->setFixedWidth(e->fontMetrics().horizontalAdvance(QLatin1Char('W')) * chars + 16);
+        return e;
+    };
+    commandBefore1_ = fixedField("CommandBefore1", 6);
+    commandMiddle1_ = fixedField("CommandMiddle1", 3);
+    commandMiddle2_ = fixedField("CommandMiddle2", 3);
+    commandAfter1_ = fixedField("CommandAfter1", 8);
+    commandToSend_ = named(new QLineEdit(box), "CommandToSend");
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    mono.setPointSize(11);
+    commandToSend_->setFont(mono);
+    commandToSend_->setMinimumWidth(240);
+    cmdSend_ = named(new QPushButton(box), "CmdSend");
+    cmdSend_->setDefault(true);
+    cmdSend_->setMinimumWidth(90);
+    // Enter in the command field sends.
+    connect(commandToSend_, &QLineEdit::returnPressed, cmdSend_, &QPushButton::click);
+
+    auto *labelStart = named(new QLabel(box), "LabelStartCodes");
+    auto *labelCommand = named(new QLabel(box), "LabelCommand");
+    auto *labelEnd = named(new QLabel(box), "LabelEndCode");
+    labelStart->setBuddy(commandBefore1_);
+    labelCommand->setBuddy(commandToSend_);
+    labelEnd->setBuddy(commandAfter1_);
+
+    auto *codes = new QHBoxLayout;
+    codes->setSpacing(4);
+    codes->addWidget(commandBefore1_);
+    codes->addWidget(commandMiddle1_);
+    codes->addWidget(commandMiddle2_);
+
+    grid->addWidget(labelStart, 0, 0);
+    grid->addLayout(codes, 1, 0);
+    grid->addWidget(labelCommand, 0, 1);
+    grid->addWidget(commandToSend_, 1, 1);
+    grid->addWidget(labelEnd, 0, 2);
+    grid->addWidget(commandAfter1_, 1, 2);
+    grid->addWidget(cmdSend_, 1, 3);
+    grid->setColumnStretch(1, 1);
+
+    // The options that shape a send, beside the command line.
+    auto *options = new QHBoxLayout;
+    options->setSpacing(10);
+    auto *labelNetwork = named(new QLabel(box), "LabelNetwork");
+    comboNetworkNames_ = named(new QComboBox(box), "ComboNetworkNames");
+    comboNetworkNames_->setMinimumContentsLength(16);
+    comboNetworkNames_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    labelNetwork->setBuddy(comboNetworkNames_);
+    optionRequest_ = named(new QRadioButton(box), "OptionCommand(0)");
+    optionExample_ = named(new QRadioButton(box), "OptionCommand(1)");
+    auto *group = new QButtonGroup(box);
+    group->addButton(optionRequest_, 0);
+    group->addButton(optionExample_, 1);
+    optionRequest_->setChecked(true);
+    sendDirectly_ = named(new QCheckBox(box), "SendDirectly");
+    checkDirectToFile_ = named(new QCheckBox(box), "CheckDirectToFile");
+    fullFileName_ = named(new QLineEdit(box), "FullFileName");
+    fullFileName_->setMinimumWidth(180);
+    auto *sendToFile = named(new QPushButton(box), "SendToFile");
+
+    options->addWidget(labelNetwork);
+    options->addWidget(comboNetworkNames_);
+    options->addSpacing(16);
+    options->addWidget(optionRequest_);
+    options->addWidget(optionExample_);
+    options->addSpacing(16);
+    options->addWidget(sendDirectly_);
+    options->addStretch(1);
+    grid->addLayout(options, 2, 0, 1, 4);
+
+    auto *replyFile = new QHBoxLayout;
+    replyFile->setSpacing(6);
+    replyFile->addWidget(checkDirectToFile_);
+    replyFile->addWidget(fullFileName_, 1);
+    replyFile->addWidget(sendToFile);
+    grid->addLayout(replyFile, 3, 0, 1, 4);
+    return box;
+}
+
+QWidget *Form1::buildReplyArea() {
+    auto *w = new QWidget;
+    auto *v = new QVBoxLayout(w);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(4);
+    label1_ = named(new QPlainTextEdit(w), "Label1");
+    label1_->setReadOnly(true);
+    label1_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    label1_->setMinimumSize(360, 200);
+    infoSize_ = named(new QLineEdit(w), "InfoSize");
+    infoSize_->setReadOnly(true);
+    infoSize_->setFocusPolicy(Qt::NoFocus);
+    v->addWidget(label1_, 1);
+    v->addWidget(infoSize_);
+    return w;
+}
+
+QWidget *Form1::buildButtonPanel() {
+    auto *tabs = named(new QTabWidget, "ButtonTabs");
+    tabs->setDocumentMode(true);
+    tabs->setUsesScrollButtons(true);
+    tabs->setMinimumWidth(300);
+    for (const char *name : kButtonFrames) {
+        auto *scroll = new QScrollArea;
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        auto *page = new QWidget;
+        auto *v = new QVBoxLayout(page);
+        auto *frame = named(new QGroupBox(page), name);
+        // The command buttons go into this grid, two to a row.
+        auto *grid = new QGridLayout(frame);
+        grid->setObjectName(QString::fromLatin1(name) + "Grid");
+        if (QLatin1String(name) == QLatin1String("FrameEngineer")) {
+            auto *entry = new QFormLayout;
+            auto *label = named(new QLabel(page), "LabelEngineer");
+            passwordEngineer_ = named(new QLineEdit(page), "PasswordEngineer");
+            passwordEngineer_->setEchoMode(QLineEdit::Password);
+            passwordEngineer_->setMaximumWidth(160);
+            entry->addRow(label, passwordEngineer_);
+            v->addLayout(entry);
+            frameEngineer_ = frame;
+            connect(passwordEngineer_, &QLineEdit::textChanged, this,
+                    &Form1::PasswordEngineer_Change);
+        }
+        if (QLatin1String(name) == QLatin1String("FrameCustomized")) frameCustomized_ = frame;
+        v->addWidget(frame);
+        v->addStretch(1);
+        scroll->setWidget(page);
+        tabs->addTab(scroll, QString());
+    }
+    return tabs;
+}
+
+QWidget *Form1::buildBottomRow() {
+    auto *w = new QWidget;
+    auto *h = new QHBoxLayout(w);
+    h->setContentsMargins(0, 0, 0, 0);
+    imageEntreprise_ = named(new QToolButton(w), "ImageEntreprise");
+    imageEntreprise_->setIcon(QIcon(makerLogo()));
+    imageEntreprise_->setIconSize(QSize(132, 36));
+    imageEntreprise_->setAutoRaise(true);
+    imageEntreprise_->setCursor(Qt::PointingHandCursor);
+    connect(imageEntreprise_, &QToolButton::clicked, this, &Form1::ShowAbout);
+    auto *autoPrint = named(new QPushButton(w), "AutoPrint");
+    auto *editAFile = named(new QPushButton(w), "EditAFile");
+    auto *loopWait = named(new QPushButton(w), "LoopWait");
+    auto *exitButton = named(new QPushButton(w), "Exit");
+    connect(editAFile, &QPushButton::clicked, this, &Form1::CallManageFile);
+    connect(loopWait, &QPushButton::clicked, this, &Form1::loopTestRequested);
+    connect(exitButton, &QPushButton::clicked, this, &QWidget::close);
+    h->addWidget(imageEntreprise_);
+    h->addStretch(1);
+    for (auto *b : {autoPrint, editAFile, loopWait, exitButton}) {
+        b->setMinimumWidth(110);
+        h->addWidget(b);
+    }
+    return w;
+}
+
+QGroupBox *Form1::frame(const QString &name) const { return findChild<QGroupBox *>(name); }
+
+void Form1::Load() {
+    commandToSend_->clear();
+    setWindowTitle(QString::fromStdString(CaptionPrefix() + std::string(18, ' ')));
+    sendDirectly_->setChecked(false);
+    links::setGlobWaitClicked(false);
+    // The stored-formats request, which puts its text in the command field.
+    if (auto *reqAll = findChild<QAbstractButton *>("CommandReqAll"))
+        reqAll->click();
+    else
+        commandToSend_->setText(QStringLiteral("ZF"));
+    LoadAllSettings();
+    auto &g = GlobalSettings;
+    links::AllDevices_Initialise(g.CommunicationUsed, &g.cCommGeneral, &g.cComm,
+                                 winsockCommClient_);
+    g.ExportToClassComm();
+    PasswordEngineer_Change();
+    ApplyCaptions();
+    frameCustomized_->setVisible(!frameCustomized_->findChildren<QAbstractButton *>().isEmpty());
+    restoreCommandFields();
+    setReplyFont();
+}
+
+void Form1::LoadAllSettings() {
+    auto &g = GlobalSettings;
+    g.LoadIinitValues();
+    fullFileName_->setText(path(g.GLB_FileToPrint));
+    commandBefore1_->setText(bytes(g.StartCode1));
+    commandMiddle1_->setText(bytes(g.MiddleCode1));
+    commandMiddle2_->setText(bytes(g.MiddleCode2));
+    commandAfter1_->setText(bytes(g.EndCode1));
+    comboNetworkNames_->setEnabled(g.CheckNetwork);
+    if (!g.CheckNetwork) {
+        g.CurrentNetwork.clear();
+        comboNetworkNames_->clear();
+    }
+    const std::string connection = ConnectionText(
+        g.CommunicationUsed, std::atoi(g.NumPort.c_str()), g.TcpIpAdress, g.TcpIpPortNumberClient);
+    setWindowTitle(bytes(WindowCaption(connection, g.DeviceName)));
+    if (g.CheckNetwork) fillNetworkNames();
+    g.ExportToClassComm();
+    links::AllDevices_Prepare(&g.cCommGeneral, &g.cComm.cCommSerialPort,
+                              g.cComm.cCommTcpIpPort.NumPortClient, g.cComm.cCommTcpIpPort.Adress,
+                              0);
+}
+
+void Form1::CallSettings() {
+    emit settingsRequested();
+    LoadAllSettings();
+}
+
+void Form1::CallManageFile() { emit manageFileRequested(); }
+
+void Form1::fillNetworkNames() {
+    const QSignalBlocker block(comboNetworkNames_);
+    comboNetworkNames_->clear();
+    const QString current = bytes(GlobalSettings.CurrentNetwork);
+    for (const auto &entry : NetworkPrinterEntries(ZivaLibrary::instance())) {
+        const QString text = bytes(entry);
+        comboNetworkNames_->addItem(text);
+        if (!current.isEmpty() && text.section(QLatin1Char('-'), 0, 0) == current)
+            comboNetworkNames_->setCurrentIndex(comboNetworkNames_->count() - 1);
+    }
+}
+
+void Form1::PasswordEngineer_Change() {
+    frameEngineer_->setEnabled(EngineerCodeMatches(passwordEngineer_->text().toLatin1().toStdString(),
+                                                   GlobalSettings.Password));
+}
+
+void Form1::ApplyCaptions() {
+    for (const auto &row : Form1Captions()) {
+        const QString name = QString::fromLatin1(row.control);
+        const QString text = Tr(row.text);
+        for (QObject *o : findChildren<QObject *>(name)) {
+            if (auto *menu = qobject_cast<QMenu *>(o))
+                menu->setTitle(text);
+            else if (auto *action = qobject_cast<QAction *>(o))
+                action->setText(text);
+            else if (auto *button = qobject_cast<QAbstractButton *>(o))
+                button->setText(text);
+            else if (auto *box = qobject_cast<QGroupBox *>(o))
+                box->setTitle(text);
+            else if (auto *label = qobject_cast<QLabel *>(o))
+                label->setText(text);
+        }
+    }
+    frameCustomized_->setTitle(Tr(2554));
+    // The tabs of the button panel carry their frame's caption.
+    if (auto *tabs = findChild<QTabWidget *>("ButtonTabs")) {
+        for (int i = 0; i < tabs->count(); ++i)
+            if (auto *frame = tabs->widget(i)->findChild<QGroupBox *>())
+                tabs->setTabText(i, frame->title());
+    }
+}
+
+void Form1::restoreCommandFields() {
+    const QString app = platform::applicationTitle();
+    for (const char *name : kCommandFields) {
+        auto *field = findChild<QLineEdit *>(QString::fromLatin1(name));
+        field->setText(platform::GetSetting(app, QString::fromLatin1(kCommandFieldsSection),
+                                            field->objectName(), field->text()));
+    }
+}
+
+void Form1::setReplyFont() {
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    const QStringList families = QFontDatabase::families();
+    for (const char *name : kReplyFonts) {
+        if (families.contains(QString::fromLatin1(name), Qt::CaseInsensitive)) {
+            font = QFont(QString::fromLatin1(name));
+            break;
+        }
+    }
+    font.setStyleHint(QFont::Monospace);
+    font.setFixedPitch(true);
+    font.setBold(false);
+    font.setPointSize(9);
+    label1_->setFont(font);
+}
+
+void Form1::OpenAFileDirectly(const QString &file) {
+    fileOpened_ = file;
+    const int slash = file.lastIndexOf(QLatin1Char('/'));
+    emit openFileRequested(slash < 0 ? QString() : file.left(slash), file.mid(slash + 1));
+}
+
+void Form1::ShowAbout() {
+    const AboutText about = BuildAboutText();
+    const int charset = Language().charset();
+    Remark(this).Ask(Remark::Mode::Message, FromCodePage(about.line1, charset),
+                     FromCodePage(about.line2, charset));
+}
+
+void Form1::ShowWaitIndicator(const QString &state, const QString &caption) {
+    if (state == QLatin1String("ON") || state == QLatin1String("on")) {
+        if (!caption.isEmpty()) msgWait_->setText(caption);
+        msgWait_->adjustSize();
+        centreWaitIndicator();
+        msgWait_->show();
+        msgWait_->raise();
+    } else {
+        msgWait_->hide();
+    }
+    repaint();
+}
+
+void Form1::centreWaitIndicator() {
+    msgWait_->move((width() - msgWait_->width()) / 2, (height() - msgWait_->height()) / 2);
+}
+
+void Form1::resizeEvent(QResizeEvent *event) {
+    QMainWindow::resizeEvent(event);
+    if (msgWait_->isVisible()) centreWaitIndicator();
+}
+
+void Form1::closeEvent(QCloseEvent *event) {
+    // A wait still running ends, then the link closes with the window.
+    links::setGlobWaitClicked(true);
+    links::AllDevices_End();
+    event->accept();
+}
+
+}  // namespace vastrel

@@ -1,0 +1,42 @@
+#include "shell/forms/start.h"
+
+#include <QFileInfo>
+#include <QLineEdit>
+
+#include <user_store.h>
+
+#include "labelsoftware/label_software.h"
+#include "shell/app_info.h"
+#include "shell/forms/form1.h"
+#include "shell/forms/widget_dialogs.h"
+#include "shell/main_module.h"
+
+namespace vastrel {
+
+std::unique_ptr<Form1> StartTerminal(const QStringList &arguments, bool installDialogs) {
+    platform::setApplicationTitle(QString::fromLatin1(app::kTitle));
+    EnterProgramFolder();
+    if (installDialogs) InstallWidgetDialogs();
+
+    std::vector<std::string> args;
+    for (const auto &a : arguments) args.push_back(a.toLocal8Bit().toStdString());
+    const StartRequest request = ReadCommandLine(args);
+    MainModule().fileToOpen = request.fileToOpen;
+
+    if (request.setUpLabelSoftware) {
+        SetUpLabelSoftware(app::kTitle);
+        return nullptr;
+    }
+    CheckCompanions(0);
+
+    auto window = std::make_unique<Form1>();
+    window->Load();
+    window->show();
+    if (!request.fileToOpen.empty())
+        window->OpenAFileDirectly(QString::fromLocal8Bit(request.fileToOpen.c_str()));
+    else if (auto *field = window->findChild<QLineEdit *>("CommandToSend"))
+        field->setFocus();
+    return window;
+}
+
+}  // namespace vastrel
