@@ -66,20 +66,22 @@ void SaveLoopCommand(const QString &command) {
                           QString::fromLatin1(kLoopCommandKey), command);
 }
 
+namespace {
+// The report names the file and what the system said.
+bool reportFileError(int text, const QFile &file) {
+    const std::string why = file.errorString().toStdString();
+    RaiseError(why);
+    ReportError(text, file.fileName().toLocal8Bit().toStdString() + " (" + why + ")");
+    return false;
+}
+}  // namespace
+
 bool WriteLoopFile(const QString &name, const QString &text, bool append) {
     QFile file(name);
     const auto mode = QIODevice::WriteOnly | (append ? QIODevice::Append : QIODevice::Truncate);
-    if (name.isEmpty() || !file.open(mode)) {
-        RaiseError(file.errorString().toStdString());
-        ReportError(400, name.toStdString());
-        return false;
-    }
+    if (name.isEmpty() || !file.open(mode)) return reportFileError(400, file);
     const QByteArray bytes = links::textToBytes(text);
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        RaiseError(file.errorString().toStdString());
-        ReportError(401, name.toStdString());
-        return false;
-    }
+    if (file.write(bytes) != bytes.size() || !file.flush()) return reportFileError(401, file);
     return true;
 }
 

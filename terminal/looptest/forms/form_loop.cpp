@@ -218,6 +218,9 @@ void OpenLoopTest(Form1 &main) {
     if (serial) links::Serial_Close();
 
     FormLoop window(g, tcpIp, &main);
+    QRect r = window.frameGeometry();
+    r.moveCenter(main.frameGeometry().center());
+    window.move(r.topLeft());
     window.show();
     if (tcpIp) {
         window.loop().LoopReceiveData_TcpIP();

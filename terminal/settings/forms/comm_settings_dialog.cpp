@@ -73,21 +73,27 @@ CommSettings::CommSettings(CGen &settings, std::function<void()> captionsChanged
     tabs->addTab(buildLanguagePage(), QString());
     layout->addWidget(tabs, 1);
 
+    // The label software's registration stands apart from OK and Cancel.
+    auto *row = new QHBoxLayout;
+    auto *setCs = named(new QPushButton(this), "CmdSetCS");
+    setCs->setAutoDefault(false);
     auto *buttons = new QDialogButtonBox(this);
     auto *ok = named(buttons->addButton(QString(), QDialogButtonBox::AcceptRole), "cmdOK");
     auto *cancel = named(buttons->addButton(QString(), QDialogButtonBox::RejectRole), "cmdCancel");
-    auto *setCs = named(buttons->addButton(QString(), QDialogButtonBox::ActionRole), "CmdSetCS");
     ok->setDefault(true);
+    row->addWidget(setCs);
+    row->addStretch(1);
+    row->addWidget(buttons);
     // The buttons act by themselves; the box only places them.
     connect(ok, &QPushButton::clicked, this, &CommSettings::cmdOK_Click);
     connect(cancel, &QPushButton::clicked, this, &CommSettings::cmdCancel_Click);
     connect(setCs, &QPushButton::clicked, this, &CommSettings::CmdSetCS_Click);
-    layout->addWidget(buttons);
+    layout->addLayout(row);
 
     ApplyCaptions();
     FillLists();
     InitializeValues();
-    resize(sizeHint().expandedTo(QSize(640, 500)));
+    resize(sizeHint().expandedTo(QSize(640, 420)));
 }
 
 CommSettings::~CommSettings() = default;
