@@ -137,7 +137,9 @@ void SaveCommSetting(const CommSettingsFields &f, CGen &g) {
     g.GLB_FileToPrint = f.fileToPrint;
     g.CommunicationUsed = f.link == 0 ? links::kLinkSerial : links::kLinkTcpIp;
     g.TcpIpAdress = f.tcpAddress;
-    g.TcpIpPortNumberClient = f.tcpPort;
+    // A port text that cannot be a port leaves the stored one (the serial
+    // link may be in use, with the TCP/IP fields out of reach).
+    if (numberIn(f.tcpPort, 1, 65535)) g.TcpIpPortNumberClient = f.tcpPort;
     if (auto t = numberIn(f.timeout, kMinTimeout, kMaxTimeout))
         g.cCommGeneral.iTimeOutInSeconds = static_cast<int16_t>(*t);
 }
@@ -145,7 +147,8 @@ void SaveCommSetting(const CommSettingsFields &f, CGen &g) {
 std::optional<FieldProblem> CheckFields(const CommSettingsFields &f) {
     if (!numberIn(f.timeout, kMinTimeout, kMaxTimeout))
         return FieldProblem{"TextTimeoutInSeconds", kTimeoutRangeText};
-    if (!numberIn(f.tcpPort, 1, 65535)) return FieldProblem{"TextTcpIpPortNumber", kTcpPortRangeText};
+    if (f.link == 1 && !numberIn(f.tcpPort, 1, 65535))
+        return FieldProblem{"TextTcpIpPortNumber", kTcpPortRangeText};
     return std::nullopt;
 }
 

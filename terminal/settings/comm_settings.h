@@ -56,7 +56,8 @@ struct CommSettingsFields {
 
 // The settings as the dialog shows them.
 CommSettingsFields InitializeValues(const CGen &settings);
-// The dialog's fields back into the settings; unselected lists keep theirs.
+// The dialog's fields back into the settings; unselected lists keep theirs,
+// and so do a time-out or TCP port that is no number in range.
 void SaveCommSetting(const CommSettingsFields &fields, CGen &settings);
 
 // A field whose text the settings cannot hold: its name and the text that
@@ -69,7 +70,8 @@ inline constexpr int kTimeoutRangeText = 4330;
 inline constexpr int kTcpPortRangeText = 4331;
 inline constexpr int kMinTimeout = 1;
 inline constexpr int kMaxTimeout = 32767;
-// The time-out must be whole seconds of 1..32767, the TCP port 1..65535.
+// The time-out must be whole seconds of 1..32767; with the TCP/IP link
+// chosen, the TCP port 1..65535.
 std::optional<FieldProblem> CheckFields(const CommSettingsFields &fields);
 
 // Which language text each caption of the dialog shows.

@@ -134,6 +134,20 @@ TEST_F(SettingsFields, NothingSelectedLeavesTheProperty) {
     EXPECT_EQ(g.cCommGeneral.DataBits, 8);
 }
 
+TEST_F(SettingsFields, NumbersOutOfRangeKeepTheStoredOnes) {
+    CommSettingsFields f = InitializeValues(g);
+    f.timeout = "0";
+    f.tcpPort = "99999";
+    SaveCommSetting(f, g);
+    EXPECT_EQ(g.cCommGeneral.iTimeOutInSeconds, 8);
+    EXPECT_EQ(g.TcpIpPortNumberClient, "2101");
+    f.timeout = "120";
+    f.tcpPort = "9100";
+    SaveCommSetting(f, g);
+    EXPECT_EQ(g.cCommGeneral.iTimeOutInSeconds, 120);
+    EXPECT_EQ(g.TcpIpPortNumberClient, "9100");
+}
+
 TEST_F(SettingsFields, PositionsGiveCodesInListOrder) {
     CommSettingsFields f = InitializeValues(g);
     f.port = 18;
@@ -158,6 +172,7 @@ TEST_F(SettingsFields, PositionsGiveCodesInListOrder) {
 TEST(SettingsChecks, TimeOutAndTcpPort) {
     const struct {
         const char *timeout, *port, *field;
+        int link = 1;
     } cases[] = {
         {"8", "2101", nullptr},
         {"1", "1", nullptr},
@@ -173,11 +188,13 @@ TEST(SettingsChecks, TimeOutAndTcpPort) {
         {"8", "", "TextTcpIpPortNumber"},
         {"8", "+80", "TextTcpIpPortNumber"},
         {"x", "y", "TextTimeoutInSeconds"},  // the first field is named first
+        {"8", "y", nullptr, 0},              // the serial link does not use the port
     };
     for (const auto &c : cases) {
         CommSettingsFields f;
         f.timeout = c.timeout;
         f.tcpPort = c.port;
+        f.link = c.link;
         const auto problem = CheckFields(f);
         if (!c.field) {
             EXPECT_FALSE(problem) << c.timeout << " " << c.port;
