@@ -108,6 +108,8 @@ FormLoop::FormLoop(CGen &settings, bool tcpIp, QWidget *parent) : QWidget(parent
     fullFileName_ = named(new QLineEdit(this), "FullFileName");
     fullFileName_->setMinimumWidth(220);
     auto *sendToFile = named(new QPushButton(this), "SendToFile");
+    // Only the serial loop writes what arrives straight to the file.
+    checkDirectToFile_->setEnabled(!tcpIp);
     fileRow->addWidget(checkDirectToFile_);
     fileRow->addWidget(fullFileName_, 1);
     fileRow->addWidget(sendToFile);
