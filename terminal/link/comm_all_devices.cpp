@@ -121,6 +121,14 @@ void AllDevices_Close()
     commAllDevices().comm = nullptr;
 }
 
+void AllDevices_Release()
+{
+    commAllDevices().comm = nullptr;
+    commAllDevices().general = nullptr;
+    Serial_ReleaseSettings();
+    TcpIp_ReleaseSettings();
+}
+
 void AllDevices_End()
 {
     switch (currentChoice()) {

@@ -38,5 +38,8 @@ bool AllDevices_SendString(const QString &text);
 void AllDevices_SendFile(const QString &fileName);
 void AllDevices_Close();
 void AllDevices_End();
+// Forgets every settings object handed to the front and the links, for an
+// owner that goes away before the program ends.
+void AllDevices_Release();
 
 }  // namespace links

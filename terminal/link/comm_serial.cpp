@@ -372,6 +372,12 @@ void Serial_SendFile(const QString &fileName)
     file.close();
 }
 
+void Serial_ReleaseSettings()
+{
+    commSerial().Serial_Port = &ownPort();
+    commSerial().Serial_General = &ownGeneral();
+}
+
 int32_t Serial_Drain()
 {
     CommSerialState &s = commSerial();

@@ -45,6 +45,9 @@ bool Serial_SendString(const QString &text);
 void Serial_SendFile(const QString &fileName);
 int32_t Serial_WriteText(const QString &text, int32_t count);
 int32_t Serial_Drain();
+// Goes back to the link's own settings objects, for an owner of the shared
+// ones that goes away before the program ends.
+void Serial_ReleaseSettings();
 
 // The reply loop shared by the module and the main window's one-shot
 // exchange: reads what arrives on `handle` into `reply` until `isComplete`

@@ -338,8 +338,12 @@ bool TcpIp_WaitConnected(bool flush, int16_t seconds)
         case W::sckHostResolved:
             break;
         case W::sckClosed:
-            if (noted >= retryAt)
+            if (noted >= retryAt) {
                 TcpIp_Connect();
+                // Refused at once (no host given): try again after a pause, not at once.
+                if (c->State() == W::sckClosed)
+                    retryAt = clock.elapsed() + kRetryAfterErrorMs;
+            }
             break;
         case W::sckError:
         case W::sckClosing:
@@ -487,6 +491,8 @@ void TcpIp_SendFile(const QString &fileName)
 }
 
 void TcpIp_Close() { TcpIp_CloseClient(); }
+
+void TcpIp_ReleaseSettings() { commTcpIp().TcpIp_General = &ownGeneral(); }
 
 void TcpIp_CloseAll()
 {

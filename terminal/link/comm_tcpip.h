@@ -72,6 +72,9 @@ void TcpIp_TakeReception();
 void TcpIp_ClientDataArrival(qint64 bytesTotal);
 void TcpIp_SendComplete();
 void TcpIp_ServerDataArrival(qint64 bytesTotal);
+// Goes back to the link's own general settings object, for an owner of the
+// shared one that goes away before the program ends.
+void TcpIp_ReleaseSettings();
 // Connects a server control's events (connection request, data arrival, peer
 // closed) to the handlers above, for a window that has nothing to add.
 void TcpIp_WireServerEvents(WinsockControl *control);

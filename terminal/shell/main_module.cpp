@@ -42,9 +42,9 @@ MainModuleState &MainModule() {
 
 void EnterProgramFolder() {
     const std::string folder = ProgramFolder();
-    if (::chdir(folder.c_str()) != 0) {
-        // Relative names still resolve: every one is joined with the folder.
-    }
+    // Should this fail, relative names still resolve: each is joined with
+    // the folder.
+    [[maybe_unused]] const int changed = ::chdir(folder.c_str());
     MainModule().buttonFilePath = JoinPath(folder, kButtonFileName);
 }
 

@@ -36,6 +36,7 @@ protected:
     void TearDown() override
     {
         Serial_Close();
+        Serial_ReleaseSettings();
         waitFlags() = {};
     }
     bool open(int32_t drain = 0)
@@ -241,7 +242,7 @@ TEST_F(SerialLink, ReplyEndRules)
         {8, {}, "", true},
         {9, {}, "", true},
     };
-    general.iTimeOutInSeconds = 2;
+    general.iTimeOutInSeconds = 4;
     for (const Row &row : rows) {
         ASSERT_TRUE(open());
         printer.run(row.script);
@@ -251,9 +252,9 @@ TEST_F(SerialLink, ReplyEndRules)
         EXPECT_EQ(commSerial().Serial_Reply, row.reply) << row.flags;
         EXPECT_EQ(length, row.reply.size()) << row.flags;
         if (row.endsEarly)
-            EXPECT_LT(ms, 1900) << row.flags;
+            EXPECT_LT(ms, 3900) << row.flags;
         else
-            EXPECT_GE(ms, 1900) << row.flags;
+            EXPECT_GE(ms, 3900) << row.flags;
         EXPECT_TRUE(printer.waitReceived(sentBefore + 4));
         Serial_Close();
         // The printer script waits for the total count; start it afresh.
@@ -263,14 +264,14 @@ TEST_F(SerialLink, ReplyEndRules)
 
 TEST_F(SerialLink, ReplyInPiecesAndTimeOutFromLastPiece)
 {
-    general.iTimeOutInSeconds = 1;
+    general.iTimeOutInSeconds = 3;
     ASSERT_TRUE(open());
     // Pauses shorter than the time-out, no end text: all pieces are
     // collected and the wait ends one time-out after the last.
-    printer.run({{2, 0, "AB"}, {2, 600, "CD"}, {2, 600, "EF"}});
+    printer.run({{2, 0, "AB"}, {2, 1500, "CD"}, {2, 1500, "EF"}});
     const qint64 ms = timed([] { Serial_SendAndReceive("ZS", 0); });
     EXPECT_EQ(commSerial().Serial_Reply, "ABCDEF");
-    EXPECT_GE(ms, 2000);
+    EXPECT_GE(ms, 6000);
     EXPECT_EQ(GlobErrorCode, 0);
 }
 

@@ -118,7 +118,7 @@ protected:
     void TearDown() override
     {
         AllDevices_End();
-        commAllDevices().comm = nullptr;
+        AllDevices_Release();
         waitFlags() = {};
     }
     bool open() { return AllDevices_Open(&comm, &general, {}, nullptr, 0); }
@@ -171,7 +171,7 @@ TEST_F(TcpLink, ReplyEndRules)
         {1, "abc" + esc + "READY\r", "abc\x1bREADY\r", true},
         {2, "x", "x", true},
     };
-    general.iTimeOutInSeconds = 2;
+    general.iTimeOutInSeconds = 4;
     for (const Row &row : rows) {
         ASSERT_TRUE(open());
         printer.received.clear();
@@ -179,9 +179,9 @@ TEST_F(TcpLink, ReplyEndRules)
         qint64 ms = timed([&] { AllDevices_SendAndReceive("ZS", row.flags); });
         EXPECT_EQ(AllDevices_Reply(), row.reply) << row.flags;
         if (row.endsEarly)
-            EXPECT_LT(ms, 1900) << row.flags;
+            EXPECT_LT(ms, 3900) << row.flags;
         else
-            EXPECT_GE(ms, 1900) << row.flags;
+            EXPECT_GE(ms, 3900) << row.flags;
         AllDevices_Close();
         comm.GlobTypeCommunication = kLinkTcpIp;
     }
@@ -189,12 +189,12 @@ TEST_F(TcpLink, ReplyEndRules)
 
 TEST_F(TcpLink, TimeOutCountsFromLastData)
 {
-    general.iTimeOutInSeconds = 1;
+    general.iTimeOutInSeconds = 3;
     ASSERT_TRUE(open());
-    printer.run({{2, 0, "A"}, {2, 600, "B"}, {2, 600, "C"}});
+    printer.run({{2, 0, "A"}, {2, 1500, "B"}, {2, 1500, "C"}});
     const qint64 ms = timed([] { AllDevices_SendAndReceive("ZS", 0); });
     EXPECT_EQ(AllDevices_Reply(), "ABC");
-    EXPECT_GE(ms, 2000);
+    EXPECT_GE(ms, 6000);
 }
 
 TEST_F(TcpLink, ConnectionRefused)
@@ -220,6 +220,17 @@ TEST_F(TcpLink, HostThatDoesNotResolve)
     EXPECT_FALSE(opened);
     EXPECT_LT(ms, 15000);
     EXPECT_EQ(messages.lines, QStringList({"??1803", "TcpIp: 2101:no-such-printer.invalid"}));
+}
+
+TEST_F(TcpLink, NoAddressGiven)
+{
+    general.iTimeOutInSeconds = 1;
+    comm.cCommTcpIpPort.SetValues(2101, "");
+    bool opened = true;
+    const qint64 ms = timed([&] { opened = open(); });
+    EXPECT_FALSE(opened);
+    EXPECT_LT(ms, 10000);
+    EXPECT_EQ(messages.lines, QStringList({"??1803", "TcpIp: 2101:"}));
 }
 
 TEST_F(TcpLink, PeerClosesInTheMiddleOfAReply)
@@ -467,6 +478,7 @@ TEST(LinkFront, UnknownChoiceDoesNothing)
     EXPECT_FALSE(AllDevices_Open(nullptr, &general, {}, nullptr, 0));
     EXPECT_EQ(AllDevices_SendAndReceive("ZS", 0), 0);
     EXPECT_TRUE(messages.lines.isEmpty());
+    AllDevices_Release();
 }
 
 TEST(LinkFront, SerialExchangeAndForwardingByCurrentChoice)
@@ -508,4 +520,5 @@ TEST(LinkFront, SerialExchangeAndForwardingByCurrentChoice)
     EXPECT_EQ(commSerial().Serial_Handle, 0);
     EXPECT_EQ(commAllDevices().comm, &comm);  // End keeps it
     AllDevices_Close();
+    AllDevices_Release();
 }

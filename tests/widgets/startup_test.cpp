@@ -139,7 +139,8 @@ TEST_F(Startup, SwitchInLowerCaseShowsNoWindow) {
     EXPECT_EQ(ReadCommandLine({"/setcodesoft6"}).setUpLabelSoftware, true);
     std::ifstream in(file("cs.ini"));
     std::string all((std::istreambuf_iterator<char>(in)), {});
-    EXPECT_NE(all.find("2=Vastrel ...,Vastrel.exe"), std::string::npos);
+    // The menu caption is the executable's name, the command the program's title.
+    EXPECT_NE(all.find("2=widget_tests ...,Vastrel.exe"), std::string::npos) << all;
 }
 
 TEST_F(Startup, AnExistingFileIsOpenedAFolderIsNot) {
@@ -277,6 +278,15 @@ TEST_F(Startup, NetworkListNumbersThePrintersOfThePrinterNameFile) {
     EXPECT_EQ(combo->itemText(0), QStringLiteral("1-"));
     EXPECT_EQ(combo->itemText(6), QStringLiteral("7-Line 7"));
     EXPECT_EQ(combo->currentText(), QStringLiteral("12-Packing"));
+
+    // The default printer number 0 is no entry: nothing is chosen.
+    writeFile(file("XDQ_Term.ini"), "[CheckNetwork]\r\nTrue\r\n");
+    Form1 fresh;
+    fresh.Load();
+    combo = child<QComboBox>(fresh, "ComboNetworkNames");
+    EXPECT_EQ(combo->count(), 99);
+    EXPECT_EQ(combo->currentIndex(), -1);
+    EXPECT_EQ(combo->currentText(), QString());
 }
 
 TEST_F(Startup, AboutShowsTheLibraryVersion) {
@@ -344,6 +354,16 @@ TEST_F(Startup, WaitIndicatorShowsOnlyForOnAndKeepsItsCaption) {
     links::setGlobWaitClicked(false);
     QTest::mouseClick(wait, Qt::LeftButton);
     EXPECT_TRUE(links::waitFlags().GlobWaitClicked);
+    // Escape stops a wait too, and does nothing while none runs.
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    links::setGlobWaitClicked(false);
+    QTest::keyClick(&w, Qt::Key_Escape);
+    EXPECT_TRUE(links::waitFlags().GlobWaitClicked);
+    w.ShowWaitIndicator("OFF", "");
+    links::setGlobWaitClicked(false);
+    QTest::keyClick(&w, Qt::Key_Escape);
+    EXPECT_FALSE(links::waitFlags().GlobWaitClicked);
 }
 
 TEST_F(Startup, RemarkAnswersAndEscapeCancels) {

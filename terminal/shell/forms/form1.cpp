@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -26,7 +27,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <platform/profile.h>
 #include <user_store.h>
 #include <winsock_control.h>
 
@@ -113,6 +113,18 @@ Form1::Form1(QWidget *parent) : QMainWindow(parent) {
     msgWait_->setFont(waitFont);
     msgWait_->hide();
     connect(msgWait_, &QPushButton::clicked, this, [] { links::setGlobWaitClicked(true); });
+
+    // Escape stops a wait, as a click on the indicator does.
+    auto *stopWait = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(stopWait, &QShortcut::activated, this, [this] {
+        if (msgWait_->isVisible()) msgWait_->click();
+    });
+
+    // The command line in the order it is sent, then its options.
+    QWidget *order[] = {commandBefore1_, commandMiddle1_,  commandMiddle2_,    commandToSend_,
+                        commandAfter1_,  cmdSend_,         comboNetworkNames_, optionRequest_,
+                        optionExample_,  sendDirectly_,    checkDirectToFile_, fullFileName_};
+    for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 
     timer1_ = named(new QTimer(this), "Timer1");
     winsockCommClient_ = named(new platform::WinsockControl(this), "WinsockCommClient");
@@ -370,12 +382,16 @@ void Form1::fillNetworkNames() {
     const QSignalBlocker block(comboNetworkNames_);
     comboNetworkNames_->clear();
     const QString current = bytes(GlobalSettings.CurrentNetwork);
+    int chosen = -1;
     for (const auto &entry : NetworkPrinterEntries(ZivaLibrary::instance())) {
         const QString text = bytes(entry);
         comboNetworkNames_->addItem(text);
-        if (!current.isEmpty() && text.section(QLatin1Char('-'), 0, 0) == current)
-            comboNetworkNames_->setCurrentIndex(comboNetworkNames_->count() - 1);
+        if (chosen < 0 && !current.isEmpty() && text.section(QLatin1Char('-'), 0, 0) == current)
+            chosen = comboNetworkNames_->count() - 1;
     }
+    // Without the stored printer in the list nothing is chosen, so no
+    // printer number is sent that the operator did not pick.
+    comboNetworkNames_->setCurrentIndex(chosen);
 }
 
 void Form1::PasswordEngineer_Change() {

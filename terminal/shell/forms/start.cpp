@@ -1,5 +1,6 @@
 #include "shell/forms/start.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QLineEdit>
 
@@ -26,7 +27,8 @@ std::unique_ptr<Form1> StartTerminal(const QStringList &arguments, bool installD
     MainModule().fileToOpen = request.fileToOpen;
 
     if (request.setUpLabelSoftware) {
-        SetUpLabelSoftware(app::kTitle);
+        const QString exe = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+        SetUpLabelSoftware(exe.toLocal8Bit().toStdString());
         return nullptr;
     }
     CheckCompanions(0);
