@@ -279,6 +279,16 @@ TEST_F(SettingsDialog, LanguageChangeReappliesTheMainCaptions) {
     EXPECT_EQ(GetLanguageText(1406), "&Senden");
 }
 
+TEST_F(SettingsDialog, RegistersTheTerminalInTheLabelSoftware) {
+    std::ofstream(file("cs.ini"), std::ios::binary) << "[tools]\r\n";
+    CGen g;
+    CommSettings d(g);
+    child<QPushButton>(d, "CmdSetCS")->click();
+    EXPECT_NE(readAll(file("cs.ini")).find("2=widget_tests ...,"), std::string::npos)
+        << readAll(file("cs.ini"));
+    EXPECT_FALSE(messages.shown.empty());
+}
+
 TEST_F(SettingsDialog, ChosenDeviceIsRecordedForItsPort) {
     CGen g;
     CommSettings d(g);

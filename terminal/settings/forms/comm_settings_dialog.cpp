@@ -4,7 +4,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QCoreApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -25,7 +27,6 @@
 #include "labelsoftware/label_software.h"
 #include "link/serial_devices.h"
 #include "settings/forms/apply_captions.h"
-#include "shell/app_info.h"
 #include "shell/code_page.h"
 #include "shell/dialogs.h"
 #include "shell/forms/form1.h"
@@ -434,7 +435,11 @@ void CommSettings::changeLanguage() {
 
 void CommSettings::cmdCancel_Click() { reject(); }
 
-void CommSettings::CmdSetCS_Click() { RegisterInLabelSoftware(app::kTitle); }
+void CommSettings::CmdSetCS_Click() {
+    // The label software starts the terminal by its executable's name.
+    const QString exe = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+    RegisterInLabelSoftware(exe.toLocal8Bit().toStdString());
+}
 
 void CommSettings::showEvent(QShowEvent *event) {
     QDialog::showEvent(event);
