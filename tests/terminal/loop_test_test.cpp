@@ -15,6 +15,7 @@
 #include <user_store.h>
 #include <winsock_control.h>
 
+#include "link/comm_all_devices.h"
 #include "link/comm_serial.h"
 #include "link/comm_tcpip.h"
 #include "link_test_support.h"
@@ -91,6 +92,8 @@ protected:
             return platform::EscapeCommFunction(h, f);
         });
     }
+    // The links keep pointers to the settings they were handed; ours go now.
+    void TearDown() override { links::AllDevices_Release(); }
     bool portOpen() const { return links::commSerial().Serial_Handle != 0; }
 
     linktest::AppFirst appFirst;
@@ -227,6 +230,7 @@ protected:
     void TearDown() override {
         links::commTcpIp().TcpIp_ClientWinsock = nullptr;
         links::commTcpIp().TcpIp_ServerWinsock = nullptr;
+        links::AllDevices_Release();
     }
     static quint16 freePort() {
         QTcpServer probe;

@@ -95,6 +95,8 @@ protected:
             QFile::copy(lang.filePath(f), QString::fromStdString(file(f.toStdString())));
     }
     void TearDown() override {
+        // The links keep pointers to the settings of the windows that are gone.
+        links::AllDevices_Release();
         InstallDialogs(nullptr);
         platform::setSerialPortsFile({});
         setProgramFolder(previous_);
