@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -136,6 +137,9 @@ FormLoop::FormLoop(CGen &settings, bool tcpIp, QWidget *parent) : QWidget(parent
     connect(optionClient_, &QRadioButton::clicked, loop_, &LoopTest::OptionSockType_Click);
     connect(optionServer_, &QRadioButton::clicked, loop_, &LoopTest::OptionSockType_Click);
     connect(buttonExit, &QPushButton::clicked, this, &QWidget::close);
+    // Escape closes the window, as it closes a dialog.
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
+            &QWidget::close);
 
     fullFileName_->setText(QString::fromLocal8Bit(settings.GLB_FileToPrint.c_str()));
     textCommandToSend_->setPlainText(LoadLoopCommand());
