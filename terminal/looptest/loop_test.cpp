@@ -10,7 +10,6 @@
 #include "link/comm_serial.h"
 #include "link/comm_tcpip.h"
 #include "link/event_wait.h"
-#include "link/link_globals.h"
 #include "settings/cgen.h"
 #include "shell/code_page.h"
 #include "shell/dialogs.h"
@@ -116,10 +115,8 @@ void LoopTest::LoopReceiveData() {
         if (sendRequested_) {
             const QString command = PrepareLoopCommand(view_.commandText());
             view_.clearData();
-            if (serial.Serial_Handle != 0)
-                links::Serial_SendString(command);
-            else
-                links::showTexts(1806, 1812);
+            // With no port open the link says so itself.
+            links::Serial_SendString(command);
             sendRequested_ = false;
         }
         EventWait::processEvents();

@@ -190,6 +190,13 @@ TEST_F(SerialLoop, PortThatDoesNotOpenIsToldAndRetried) {
     runScript(loop,
               {{[&] { return !shown.lines.isEmpty(); }, [&] {
                     EXPECT_EQ(view.messages.last(), Tr(501));
+                    shown.lines.clear();
+                    view.command = QStringLiteral("ZS");
+                    loop.SendCommandToPort_Click();
+                }},
+               {[&] { return !shown.lines.isEmpty(); }, [&] {
+                    // Nothing to send on: the link says so.
+                    EXPECT_EQ(shown.lines.value(0), links::languageText(1806));
                     ports.map(4, printer.device());
                     loop.ButtonLoop_Click();
                     loop.ButtonLoop_Click();
