@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTabWidget>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <fstream>
@@ -370,6 +371,27 @@ TEST_F(SettingsDialog, EnterInTheLoopCommandSendsShiftEnterBreaksTheLine) {
     // Sending stores the command, as typed.
     EXPECT_EQ(LoadLoopCommand(), QStringLiteral("Z\nS"));
     EXPECT_EQ(child<QPushButton>(loop, "ButtonLoop")->text(), Tr(503));
+}
+
+TEST_F(SettingsDialog, LoopDisplayTakesPiecesInBatches) {
+    CGen g;
+    FormLoop loop(g, false);
+    loop.show();
+    auto *data = child<QPlainTextEdit>(loop, "LabelData");
+    int updates = 0;
+    QObject::connect(data->document(), &QTextDocument::contentsChanged, [&] { ++updates; });
+    QString all;
+    for (int i = 0; i < 500; ++i) {
+        const QString piece = QStringLiteral("piece %1;").arg(i);
+        all += piece;
+        loop.appendData(piece);
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return data->toPlainText() == all; }, 20000));
+    EXPECT_EQ(updates, 1);
+    loop.appendData(QStringLiteral("+"));
+    EXPECT_EQ(loop.dataText(), all + "+");  // what is pending is shown first
+    loop.clearData();
+    EXPECT_EQ(loop.dataText(), QString());
 }
 
 }  // namespace
