@@ -28,7 +28,8 @@ extern "C" XDQ_API int16_t XDQ_GetNetworkNames(const char *folder, int32_t /*unu
 }
 
 extern "C" XDQ_API int16_t XDQ_GetOneString(int16_t selector, const char *text, char *buffer) {
-  if (!buffer) return 0;
+  // The symbol mode answers without a buffer too: it only measures then.
+  if (!buffer && selector != ')') return 0;
   return ziva::guarded<int16_t>(0, [&] { return ziva::text::oneString(selector, text, buffer); });
 }
 

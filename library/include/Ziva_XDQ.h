@@ -200,6 +200,32 @@ XDQ_API int16_t XDQ_GetNetworkNames(const char *folder, int32_t unused, const ch
  *  '(' : `text` unused; `buffer` receives the configured path (section CS,
  *        key PATH of the user's profile, "PATH" when missing, at most 1023
  *        characters); returns its length.
+ *  ')' : Data Matrix symbol. `text` is a parameter string of at least 16
+ *        characters: [0] data kind (2 = a 1-bit bitmap file, else dot rows:
+ *        width and height as 16-bit little-endian numbers, then the rows
+ *        top first, 8 dots a byte, MSB leftmost, set = dark), [1] destination
+ *        mode, [2..3] symbol size (0 smallest square, 1..24 squares 10x10 ..
+ *        144x144, 25..30 rectangles 8x18 .. 16x48, 31 smallest rectangle),
+ *        [4] encodation (0 or 1 ASCII, 2 C40, 3 Text, 4 X12,
+ *        5 EDIFACT, 6 Base 256, 7 the smallest of all), [5] rotation 0..3 quarter turns clockwise,
+ *        [6] human-readable flag (not part of the data), [7] ignored,
+ *        [8..9] module width in dots 1..99, [10..11] module height (0 = the
+ *        width), [12..13] quiet zone in modules, [14..15] unused; then the
+ *        data. `buffer` on entry: mode 1 the path of the file to write (a
+ *        file that cannot be created goes to TempDM.bin in the temporary
+ *        folder), mode 2 its own capacity in bytes as decimal text, and a
+ *        buffer that is empty or begins with anything but a letter, a digit
+ *        or "/" means mode 3 (size only, buffer untouched; NULL allowed).
+ *        Returns: mode 1 the length of "[File:<path>]" left in `buffer`;
+ *        mode 2 the bytes written; mode 3 the symbol's size in bytes. A
+ *        failure returns its class and, in modes 1 and 2 (and for a bad
+ *        mode), leaves "[class,generator,detail]" in `buffer`, never more
+ *        than a mode-2 capacity: 2100 string shorter than 16; 1051 bad mode
+ *        (detail 2300); 2000 encoder failure, generator 2000 + code: -1 no
+ *        data, -2 size, -3 encodation, -4 rotation, -5 module width out of
+ *        range, -6 data do not fit, -7 capacity too small (detail = bytes
+ *        needed), -8 no memory, -9 wider or taller than 2560 dots or more
+ *        than 32767 bytes, -10 other; 2200 no memory; 1050 file not written.
  *  any selector without a service: `buffer` receives the empty string; 0. */
 XDQ_API int16_t XDQ_GetOneString(int16_t selector, const char *text, char *buffer);
 
@@ -258,6 +284,23 @@ XDQ_API int16_t BMP_TO_XDQCommandFile(const char *source, const char *destinatio
 XDQ_API int16_t XDQ_DeleteGlobalGraphicsFile(const char *graphicName, uint16_t number);
 
 /* ---- preview (preview) -------------------------------------------------- */
+
+/* Runs the format file through the library's emulated printer and writes the
+ * used part of its 1280 x 2000 dot canvas as a 1-bit bitmap at picture_path
+ * (printed dots black). reset non-zero starts from a freshly initialised
+ * printer and releases its file store afterwards; 0 keeps what the previous
+ * call left. The six outputs are set to 0 on entry; on success width = 1280,
+ * height = 2000, left/right give the used 16-dot word columns (0..79) and
+ * top/bottom the used dot rows (0..1999). Any output pointer may be NULL.
+ * Result: 1000 success; 1060 the built-in font could not be loaded; 1061 the
+ * picture file could not be created; 1062 nothing was printed (any older file
+ * at picture_path is deleted); 1063 the file is not a command file. */
+XDQ_API int16_t XDQ_GetPreviewFromFormat_XY(const char *format_path, const char *picture_path, int16_t reset,
+                                            int16_t *width, int16_t *height, int16_t *left, int16_t *right,
+                                            int16_t *top, int16_t *bottom);
+
+/* The same with the six outputs discarded. */
+XDQ_API int16_t XDQ_GetPreviewFromFormat(const char *format_path, const char *picture_path, int16_t reset);
 
 /* ---- Code 128 data (preview) -------------------------------------------- */
 

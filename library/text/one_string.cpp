@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/profile.h"
+#include "text/symbol_service.h"
 
 namespace ziva::text {
 
@@ -20,6 +21,7 @@ struct Service {
 // One row per selector.
 constexpr std::array kServices{
     Service{'(', configuredPath},
+    Service{')', dataMatrixSymbol},
 };
 
 }  // namespace

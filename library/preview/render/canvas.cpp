@@ -22,6 +22,14 @@ bool Canvas::dot(int x, int y) const {
   return (words_[static_cast<std::size_t>(y) * wordsPerRow_ + x / 16] & (0x8000u >> (x % 16))) != 0;
 }
 
+void Canvas::orRow(int y, const uint16_t *rowWords, int first, int last) {
+  if (y < 0 || y >= height_) return;
+  first = std::max(first, 0);
+  last = std::min(last, wordsPerRow_ - 1);
+  uint16_t *line = &words_[static_cast<std::size_t>(y) * wordsPerRow_];
+  for (int w = first; w <= last; ++w) line[w] |= rowWords[w];
+}
+
 void Canvas::fillRect(int x, int y, int w, int h) {
   int x0 = std::max(x, 0), y0 = std::max(y, 0);
   if (w <= 0 || h <= 0) return;

@@ -24,6 +24,13 @@ class Canvas {
   void setDot(int x, int y);
   void fillRect(int x, int y, int w, int h);
   bool dot(int x, int y) const;
+  // For renderers that clip themselves: (x, y) must lie on the canvas.
+  void setDotInside(int x, int y) {
+    words_[static_cast<std::size_t>(y) * wordsPerRow_ + x / 16] |= static_cast<uint16_t>(0x8000u >> (x % 16));
+  }
+  // ORs rowWords[first..last] into the same word columns of row y; rowWords
+  // holds a whole row. Ignored off the canvas.
+  void orRow(int y, const uint16_t *rowWords, int first, int last);
 
   uint16_t word(int row, int column) const { return words_[static_cast<std::size_t>(row) * wordsPerRow_ + column]; }
   const std::vector<uint16_t> &words() const { return words_; }

@@ -92,7 +92,8 @@ bool storeNameMatches(std::string_view pattern, std::string_view name) {
 
 int checkStoreName(std::string_view name) {
   auto alnum = [](unsigned char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
-  if (name.empty() || !alnum(static_cast<unsigned char>(name[0]))) return kStoreBadName;
+  // The printer's own built-in files ("_ZELBARL", "_INT_218", "_GUTMP") begin with "_".
+  if (name.empty() || !(alnum(static_cast<unsigned char>(name[0])) || name[0] == '_')) return kStoreBadName;
   if (name.size() > static_cast<std::size_t>(FileStore::kMaxNameLength)) return kStoreInvalidArgument;
   if (name.find('\0') != std::string_view::npos) return kStoreInvalidArgument;
   return kStoreOk;

@@ -98,7 +98,7 @@ TEST(StoreNames, Patterns) {
     int code;
   };
   const NameRow names[] = {{"A", 0},  {"9", 0},       {"z_1", 0},    {std::string(15, 'N'), 0}, {std::string(16, 'N'), 4},
-                           {"", 19},  {" NAME", 19}, {"_ZELBARL", 19}, {"-A", 19}};
+                           {"", 19},  {" NAME", 19}, {"_ZELBARL", 0}, {"-A", 19}};
   for (const NameRow &n : names) EXPECT_EQ(checkStoreName(n.name), n.code) << n.name;
 }
 
@@ -113,7 +113,7 @@ TEST_F(StoreTest, OpenLimitsAndErrors) {
       {"write on the read-only volume", [&] { return store_.open("NEW", OpenMode::kWrite, 4, imageVolume_); }, kStoreReadOnly},
       {"existing name and type", [&] { return store_.open("EXISTING", OpenMode::kWrite, kFormatFileType); }, kStoreFileExists},
       {"name starting with a blank", [&] { return store_.open(" X", OpenMode::kWrite, 4); }, kStoreBadName},
-      {"name starting with an underscore", [&] { return store_.open("_X", OpenMode::kRead, 4); }, kStoreBadName},
+      {"name starting with a hyphen", [&] { return store_.open("-X", OpenMode::kRead, 4); }, kStoreBadName},
       {"name of 16 characters", [&] { return store_.open("ABCDEFGHIJKLMNOP", OpenMode::kWrite, 4); }, kStoreInvalidArgument},
       {"missing file", [&] { return store_.open("MISSING", OpenMode::kRead, 4); }, kStoreNoSuchFile},
       {"existing name, other type", [&] { return store_.open("EXISTING", OpenMode::kRead, kGraphicFileType); }, kStoreNoSuchFile},

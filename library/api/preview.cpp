@@ -1,0 +1,38 @@
+// Preview exports.
+#include <cstdint>
+#include <string>
+
+#include "Ziva_XDQ.h"
+#include "preview/pipeline/preview_pipeline.h"
+
+namespace {
+void put(int16_t *out, int value) {
+  if (out) *out = static_cast<int16_t>(value);
+}
+}  // namespace
+
+extern "C" XDQ_API int16_t XDQ_GetPreviewFromFormat_XY(const char *format_path, const char *picture_path,
+                                                       int16_t reset, int16_t *width, int16_t *height,
+                                                       int16_t *left, int16_t *right, int16_t *top,
+                                                       int16_t *bottom) {
+  for (int16_t *out : {width, height, left, right, top, bottom}) put(out, 0);
+  if (!format_path || !picture_path) return ziva::preview::kPreviewNothingPrinted;
+  try {
+    auto r = ziva::preview::libraryPipeline().run(format_path, picture_path, reset != 0);
+    put(width, r.width);
+    put(height, r.height);
+    put(left, r.area.left);
+    put(right, r.area.right);
+    put(top, r.area.top);
+    put(bottom, r.area.bottom);
+    return static_cast<int16_t>(r.code);
+  } catch (...) {
+    return ziva::preview::kPreviewNothingPrinted;
+  }
+}
+
+extern "C" XDQ_API int16_t XDQ_GetPreviewFromFormat(const char *format_path, const char *picture_path,
+                                                    int16_t reset) {
+  return XDQ_GetPreviewFromFormat_XY(format_path, picture_path, reset, nullptr, nullptr, nullptr, nullptr,
+                                     nullptr, nullptr);
+}

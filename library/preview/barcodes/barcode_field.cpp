@@ -1,0 +1,205 @@
+#include "preview/barcodes/barcode_field.h"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "preview/barcodes/datamatrix.h"
+#include "preview/barcodes/symbology_table.h"
+
+namespace ziva::preview {
+namespace {
+
+// Fixed-width decimal field of a record, read as the C library's atoi reads
+// it; missing characters read as nothing.
+int number(std::string_view record, std::size_t pos, std::size_t width) {
+  if (pos >= record.size()) return 0;
+  std::string_view f = record.substr(pos, width);
+  std::size_t i = 0;
+  while (i < f.size() && (f[i] == ' ' || f[i] == '\t')) ++i;
+  bool negative = false;
+  if (i < f.size() && (f[i] == '+' || f[i] == '-')) negative = f[i++] == '-';
+  int v = 0;
+  for (; i < f.size() && f[i] >= '0' && f[i] <= '9'; ++i) v = v * 10 + (f[i] - '0');
+  return negative ? -v : v;
+}
+
+// Where a field stands: an anchor corner on the canvas and a rotation in
+// quarter turns clockwise. Field coordinates run u along the symbol and v
+// down its height, from the anchor.
+class FieldFrame {
+ public:
+  FieldFrame(Canvas &canvas, int x, int y, int fieldRotation, int printerRotation) : canvas_(canvas) {
+    int printer = ((printerRotation % 4) + 4) % 4;
+    rotation_ = (((fieldRotation + printerRotation) % 4) + 4) % 4;
+    // A printer turned upside down places fields from the opposite corner.
+    ax_ = printer == 2 ? canvas.width() - x : x;
+    ay_ = printer == 2 ? canvas.height() - y : y;
+  }
+
+  void fill(int u, int v, int w, int h) {
+    switch (rotation_) {
+      case 0: canvas_.fillRect(ax_ + u, ay_ + v, w, h); break;
+      case 1: canvas_.fillRect(ax_ - (v + h), ay_ + u, h, w); break;
+      case 2: canvas_.fillRect(ax_ - (u + w), ay_ - (v + h), w, h); break;
+      default: canvas_.fillRect(ax_ + v, ay_ - (u + w), h, w); break;
+    }
+  }
+
+  // The bars of a linear symbol at u offsets, each `height` dots tall.
+  // Upright or upside down, the module row is built once and repeated down
+  // the field in bands of at most 16 dot rows; turned a quarter, each bar is
+  // one run along the canvas rows.
+  void bars(const std::vector<std::pair<int, int>> &bars, int height) {
+    if (height <= 0) return;
+    if (rotation_ % 2 == 1) {
+      for (auto [u, w] : bars) fill(u, 0, w, height);
+      return;
+    }
+    Canvas row(canvas_.width(), 1);
+    int left = canvas_.width(), right = -1;
+    for (auto [u, w] : bars) {
+      int x = rotation_ == 0 ? ax_ + u : ax_ - (u + w);
+      row.fillRect(x, 0, w, 1);
+      left = std::min(left, x);
+      right = std::max(right, x + w - 1);
+    }
+    if (right < 0) return;
+    const uint16_t *pattern = row.words().data();
+    int first = std::max(left, 0) / 16, last = right / 16;
+    int top = rotation_ == 0 ? ay_ : ay_ - height;
+    constexpr int kBand = 16;
+    for (int band = 0; band < height; band += kBand)
+      for (int v = band; v < std::min(height, band + kBand); ++v) canvas_.orRow(top + v, pattern, first, last);
+  }
+
+  void strip(const TextStrip &t, int u0, int v0) {
+    for (int y = 0; y < t.height; ++y)
+      for (int x = 0; x < t.width; ++x)
+        if (t.dots[static_cast<std::size_t>(y) * t.width + x]) fill(u0 + x, v0 + y, 1, 1);
+  }
+
+ private:
+  Canvas &canvas_;
+  int ax_ = 0, ay_ = 0, rotation_ = 0;
+};
+
+constexpr int kTextGap = 2;
+
+// Renders the human-readable line before anything is drawn, so that a font
+// failure leaves the field out entirely.
+int prepareText(const BarcodeContext &context, bool wanted, std::string_view text, int heightDots, TextStrip &strip) {
+  strip = {};
+  if (!wanted || text.empty() || !context.renderText) return barcode_error::kOk;
+  int rc = context.renderText(text, heightDots, strip);
+  if (rc != 0) return rc;
+  if (strip.width < 0 || strip.height < 0 ||
+      strip.dots.size() < static_cast<std::size_t>(strip.width) * static_cast<std::size_t>(strip.height)) {
+    strip = {};  // a malformed strip prints nothing rather than reading past it
+  }
+  return barcode_error::kOk;
+}
+
+int wideWidth(int narrow, int ratioSelector) {
+  switch (ratioSelector) {
+    case 1: return (narrow * 5 + 1) / 2;  // 5:2
+    case 2: return narrow * 2;
+    default: return narrow * 3;
+  }
+}
+
+int drawLinear(Canvas &canvas, std::string_view rec, const Symbology &sym, const BarcodeContext &context) {
+  constexpr std::size_t kDataStart = 20;
+  if (rec.size() < kDataStart) return barcode_error::kInvalidData;
+  int x = number(rec, 2, 4), y = number(rec, 6, 4), height = number(rec, 10, 4);
+  int rotation = number(rec, 14, 1), narrow = number(rec, 15, 1), ratio = number(rec, 16, 1);
+  bool humanReadable = number(rec, 17, 1) != 0;
+  SymbolOptions options{number(rec, 18, 1)};
+  std::string_view data = rec.substr(kDataStart);
+
+  LinearSymbol symbol;
+  if (narrow <= 0 || !sym.encode(data, options, symbol)) return barcode_error::kInvalidData;
+
+  int wide = wideWidth(narrow, ratio);
+  long width = static_cast<long>(symbol.quietLeft + symbol.quietRight) * narrow;
+  for (uint8_t e : symbol.elements) width += symbol.twoWidth ? (e == 2 ? wide : narrow) : static_cast<long>(e) * narrow;
+  if (width > kMaxBarcodeWidthDots) return barcode_error::kSymbolTooWide;
+
+  TextStrip text;
+  int textHeight = std::clamp(narrow * 9, 12, 90);
+  if (int rc = prepareText(context, humanReadable, symbol.text, textHeight, text)) return rc;
+
+  std::vector<std::pair<int, int>> bars;
+  bars.reserve(symbol.elements.size() / 2 + 1);
+  int u = symbol.quietLeft * narrow;
+  for (std::size_t i = 0; i < symbol.elements.size(); ++i) {
+    uint8_t e = symbol.elements[i];
+    int w = symbol.twoWidth ? (e == 2 ? wide : narrow) : e * narrow;
+    if (i % 2 == 0) bars.emplace_back(u, w);
+    u += w;
+  }
+  FieldFrame frame(canvas, x, y, rotation, context.printerRotation);
+  frame.bars(bars, height);
+  frame.strip(text, static_cast<int>(width - text.width) / 2, height + kTextGap);
+  return barcode_error::kOk;
+}
+
+int drawDataMatrix(Canvas &canvas, std::string_view rec, const BarcodeContext &context) {
+  constexpr std::size_t kDataStart = 24;
+  auto failed = [](int code) { return barcode_error::kDataMatrixBase + code; };
+  if (rec.size() <= kDataStart) return failed(dm_status::kNoData);
+  DataMatrixOptions o;
+  int x = number(rec, 2, 4), y = number(rec, 6, 4);
+  o.sizeSelector = number(rec, 10, 2);
+  o.scheme = number(rec, 12, 1);
+  o.rotation = 0;  // the field turns the upright symbol itself
+  int rotation = number(rec, 13, 1);
+  o.humanReadable = number(rec, 14, 1);
+  o.moduleSize = number(rec, 16, 2);
+  o.moduleHeight = number(rec, 18, 2);
+  o.quietZone = number(rec, 20, 2);
+  o.reserved = number(rec, 22, 2);
+  std::string_view data = rec.substr(kDataStart);
+
+  ModuleMatrix m;
+  if (int rc = encodeDataMatrix(data, o, m)) return failed(rc);
+  int mw = o.moduleSize, mh = o.moduleHeight > 0 ? o.moduleHeight : o.moduleSize;
+  if (static_cast<long>(m.cols) * mw > kMaxBarcodeWidthDots || static_cast<long>(m.rows) * mh > kMaxBarcodeWidthDots)
+    return failed(dm_status::kTooLarge);
+
+  TextStrip text;
+  if (int rc = prepareText(context, o.humanReadable != 0, data, std::clamp(mw * 4, 12, 90), text)) return rc;
+
+  FieldFrame frame(canvas, x, y, rotation, context.printerRotation);
+  for (int r = 0; r < m.rows; ++r) {
+    // Runs of dark modules in a row become one rectangle.
+    for (int c = 0; c < m.cols;) {
+      if (!m.dark(r, c)) {
+        ++c;
+        continue;
+      }
+      int start = c;
+      while (c < m.cols && m.dark(r, c)) ++c;
+      frame.fill(start * mw, r * mh, (c - start) * mw, mh);
+    }
+  }
+  frame.strip(text, (m.cols * mw - text.width) / 2, m.rows * mh + kTextGap);
+  return barcode_error::kOk;
+}
+
+}  // namespace
+
+int drawBarcodeField(Canvas &canvas, std::string_view record, const BarcodeContext &context) {
+  if (!record.empty() && (record.front() == 'B' || record.front() == 'b')) record.remove_prefix(1);
+  while (!record.empty() && (record.back() == '\n' || record.back() == '\r')) record.remove_suffix(1);
+  if (record.size() < 2) return barcode_error::kNoSymbology;
+  for (int k = 0; k < 2; ++k)
+    if (record[k] < '0' || record[k] > '9') return barcode_error::kNoSymbology;
+  const Symbology *sym = findSymbology(number(record, 0, 2));
+  if (!sym || sym->kind == SymbolKind::None) return barcode_error::kNoSymbology;
+  if (sym->kind == SymbolKind::DataMatrix) return drawDataMatrix(canvas, record, context);
+  return drawLinear(canvas, record, *sym, context);
+}
+
+}  // namespace ziva::preview

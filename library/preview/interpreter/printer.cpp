@@ -1,0 +1,820 @@
+#include "preview/interpreter/printer.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+
+#include "preview/barcodes/barcode_field.h"
+#include "preview/render/dots.h"
+#include "preview/render/graphic.h"
+#include "preview/render/line_box.h"
+
+namespace ziva::preview {
+
+namespace {
+
+constexpr char kEsc = 27;
+constexpr char kSoh = 1;
+
+std::string_view cut(std::string_view s, std::size_t pos, std::size_t len = std::string_view::npos) {
+  if (pos >= s.size()) return {};
+  return s.substr(pos, len);
+}
+
+// A fixed-width decimal field: digits with an optional leading "-", blanks
+// before the number allowed. False for anything else.
+bool number(std::string_view s, long &out) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  bool negative = !s.empty() && s.front() == '-';
+  if (negative) s.remove_prefix(1);
+  if (s.empty() || s.size() > 9) return false;
+  long v = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+  }
+  out = negative ? -v : v;
+  return true;
+}
+
+bool number(std::string_view s, int &out) {
+  long v = 0;
+  if (!number(s, v)) return false;
+  out = static_cast<int>(v);
+  return true;
+}
+
+// The six digits that end a command line; -1 when they are not digits.
+long trailingLength(std::string_view cmd) {
+  long v = -1;
+  if (cmd.size() < 6 || !number(cmd.substr(cmd.size() - 6), v) || v < 0) return -1;
+  return v;
+}
+
+char upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
+
+std::string upperText(std::string_view s) {
+  std::string out(s);
+  for (char &c : out) c = upper(c);
+  return out;
+}
+
+std::string trimmed(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return std::string(s);
+}
+
+// "name blanks value": the name (up to 30 characters) and the rest.
+void splitNameValue(std::string_view s, std::string &name, std::string &value) {
+  std::size_t blank = s.find(' ');
+  name = std::string(s.substr(0, std::min<std::size_t>(blank, 30)));
+  value.clear();
+  if (blank == std::string_view::npos) return;
+  s.remove_prefix(blank);
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  value = std::string(s);
+}
+
+}  // namespace
+
+std::string EmulatedPrinter::storedName(std::string_view field, std::size_t max) {
+  std::string out;
+  for (char c : field.substr(0, max)) {
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == ' ' || c == '_')) break;
+    out.push_back(c);
+  }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+EmulatedPrinter::EmulatedPrinter(Canvas &canvas, PrinterFiles &files, ReplySink &replies)
+    : canvas_(canvas),
+      files_(files),
+      replies_(replies),
+      input_(*this),
+      variables_(clock_, files.fileStore()),
+      globalElements_(files.fileStore(), kGlobalElementsFile) {
+  reset();
+}
+
+void EmulatedPrinter::reset() {
+  input_.reset();
+  if (formatHandle_ >= 0) files_.close(formatHandle_);
+  if (payloadHandle_ >= 0 && payloadHandle_ != formatHandle_) files_.close(payloadHandle_);
+  formatHandle_ = payloadHandle_ = -1;
+  formatName_.clear();
+  formatWasActive_ = formatWriteFailed_ = false;
+  activeFormat_.clear();
+  payloadKind_ = Payload::None;
+  paused_ = resumed_ = false;
+  quantity_ = 0;
+  lastError_ = 0;
+  errors_.clear();
+  clock_.setPreviewTime();
+  variables_.loadDefaults();
+  globalElements_.clear();
+  globalElements_.load();
+  formatVariableData_.clear();
+}
+
+void EmulatedPrinter::fail(int code) {
+  lastError_ = code;
+  if (errors_.size() >= kErrorListSize) errors_.erase(errors_.begin());
+  errors_.push_back(code);
+}
+
+void EmulatedPrinter::reply(const std::string &text) {
+  std::string bytes;
+  bytes.reserve(text.size() + 2);
+  bytes.push_back(kEsc);
+  bytes += text;
+  bytes.push_back('\n');
+  replies_.reply(bytes);
+}
+
+long EmulatedPrinter::onLine(std::string_view line) {
+  std::size_t esc = line.find(kEsc);
+  if (esc == std::string_view::npos) return 0;  // no command on this line
+  std::string_view cmd = line.substr(esc + 1);
+  if (cmd.size() >= 3 && std::isdigit(static_cast<unsigned char>(cmd[0])) &&
+      std::isdigit(static_cast<unsigned char>(cmd[1])) && cmd[2] == ',')
+    cmd.remove_prefix(3);
+  if (cmd.size() < 2 || cmd[0] != '0') {
+    fail(kErrUnknownCommand);
+    return 0;
+  }
+  cmd.remove_prefix(1);
+  return formatHandle_ >= 0 ? inside(cmd) : outside(cmd);
+}
+
+long EmulatedPrinter::startPayload(long length, int handle) {
+  if (length < 0) return 0;
+  payloadHandle_ = handle;
+  if (payloadKind_ == Payload::None) payloadKind_ = handle >= 0 ? Payload::File : Payload::Discard;
+  return length + 1;
+}
+
+void EmulatedPrinter::onPayload(std::string_view bytes) {
+  switch (payloadKind_) {
+    case Payload::File:
+    case Payload::Format:
+      if (!files_.write(payloadHandle_, bytes) && payloadKind_ == Payload::Format) formatWriteFailed_ = true;
+      break;
+    case Payload::GraphicUpdate:
+      if (updateGraphicBytes_.size() + bytes.size() <= StoreFiles::kCapacity)
+        updateGraphicBytes_.append(bytes);
+      break;
+    default:
+      break;
+  }
+}
+
+void EmulatedPrinter::onPayloadEnd() {
+  if (payloadKind_ == Payload::File) files_.close(payloadHandle_);
+  if (payloadKind_ == Payload::GraphicUpdate) finishGraphicUpdate();
+  payloadKind_ = Payload::None;
+  payloadHandle_ = -1;
+}
+
+void EmulatedPrinter::deselectIfActive(const std::string &name) {
+  if (activeFormat_ == name) activeFormat_.clear();
+}
+
+void EmulatedPrinter::deleteAll() {
+  for (int type : {kFileFormat, kFileGraphic, kFileFont}) {
+    for (const auto &[name, size] : files_.list(type)) files_.remove(name, type);
+  }
+  activeFormat_.clear();
+  formatVariableData_.clear();
+}
+
+long EmulatedPrinter::outside(std::string_view cmd) {
+  const char letter = upper(cmd[0]);
+  const char second = cmd.size() > 1 ? upper(cmd[1]) : '\0';
+  switch (letter) {
+    case '?':
+    case 'N':
+    case 'O':
+      return 0;
+    case 'A': {
+      std::string name = storedName(cut(cmd, 1, 10), 10);
+      long length = -1;
+      if (!number(cut(cmd, 13, 6), length) || length < 0) {
+        fail(kErrUnknownCommand);
+        return 0;
+      }
+      files_.remove(name, kFileFont);
+      int h = files_.create(name, kFileFont);
+      if (h < 0) fail(kErrFontCreate);
+      return startPayload(length, h);
+    }
+    case 'C': {
+      std::string word = upperText(cmd);
+      if (word.rfind("CINIT", 0) == 0) {
+        deleteAll();
+        paused_ = resumed_ = false;
+        quantity_ = 0;
+      } else if (word.rfind("CINEW", 0) == 0) {
+        if (int e = variables_.reset()) fail(e);
+        activeFormat_.clear();
+        paused_ = resumed_ = false;
+        quantity_ = 0;
+      } else if (word.rfind("CIPROG", 0) == 0) {
+        // Firmware programming is not emulated.
+      } else if (second == 'C') {
+        paused_ = true;
+      } else if (second == 'R') {
+        resumed_ = true;
+        paused_ = false;
+      } else {
+        fail(kErrUnknownCommand);
+      }
+      return 0;
+    }
+    case 'D': {
+      std::string name = trimmed(cut(cmd, 2));
+      switch (second) {
+        case 'A': files_.remove(storedName(name, 15), kFileFont); break;
+        case 'E': globalElements_.remove(name); break;
+        case 'F': {
+          std::string format = storedName(name, 15);
+          files_.remove(format, kFileFormat);
+          formatVariableData_.erase(format);
+          deselectIfActive(format);
+          break;
+        }
+        case 'H': {
+          int type = std::isxdigit(static_cast<unsigned char>(cut(cmd, 2, 1).empty() ? 'x' : cmd[2]))
+                         ? std::stoi(std::string(1, cmd[2]), nullptr, 16)
+                         : -1;
+          if (type < 0) {
+            fail(kErrUnknownDelete);
+            break;
+          }
+          files_.remove(storedName(trimmed(cut(cmd, 3)), 15), type);
+          break;
+        }
+        case 'V':
+          if (name.empty()) {
+            for (auto &[n, size] : files_.list(kFileGraphic)) files_.remove(n, kFileGraphic);
+          } else {
+            files_.remove(storedName(name, 15), kFileGraphic);
+          }
+          break;
+        case 'X':
+          if (int e = variables_.reset(name)) fail(e);
+          break;
+        case 'Z': errors_.clear(); lastError_ = 0; break;
+        default: fail(kErrUnknownDelete); break;
+      }
+      return 0;
+    }
+    case 'F': {
+      std::string name = storedName(cut(cmd, 1), 15);
+      formatWasActive_ = !name.empty() && activeFormat_ == name;
+      deselectIfActive(name);
+      files_.remove(name, kFileFormat);
+      formatVariableData_.erase(name);
+      formatHandle_ = files_.create(name, kFileFormat);
+      if (formatHandle_ < 0) {
+        fail(kErrFormatCreate);
+        return 0;
+      }
+      formatName_ = name;
+      formatWriteFailed_ = false;
+      return 0;
+    }
+    case 'G':
+      switch (second) {
+        case 'E': {
+          if (int e = globalElements_.define(cut(cmd, 2))) fail(e);
+          return 0;
+        }
+        case 'P': return 0;
+        case 'Q': {
+          long q = 0;
+          if (number(cut(cmd, 2, 6), q) && q >= 0) quantity_ = q;
+          return 0;
+        }
+        case 'V': {
+          long length = trailingLength(cmd);
+          if (length < 0) {
+            fail(kErrUnknownCommand);
+            return 0;
+          }
+          std::string name = storedName(cut(cmd, 2, 10), 10);
+          files_.remove(name, kFileGraphic);
+          int h = files_.create(name, kFileGraphic);
+          if (h < 0) fail(kErrFileCreate);
+          return startPayload(length, h);
+        }
+        default: fail(kErrUnknownCommand); return 0;
+      }
+    case 'H': {
+      // name (15), type digit, length (6)
+      long length = -1;
+      std::string_view typeField = cut(cmd, 16, 1);
+      if (typeField.empty() || !std::isxdigit(static_cast<unsigned char>(typeField[0])) ||
+          !number(cut(cmd, 17, 6), length) || length < 0) {
+        fail(kErrUnknownCommand);
+        return 0;
+      }
+      int type = std::stoi(std::string(typeField), nullptr, 16);
+      std::string name = storedName(cut(cmd, 1, 15), 15);
+      files_.remove(name, type);
+      int h = files_.create(name, type);
+      if (h < 0) fail(kErrFileCreate);
+      return startPayload(length, h);
+    }
+    case 'I':
+    case 'U': {
+      if (activeFormat_.empty()) {
+        fail(kErrNoActiveFormat);
+        if (letter == 'U' && second == 'V') return startPayload(trailingLength(cmd), -1);
+        return 0;
+      }
+      if (letter == 'U' && second == 'V') {
+        long length = trailingLength(cmd);
+        if (length < 0) {
+          fail(kErrUnknownCommand);
+          return 0;
+        }
+        updateGraphicName_ = storedName(cut(cmd, 2, 10), 10);
+        std::string_view header = cut(cmd, 12);
+        updateGraphicHeader_ = std::string(header.substr(0, header.size() - 6));
+        updateGraphicBytes_.clear();
+        payloadKind_ = Payload::GraphicUpdate;
+        return startPayload(length, -1);
+      }
+      if (letter == 'U' && second != 'E') {
+        fail(kErrUnknownCommand);
+        return 0;
+      }
+      if (int e = formatVariableData_[activeFormat_].define(cut(cmd, letter == 'I' ? 1 : 2))) fail(e);
+      return 0;
+    }
+    case 'S':
+      activeFormat_ = storedName(cut(cmd, 1), 15);
+      return 0;
+    case 'X': {
+      std::string name, value;
+      splitNameValue(cut(cmd, 1), name, value);
+      if (int e = variables_.set(name, value, true)) fail(e);
+      return 0;
+    }
+    case 'Z':
+      request(cmd);
+      return 0;
+    default:
+      fail(kErrUnknownCommand);
+      // A refused command's payload must not be read as commands.
+      if (letter == 'V') return startPayload(trailingLength(cmd), -1);
+      return 0;
+  }
+}
+
+long EmulatedPrinter::inside(std::string_view cmd) {
+  const char letter = upper(cmd[0]);
+  auto store = [&](std::string_view bytes) {
+    if (!files_.write(formatHandle_, bytes)) formatWriteFailed_ = true;
+  };
+  switch (letter) {
+    case 'B': case 'E': case 'L': case 'P': case 'Q': case 'T': case 'W': case 'X': case 'Y': {
+      std::string line(1, letter);
+      line.append(cmd.substr(1));
+      line.push_back('\n');
+      store(line);
+      return 0;
+    }
+    case 'V': {
+      long length = trailingLength(cmd);
+      if (length < 0) {
+        fail(kErrNotInFormat);
+        return 0;
+      }
+      std::string head(cut(cmd, 1, 19));
+      head.resize(19, ' ');
+      char digits[24];
+      std::snprintf(digits, sizeof digits, "%06ld", length);
+      store("V" + head + digits + "\n");
+      payloadKind_ = Payload::Format;
+      return startPayload(length, formatHandle_);
+    }
+    case 'K': {
+      files_.close(formatHandle_);
+      formatHandle_ = -1;
+      if (formatWriteFailed_) {
+        files_.remove(formatName_, kFileFormat);
+        fail(kErrFormatWrite);
+      } else if (formatWasActive_) {
+        activeFormat_ = formatName_;
+      }
+      formatWasActive_ = false;
+      return 0;
+    }
+    case 'O':
+      return 0;
+    default:
+      fail(kErrNotInFormat);
+      return 0;
+  }
+}
+
+void EmulatedPrinter::request(std::string_view cmd) {
+  const char what = cmd.size() > 1 ? upper(cmd[1]) : ' ';
+  char buf[96];
+  auto listFiles = [&](int type) {
+    for (const auto &[name, size] : files_.list(type)) {
+      std::snprintf(buf, sizeof buf, "S%d,%s", static_cast<int>(size), name.c_str());
+      reply(buf);
+    }
+  };
+  switch (what) {
+    case 'A': listFiles(kFileFont); break;
+    case 'F': listFiles(kFileFormat); break;
+    case 'V': listFiles(kFileGraphic); break;
+    case 'H': {
+      std::string_view t = cut(cmd, 2, 1);
+      if (t.empty() || !std::isxdigit(static_cast<unsigned char>(t[0]))) {
+        fail(kErrUnknownRequest);
+        break;
+      }
+      listFiles(std::stoi(std::string(t), nullptr, 16));
+      break;
+    }
+    case '9':
+      for (int type = 0; type < 16; ++type) {
+        auto files = files_.list(type);
+        if (files.empty()) continue;
+        long total = 0;
+        for (const auto &f : files) total += f.second;
+        std::snprintf(buf, sizeof buf, "M%ld,%ld", static_cast<long>(type), total);
+        reply(buf);
+      }
+      break;
+    case 'E':
+      for (const Element &e : globalElements_.elements()) {
+        std::string line = e.line();
+        std::size_t blank = line.find(' ');
+        reply("GE" + line.substr(0, blank) + " " + (blank == std::string::npos ? "" : line.substr(blank + 1)));
+      }
+      break;
+    case 'I':
+      for (auto specs : {systemVariableSpecs(), machineParameterSpecs()})
+        for (const VariableSpec &spec : specs) {
+          std::string value;
+          if (variables_.read(spec.name, value) == 0) reply(std::string("X") + spec.name + " " + value);
+        }
+      break;
+    case 'M':
+      std::snprintf(buf, sizeof buf, "M%ld,%ld", files_.bytesUsed(), files_.bytesFree());
+      reply(buf);
+      break;
+    case 'N':
+      std::snprintf(buf, sizeof buf, "S%d,%.40s", activeFormat_.empty() ? 0 : 1, activeFormat_.c_str());
+      reply(buf);
+      break;
+    case 'Q':
+      std::snprintf(buf, sizeof buf, "XQUANTITY %06ld", quantity_);
+      reply(buf);
+      break;
+    case 'S':
+      std::snprintf(buf, sizeof buf, "Z%02d", paused_ ? 1 : 0);
+      reply(buf);
+      break;
+    case 'T':
+      std::snprintf(buf, sizeof buf, "XTOTAL %ld", totalPrints_);
+      reply(buf);
+      break;
+    case 'X': {
+      std::string name = upperText(trimmed(cut(cmd, 2)));
+      std::string value;
+      reply("X" + name + " " + (variables_.read(name, value) == 0 ? value : std::string("???")));
+      break;
+    }
+    case 'Z':
+      if (errors_.empty()) reply("Z00");
+      for (int e : errors_) {
+        std::snprintf(buf, sizeof buf, "Z%02d", e);
+        reply(buf);
+      }
+      break;
+    case '7': case '8': case 'P': case 'Y': case ' ':
+      std::snprintf(buf, sizeof buf, "S%d,%s", lastError_, what == ' ' ? "ZIVA EMULATED PRINTER" : "READY");
+      reply(buf);
+      break;
+    default:
+      fail(kErrUnknownRequest);
+      break;
+  }
+}
+
+void EmulatedPrinter::finishGraphicUpdate() {
+  auto format = files_.read(activeFormat_, kFileFormat);
+  if (!format) return;
+  // Rebuild the format with the named "V" record's raster replaced.
+  std::string source(*format), rebuilt;
+  std::size_t pos = 0;
+  bool replaced = false;
+  while (pos < source.size()) {
+    std::size_t end = source.find('\n', pos);
+    if (end == std::string::npos) end = source.size();
+    std::string_view line(source.data() + pos, end - pos);
+    std::size_t next = std::min(end + 1, source.size());
+    if (!line.empty() && line[0] == 'V') {
+      long length = trailingLength(line);
+      std::size_t payloadEnd = std::min(source.size(), next + static_cast<std::size_t>(std::max(length + 1, 0L)));
+      if (!replaced && storedName(cut(line, 1, 10), 10) == updateGraphicName_) {
+        char digits[24];
+        std::snprintf(digits, sizeof digits, "%06ld", static_cast<long>(updateGraphicBytes_.size()) - 1);
+        rebuilt += std::string(line.substr(0, 20)) + digits + "\n" + updateGraphicBytes_;
+        replaced = true;
+      } else {
+        rebuilt.append(source, pos, payloadEnd - pos);
+      }
+      pos = payloadEnd;
+      continue;
+    }
+    rebuilt.append(source, pos, next - pos);
+    pos = next;
+  }
+  if (!replaced) return;
+  // The new raster passes through the store's temporary file first.
+  files_.remove("_GUTMP", kFileGraphic);
+  int tmp = files_.create("_GUTMP", kFileGraphic);
+  bool ok = tmp >= 0 && files_.write(tmp, updateGraphicBytes_);
+  if (tmp >= 0) files_.close(tmp);
+  files_.remove("_GUTMP", kFileGraphic);
+  if (!ok) return;
+  files_.remove(activeFormat_, kFileFormat);
+  int h = files_.create(activeFormat_, kFileFormat);
+  if (h < 0) return;
+  if (!files_.write(h, rebuilt)) fail(kErrFormatWrite);
+  files_.close(h);
+}
+
+// ---- printing ---------------------------------------------------------------
+
+int EmulatedPrinter::printFormat(const std::string &name) {
+  auto stored = files_.read(name, kFileFormat);
+  if (!stored) {
+    fail(kErrFormatMissing);
+    return kErrFormatMissing;
+  }
+  const std::string format(*stored);  // printing must not see the store change under it
+  struct Record {
+    std::string_view line, payload;
+  };
+  std::vector<Record> records;
+  std::vector<std::string> placed;  // graphics named by "W" lines
+  for (std::size_t pos = 0; pos < format.size();) {
+    std::size_t end = format.find('\n', pos);
+    if (end == std::string::npos) end = format.size();
+    Record r{std::string_view(format).substr(pos, end - pos), {}};
+    pos = std::min(end + 1, format.size());
+    if (!r.line.empty() && r.line[0] == 'V') {
+      long length = trailingLength(r.line);
+      std::size_t n = std::min(format.size() - pos, static_cast<std::size_t>(std::max(length + 1, 0L)));
+      r.payload = std::string_view(format).substr(pos, n);
+      pos += n;
+    }
+    if (!r.line.empty() && r.line[0] == 'W') placed.push_back(storedName(cut(r.line, 1, 10), 10));
+    records.push_back(r);
+  }
+  ElementList elements;
+  auto data = formatVariableData_.find(name);
+  if (data != formatVariableData_.end()) elements = data->second;
+  variables_.loadFormatDefaults();
+  int barcodes = 0;
+  embedded_.clear();
+  for (const Record &r : records) printLine(r.line, r.payload, barcodes, placed, elements);
+  embedded_.clear();
+  fontsChecked_.clear();
+  ++totalPrints_;
+  return 0;
+}
+
+void EmulatedPrinter::printLine(std::string_view line, std::string_view payload, int &barcodes,
+                                const std::vector<std::string> &placedGraphics,
+                                ElementList &elements) {
+  if (line.empty()) return;
+  std::string_view p = line.substr(1);
+  switch (line[0]) {
+    case 'B':
+      if (++barcodes > kMaxBarcodes) {
+        fail(kErrTooManyBarcodes);
+        return;
+      }
+      if (int e = drawBarcode_ ? drawBarcode_(canvas_, p) : drawBarcode(p)) fail(e);
+      return;
+    case 'E':
+      if (int e = elements.define(p)) fail(e);
+      return;
+    case 'L': {
+      int v[6];
+      for (int i = 0; i < 6; ++i)
+        if (!number(cut(p, i * 4, 4), v[i])) {
+          fail(kErrTextRotation);
+          return;
+        }
+      drawLineBox(canvas_, v[0], v[1], v[2], v[3], v[4], v[5]);
+      return;
+    }
+    case 'P':
+    case 'X': {
+      std::string name, value;
+      splitNameValue(p, name, value);
+      int e = line[0] == 'P' ? variables_.setFormatParameter(name, value) : variables_.set(name, value, false);
+      if (e) fail(e);
+      return;
+    }
+    case 'Q': {
+      long q = 0;
+      if (number(cut(p, 0, 6), q) && q >= 0) quantity_ = q;
+      return;
+    }
+    case 'T':
+      printText(p, 0, false, elements);
+      return;
+    case 'Y': {
+      int alignment = 0, reverse = 0;
+      if (!number(cut(p, 0, 1), alignment) || !number(cut(p, 1, 1), reverse)) {
+        fail(kErrTextSwitch);
+        return;
+      }
+      printText(cut(p, 2), alignment, reverse == 1, elements);
+      return;
+    }
+    case 'V': {
+      std::string name = storedName(cut(p, 0, 10), 10);
+      embedded_[name] = payload;
+      if (std::find(placedGraphics.begin(), placedGraphics.end(), name) == placedGraphics.end())
+        placeGraphic(payload, 0, 0, 0, 1);
+      return;
+    }
+    case 'W': {
+      std::string name = storedName(cut(p, 0, 10), 10);
+      int x = 0, y = 0, rotation = 0, scale = 1;
+      if (!number(cut(p, 10, 4), x) || !number(cut(p, 14, 4), y) || !number(cut(p, 18, 1), rotation) ||
+          !number(cut(p, 19, 1), scale)) {
+        fail(kErrTextRotation);
+        return;
+      }
+      if (rotation > 3) {
+        fail(kErrTextRotation);
+        return;
+      }
+      auto it = embedded_.find(name);
+      if (it != embedded_.end()) {
+        placeGraphic(it->second, x, y, rotation, scale);
+        return;
+      }
+      auto stored = files_.read(name, kFileGraphic);
+      if (!stored) {
+        fail(kErrFormatMissing);
+        return;
+      }
+      placeGraphic(*stored, x, y, rotation, scale);
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+std::optional<std::string_view> EmulatedPrinter::fontBytes(const std::string &name) {
+  auto it = fonts_.find(name);
+  if (!fontsChecked_[name]) {
+    fontsChecked_[name] = true;
+    auto bytes = files_.read(name, kFileFont);
+    if (!bytes) {
+      if (it != fonts_.end()) {
+        text_.forget(name);
+        fonts_.erase(it);
+      }
+      return std::nullopt;
+    }
+    if (it == fonts_.end() || it->second != *bytes) {
+      text_.forget(name);
+      it = fonts_.insert_or_assign(name, std::move(*bytes)).first;
+    }
+  }
+  if (it == fonts_.end()) return std::nullopt;
+  // A download's payload begins with the ESC that ends its command.
+  std::string_view face = it->second;
+  if (!face.empty() && face[0] == kEsc) face.remove_prefix(1);
+  return face;
+}
+
+int EmulatedPrinter::drawBarcode(std::string_view record) {
+  BarcodeContext context;
+  // The format's rotation setting turns every barcode of the print.
+  context.printerRotation = variables_.formatInteger("ROTATE");
+  context.renderText = [this](std::string_view text, int heightDots, TextStrip &out) {
+    static const std::string kFace = "_ZELBARL";
+    auto face = fontBytes(kFace);
+    if (!face) return kFontNotFound;
+    Dots strip;
+    // Sizes in dots: one point per dot at 72 dots per inch.
+    int e = text_.render(kFace, *face, heightDots, heightDots, text, strip, 72);
+    out.width = strip.width;
+    out.height = strip.height;
+    out.dots = std::move(strip.dot);
+    return e;
+  };
+  return drawBarcodeField(canvas_, record, context);
+}
+
+void EmulatedPrinter::placeGraphic(std::string_view raster, int x, int y, int rotation, int scale) {
+  auto dots = parseGraphic(raster);
+  if (!dots) return;
+  placeDots(canvas_, *dots, x, y, rotation, std::clamp(scale, 1, 9));
+}
+
+bool EmulatedPrinter::expandElements(std::string_view text, ElementList &elements,
+                                     std::string &out) {
+  out.clear();
+  while (!text.empty()) {
+    std::size_t open = text.find('{');
+    std::size_t close = open == std::string_view::npos ? open : text.find('}', open + 1);
+    if (close == std::string_view::npos) {
+      out.append(text);
+      break;
+    }
+    out.append(text.substr(0, open));
+    std::string name(text.substr(open + 1, close - open - 1));
+    text.remove_prefix(close + 1);
+    Element *element = elements.find(name);
+    if (!element) element = globalElements_.find(name);
+    if (!element) {
+      fail(kErrElementMissing);
+      return false;
+    }
+    ElementText value = printElement(*element, ElementContext{clock_, variables_});
+    if (value.error) {
+      fail(value.error);
+      return false;
+    }
+    out += value.text;
+  }
+  return true;
+}
+
+void EmulatedPrinter::printText(std::string_view p, int alignment, bool reverse,
+                                ElementList &elements) {
+  // font name (10), X (4), Y (4), size (2), rotation (1), switch (1), flag (1)
+  std::string font = storedName(cut(p, 0, 10), 10);
+  int x = 0, y = 0, size = 0, rotation = 0, flip = 0, flag = 0;
+  if (!number(cut(p, 10, 4), x) || !number(cut(p, 14, 4), y) || !number(cut(p, 18, 2), size) ||
+      !number(cut(p, 20, 1), rotation) || rotation > 3 || rotation < 0) {
+    fail(kErrTextRotation);
+    return;
+  }
+  if (!number(cut(p, 21, 1), flip) || (flip != 0 && flip != 1)) {
+    fail(kErrTextSwitch);
+    return;
+  }
+  if (!number(cut(p, 22, 1), flag) || (flag != 0 && flag != 1)) {
+    fail(kErrTextFontFlag);
+    return;
+  }
+  int scale = 100;
+  std::string_view text = cut(p, 23);
+  if (!text.empty() && text[0] == kSoh) {
+    if (!number(cut(text, 1, 3), scale) || scale < 1) scale = 100;
+    text = cut(text, 5);
+  }
+  std::string expanded;
+  if (!expandElements(text, elements, expanded)) return;
+  auto face = fontBytes(font);
+  if (!face) {
+    fail(kFontNotFound);
+    return;
+  }
+  TextRun run;
+  int widthPt = std::max(1, size * scale / 100);
+  int e = text_.render(font, *face, size, widthPt, expanded, run);
+  if (e) {
+    fail(e);
+    return;
+  }
+  if (run.width == 0) return;
+  // Alignment: the turned box starts at (0), is centred on (1) or ends at (2)
+  // the field's position, along the direction the text runs.
+  int shift = alignment == 1 ? run.width / 2 : alignment == 2 ? run.width : 0;
+  if (rotation & 1)
+    y -= shift;
+  else
+    x -= shift;
+  if (flip == 1) reverse = !reverse;
+  if (!reverse) {
+    run.place(canvas_, x, y, rotation);
+    return;
+  }
+  Dots strip = run.strip();
+  for (auto &d : strip.dot) d = d ? 0 : 1;
+  placeDots(canvas_, strip, x, y, rotation, 1);
+}
+
+}  // namespace ziva::preview

@@ -1,0 +1,73 @@
+// What the command interpreter needs of the emulated printer's file store:
+// files named by (name, type), written as bytes arrive, read whole.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "preview/store/block_device.h"
+#include "preview/store/file_store.h"
+
+namespace ziva::preview {
+
+enum FileType : int { kFileFont = kFontFileType, kFileFormat = kFormatFileType, kFileGraphic = kGraphicFileType };
+
+class PrinterFiles {
+ public:
+  virtual ~PrinterFiles() = default;
+  // Opens a new file for writing; refuses an existing one. Returns a handle or -1.
+  virtual int create(const std::string &name, int type) = 0;
+  virtual bool write(int handle, std::string_view bytes) = 0;
+  virtual bool close(int handle) = 0;
+  virtual bool remove(const std::string &name, int type) = 0;
+  virtual bool exists(const std::string &name, int type) = 0;
+  virtual std::optional<std::string> read(const std::string &name, int type) = 0;
+  // Names and sizes of the files of one type.
+  virtual std::vector<std::pair<std::string, long>> list(int type) = 0;
+  virtual long bytesUsed() = 0;
+  virtual long bytesFree() = 0;
+  // The block store underneath, where the variables and global elements keep
+  // their files; null when there is none.
+  virtual FileStore *fileStore() { return nullptr; }
+};
+
+// The printer's two volumes: the writable "ROOT" in memory and the read-only
+// image built into the library. New files go to "ROOT"; reads search both.
+class StoreFiles : public PrinterFiles {
+ public:
+  static constexpr std::size_t kCapacity = 640000;
+
+  StoreFiles();
+  // Allocates the writable volume when there is none, formats and mounts it,
+  // then mounts the read-only image.
+  void formatAndMount();
+  // Drops the writable volume; the next formatAndMount starts empty. Until
+  // then the store has no writable volume (creating fails).
+  void release();
+
+  int create(const std::string &name, int type) override;
+  bool write(int handle, std::string_view bytes) override;
+  bool close(int handle) override;
+  bool remove(const std::string &name, int type) override;
+  bool exists(const std::string &name, int type) override;
+  std::optional<std::string> read(const std::string &name, int type) override;
+  std::vector<std::pair<std::string, long>> list(int type) override;
+  long bytesUsed() override;
+  long bytesFree() override;
+
+  bool writable() const { return writable_ >= 0; }
+  FileStore *fileStore() override { return &store_; }
+  FileStore &store() { return store_; }
+
+ private:
+  FileStore store_;
+  std::unique_ptr<MemoryDevice> memory_;
+  int writable_ = -1;
+};
+
+}  // namespace ziva::preview

@@ -1,0 +1,207 @@
+#include "preview/pipeline/preview_pipeline.h"
+
+#include <cctype>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+#include "preview/pipeline/builtin_font.h"
+#include "protocol/builders.h"
+
+namespace ziva::preview {
+
+const char *const PreviewPipeline::kBuiltinFontName = "ZELCON";
+
+namespace {
+
+constexpr char kEsc = 27;
+
+// Where the command letter of the command starting at esc stands, or npos.
+std::size_t letterPosition(std::string_view bytes, std::size_t esc) {
+  std::size_t p = esc + 1;
+  if (p + 2 < bytes.size() && std::isdigit(static_cast<unsigned char>(bytes[p])) &&
+      std::isdigit(static_cast<unsigned char>(bytes[p + 1])) && bytes[p + 2] == ',')
+    p += 3;
+  if (p < bytes.size() && bytes[p] == '0') ++p;
+  return p < bytes.size() ? p : std::string_view::npos;
+}
+
+long digitsAt(std::string_view s, std::size_t pos, std::size_t len) {
+  if (pos > s.size() || s.size() - pos < len) return -1;
+  long v = 0;
+  for (char c : s.substr(pos, len)) {
+    if (c < '0' || c > '9') return -1;
+    v = v * 10 + (c - '0');
+  }
+  return v;
+}
+
+struct Command {
+  std::string_view bytes;  // from ESC through the line end
+  std::string_view text;   // the same without the line end
+  std::size_t letter = std::string_view::npos;  // index of the letter in bytes
+  std::string_view block;  // binary block after it ("H", "V")
+};
+
+// Cuts the file into commands; with the binary block of "H" and "V".
+template <typename Visit>
+void forEachCommand(std::string_view file, Visit visit) {
+  std::size_t pos = 0;
+  while (pos < file.size()) {
+    std::size_t esc = file.find(kEsc, pos);
+    if (esc == std::string_view::npos) break;
+    std::size_t end = file.find_first_of("\r\n", esc);
+    Command c;
+    if (end == std::string_view::npos) {
+      c.bytes = c.text = file.substr(esc);
+      pos = file.size();
+    } else {
+      std::size_t stop = end + 1;
+      if (file[end] == '\r' && stop < file.size() && file[stop] == '\n') ++stop;
+      c.bytes = file.substr(esc, stop - esc);
+      c.text = file.substr(esc, end - esc);
+      pos = stop;
+    }
+    c.letter = letterPosition(c.text, 0);
+    char letter = c.letter == std::string_view::npos ? '\r' : c.text[c.letter];
+    long n = -1;
+    // "GV" and "A" carry blocks too: left in the stream they would be read as commands.
+    const bool graphicDownload = letter == 'G' && c.letter + 1 < c.text.size() && c.text[c.letter + 1] == 'V';
+    if (letter == 'H') n = digitsAt(c.text, c.letter + 17, 6);
+    if (letter == 'A') n = digitsAt(c.text, c.letter + 13, 6);
+    if ((letter == 'V' || graphicDownload) && c.text.size() >= 6) n = digitsAt(c.text, c.text.size() - 6, 6);
+    if (n >= 0) {
+      std::size_t len = std::min<std::size_t>(file.size() - pos, static_cast<std::size_t>(n) + 1);
+      c.block = file.substr(pos, len);
+      pos += len;
+    }
+    visit(c, letter);
+  }
+}
+
+struct TextFontRecord {
+  bool present = false;
+  bool needed = false;
+  std::string fontName;
+  bool flag = false;
+};
+
+}  // namespace
+
+bool isCommandFile(std::string_view bytes) {
+  std::size_t esc = bytes.find(kEsc);
+  if (esc == std::string_view::npos || esc >= 6) return false;
+  std::size_t p = letterPosition(bytes, esc);
+  return p < 6 && bytes[p] >= 'A' && bytes[p] <= 'Z';
+}
+
+PreviewPipeline::PreviewPipeline() : printer_(canvas_, files_, replies_) {}
+
+void PreviewPipeline::initialise() {
+  files_.formatAndMount();
+  canvas_.clear();
+  printer_.reset();
+}
+
+PreviewResult PreviewPipeline::run(const std::string &formatPath, const std::string &picturePath, bool reset) {
+  std::string bytes;
+  std::ifstream in(formatPath, std::ios::binary);
+  if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return runBytes(bytes, picturePath, reset);
+}
+
+PreviewResult PreviewPipeline::runBytes(std::string_view file, const std::string &picturePath, bool reset) {
+  PreviewResult result;
+  if (reset) initialise();
+  // Without an earlier reset the store would have no writable volume.
+  if (!files_.writable()) files_.formatAndMount();
+  canvas_.clear();
+  TextFontRecord font;
+
+  if (!file.empty() && !isCommandFile(file)) {
+    result.code = kPreviewNotCommandFile;
+  } else {
+    // The scan: where formats begin and end, and the first text command's font.
+    forEachCommand(file, [&](const Command &c, char letter) {
+      if (letter == 'T' && !font.present) {
+        font.present = true;
+        font.fontName = std::string(c.text.substr(c.letter + 1, 10));
+        font.flag = c.letter + 23 < c.text.size() && c.text[c.letter + 23] == '1';
+      }
+      // A format whose only texts are "Y" fields needs the built-in font too.
+      if (letter == 'Y') font.needed = true;
+    });
+
+    if (font.present || font.needed) {
+      std::string_view face = builtinFont();
+      auto download = protocol::downloadFont(protocol::Address{}, kBuiltinFontName, 0, static_cast<int32_t>(face.size()));
+      printer_.sendAll(download.bytes());
+      printer_.sendAll(face);
+      if (!files_.exists(kBuiltinFontName, kFileFont)) result.code = kPreviewNoFont;
+      font.fontName = kBuiltinFontName;
+      font.flag = false;
+    }
+
+    if (result.code == kPreviewOk) {
+      std::string formatName;
+      bool haveFormat = false;
+      forEachCommand(file, [&](const Command &c, char letter) {
+        switch (letter) {
+          case '\r': case '\n': case 'A': case 'P': case 'Q': case 'X': case 'Z':
+            return;
+          case 'F': {
+            formatName = EmulatedPrinter::storedName(c.text.substr(c.letter + 1), 15);
+            haveFormat = true;
+            printer_.sendAll(c.bytes);
+            return;
+          }
+          case 'T':
+          case 'Y': {
+            // A "Y" field holds a "T" field after its two mode digits.
+            const std::size_t at = c.letter + (letter == 'Y' ? 3 : 1);
+            if (c.text.size() < at + 23) break;  // too short to carry the fields
+            std::string rewritten(c.bytes);
+            char name[16];
+            std::snprintf(name, sizeof name, "%-10.10s", font.fontName.c_str());
+            rewritten.replace(at, 10, name, 10);
+            rewritten[at + 22] = font.flag ? '1' : '0';
+            printer_.sendAll(rewritten);
+            return;
+          }
+          case 'G':
+          case 'H':
+          case 'V':
+            printer_.sendAll(c.bytes);
+            printer_.sendAll(c.block);
+            return;
+          default:
+            break;
+        }
+        printer_.sendAll(c.bytes);
+      });
+      std::string name = haveFormat ? formatName : EmulatedPrinter::storedName(font.fontName, 10);
+      printer_.printFormat(name);
+    }
+  }
+
+  if (result.code == kPreviewOk || result.code == kPreviewNotCommandFile) {
+    UsedArea used = findUsedArea(canvas_);
+    int written = writePicture(canvas_, used, picturePath);
+    // An empty canvas reports zeros, not its search bounds.
+    if (!used.empty()) result.area = used;
+    if (result.code == kPreviewOk) result.code = written;
+    if (result.code == kPreviewOk) {
+      result.width = canvas_.width();
+      result.height = canvas_.height();
+    }
+  }
+  if (reset) files_.release();
+  return result;
+}
+
+PreviewPipeline &libraryPipeline() {
+  static PreviewPipeline pipeline;
+  return pipeline;
+}
+
+}  // namespace ziva::preview

@@ -1,0 +1,53 @@
+// The format preview: a format file run through the emulated printer into
+// the canvas, the used part written as a 1-bit bitmap file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "preview/interpreter/printer.h"
+#include "preview/interpreter/printer_files.h"
+#include "preview/render/canvas.h"
+#include "preview/render/picture_writer.h"
+
+namespace ziva::preview {
+
+struct PreviewResult {
+  int code = kPreviewOk;
+  int width = 0;   // 1280 on success
+  int height = 0;  // 2000 on success
+  UsedArea area;   // zeros unless the canvas held something
+};
+
+// The first command letter must stand among the first six characters.
+bool isCommandFile(std::string_view bytes);
+
+class PreviewPipeline {
+ public:
+  PreviewPipeline();
+
+  PreviewResult run(const std::string &formatPath, const std::string &picturePath, bool reset);
+  // The same on bytes already in memory (an unreadable file reads as empty).
+  PreviewResult runBytes(std::string_view format, const std::string &picturePath, bool reset);
+
+  Canvas &canvas() { return canvas_; }
+  EmulatedPrinter &printer() { return printer_; }
+  StoreFiles &files() { return files_; }
+
+  static constexpr std::size_t kSendPiece = 400;
+  static const char *const kBuiltinFontName;
+
+ private:
+  void initialise();
+
+  Canvas canvas_;
+  StoreFiles files_;
+  ReplyFile replies_;
+  EmulatedPrinter printer_;
+};
+
+// The one pipeline of the library (all state is library-wide).
+PreviewPipeline &libraryPipeline();
+
+}  // namespace ziva::preview

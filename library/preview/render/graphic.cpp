@@ -1,0 +1,44 @@
+#include "preview/render/graphic.h"
+
+#include <cctype>
+#include <vector>
+
+namespace ziva::preview {
+
+namespace {
+// Rows wider than the canvas carry nothing that could be printed.
+constexpr int kMaxRowBytes = 2 * Canvas::kWidth / 8;
+}
+
+std::optional<Dots> parseGraphic(std::string_view bytes, int widthLimit) {
+  std::size_t pos = 0;
+  // A leading text header ends at its line end.
+  if (!bytes.empty() && std::isdigit(static_cast<unsigned char>(bytes[0]))) {
+    std::size_t end = bytes.find('\n');
+    if (end == std::string_view::npos || end > 32) return std::nullopt;
+    pos = end + 1;
+  }
+  if (pos < bytes.size() && bytes[pos] == 27) ++pos;
+
+  std::vector<std::string_view> rows;
+  int widest = 0;
+  while (pos + 2 <= bytes.size() && rows.size() < static_cast<std::size_t>(Canvas::kHeight)) {
+    int n = (static_cast<unsigned char>(bytes[pos]) << 8) | static_cast<unsigned char>(bytes[pos + 1]);
+    if (pos + 2 + n > bytes.size() || n > kMaxRowBytes) break;
+    rows.push_back(bytes.substr(pos + 2, n));
+    if (n > widest) widest = n;
+    pos += 2 + n;
+  }
+  if (rows.empty()) return std::nullopt;
+  int width = widest * 8;
+  if (widthLimit > 0 && widthLimit < width) width = widthLimit;
+  Dots d(width, static_cast<int>(rows.size()));
+  for (int y = 0; y < d.height; ++y) {
+    std::string_view r = rows[y];
+    for (int x = 0; x < width && x / 8 < static_cast<int>(r.size()); ++x)
+      if (static_cast<unsigned char>(r[x / 8]) & (0x80 >> (x % 8))) d.at(x, y) = 1;
+  }
+  return d;
+}
+
+}  // namespace ziva::preview

@@ -1,0 +1,90 @@
+#include "preview/render/picture_writer.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+namespace ziva::preview {
+
+UsedArea findUsedArea(const Canvas &canvas) {
+  UsedArea a;
+  a.left = canvas.wordsPerRow() * 16;
+  a.top = canvas.height();
+  a.right = 0;
+  a.bottom = 0;
+  for (int row = 0; row < canvas.height(); ++row) {
+    for (int col = 0; col < canvas.wordsPerRow(); ++col) {
+      if (canvas.word(row, col) == 0) continue;
+      if (col < a.left) a.left = col;
+      if (col > a.right) a.right = col;
+      if (row < a.top) a.top = row;
+      if (row > a.bottom) a.bottom = row;
+    }
+  }
+  return a;
+}
+
+namespace {
+void put16(std::vector<uint8_t> &b, uint32_t v) {
+  b.push_back(static_cast<uint8_t>(v));
+  b.push_back(static_cast<uint8_t>(v >> 8));
+}
+void put32(std::vector<uint8_t> &b, uint32_t v) {
+  put16(b, v & 0xFFFF);
+  put16(b, v >> 16);
+}
+}  // namespace
+
+int writePicture(const Canvas &canvas, const UsedArea &area, const std::string &path) {
+  // An older picture must never be mistaken for this one.
+  std::remove(path.c_str());
+  if (area.empty()) return kPreviewNothingPrinted;
+
+  const int words = area.right - area.left + 1;
+  const int paddedWords = (words + 1) & ~1;
+  const uint32_t stride = static_cast<uint32_t>(paddedWords) * 2;
+  const uint32_t height = static_cast<uint32_t>(area.bottom - area.top + 1);
+
+  std::vector<uint8_t> out;
+  out.reserve(62 + stride * height);
+  out.push_back('B');
+  out.push_back('M');
+  put32(out, stride * height + 62);
+  put16(out, 0);
+  put16(out, 0);
+  put32(out, 62);
+  put32(out, 40);
+  put32(out, stride * 8);
+  put32(out, height);
+  put16(out, 1);
+  put16(out, 1);
+  put32(out, 0);
+  put32(out, 0);
+  put32(out, 0);
+  put32(out, 0);
+  put32(out, 2);
+  put32(out, 2);
+  const uint8_t palette[8] = {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0};
+  out.insert(out.end(), palette, palette + 8);
+
+  for (int row = area.bottom; row >= area.top; --row) {
+    for (int col = area.left; col <= area.right; ++col) {
+      uint16_t w = canvas.word(row, col);
+      out.push_back(static_cast<uint8_t>(~(w >> 8)));
+      out.push_back(static_cast<uint8_t>(~w));
+    }
+    for (int pad = words * 2; pad < static_cast<int>(stride); ++pad) out.push_back(0xFF);
+  }
+
+  std::FILE *f = std::fopen(path.c_str(), "wb");
+  if (!f) return kPreviewCannotCreate;
+  bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
+  ok = (std::fclose(f) == 0) && ok;
+  if (!ok) {
+    std::remove(path.c_str());
+    return kPreviewNothingPrinted;
+  }
+  return kPreviewOk;
+}
+
+}  // namespace ziva::preview

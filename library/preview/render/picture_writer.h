@@ -1,0 +1,35 @@
+// The used part of the canvas written as a monochrome bitmap file.
+#pragma once
+
+#include <string>
+
+#include "preview/render/canvas.h"
+
+namespace ziva::preview {
+
+// left/right in 16-dot word columns, top/bottom in dot rows. Empty when
+// bottom < top or right < left.
+struct UsedArea {
+  int left = 0;
+  int right = 0;
+  int top = 0;
+  int bottom = 0;
+  bool empty() const { return bottom < top || right < left; }
+};
+
+UsedArea findUsedArea(const Canvas &canvas);
+
+// Result codes of the preview.
+constexpr int kPreviewOk = 1000;
+constexpr int kPreviewNoFont = 1060;
+constexpr int kPreviewNothingPrinted = 1062;
+constexpr int kPreviewNotCommandFile = 1063;
+// The picture file could not be created: distinct from 1062 so a caller can
+// tell a bad path from an empty format.
+constexpr int kPreviewCannotCreate = 1061;
+
+// Deletes any file at path first (also when the area is empty) and writes the
+// area as a 1-bit bitmap, printed dots black. Returns one of the codes above.
+int writePicture(const Canvas &canvas, const UsedArea &area, const std::string &path);
+
+}  // namespace ziva::preview

@@ -1,0 +1,66 @@
+// The preview exports, loaded by name as a client loads the library.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+using PreviewXY = int16_t (*)(const char *, const char *, int16_t, int16_t *, int16_t *, int16_t *, int16_t *,
+                              int16_t *, int16_t *);
+using Preview = int16_t (*)(const char *, const char *, int16_t);
+
+struct Library {
+  void *handle = dlopen(ZIVA_LIBRARY_FILE, RTLD_NOW | RTLD_LOCAL);
+  ~Library() {
+    if (handle) dlclose(handle);
+  }
+};
+
+TEST(PreviewAbi, FormatPreviewsIntoABitmap) {
+  Library lib;
+  ASSERT_NE(lib.handle, nullptr) << dlerror();
+  auto xy = reinterpret_cast<PreviewXY>(dlsym(lib.handle, "XDQ_GetPreviewFromFormat_XY"));
+  auto plain = reinterpret_cast<Preview>(dlsym(lib.handle, "XDQ_GetPreviewFromFormat"));
+  ASSERT_TRUE(xy && plain);
+
+  auto dir = std::filesystem::temp_directory_path();
+  std::string formatPath = (dir / "ziva_abi_format.txt").string();
+  std::string picturePath = (dir / "ziva_abi_picture.bmp").string();
+  std::ofstream(formatPath, std::ios::binary)
+      << "\x1b" "0FABI\r\n"
+      << "\x1b" "0TANYFONT   0100010024000018 Jan\r\n"
+      << "\x1b" "0L00320300006400200002" "0000\r\n"
+      << "\x1b" "0K\r\n";
+
+  struct Row {
+    int16_t reset;
+  };
+  for (Row r : {Row{1}, Row{1}}) {
+    int16_t w = -1, h = -1, l = -1, rt = -1, t = -1, b = -1;
+    ASSERT_EQ(xy(formatPath.c_str(), picturePath.c_str(), r.reset, &w, &h, &l, &rt, &t, &b), 1000);
+    EXPECT_EQ(w, 1280);
+    EXPECT_EQ(h, 2000);
+    EXPECT_EQ(l, 2);
+    EXPECT_GE(t, 100);
+    EXPECT_LT(t, 130);
+    EXPECT_EQ(b, 319);
+    EXPECT_GE(rt, 5);
+    EXPECT_TRUE(std::filesystem::exists(picturePath));
+  }
+  EXPECT_EQ(plain(formatPath.c_str(), picturePath.c_str(), 1), 1000);
+
+  // A file that is not there prints nothing and leaves no picture.
+  int16_t w = -1, h = -1, l = -1, rt = -1, t = -1, b = -1;
+  EXPECT_EQ(xy((dir / "ziva_abi_missing.txt").c_str(), picturePath.c_str(), 1, &w, &h, &l, &rt, &t, &b), 1062);
+  EXPECT_EQ(w, 0);
+  EXPECT_EQ(h, 0);
+  EXPECT_FALSE(std::filesystem::exists(picturePath));
+  EXPECT_EQ(plain(nullptr, picturePath.c_str(), 1), 1062);
+  std::filesystem::remove(formatPath);
+}
+
+}  // namespace

@@ -1,0 +1,300 @@
+#include "preview/interpreter/printer.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "preview/interpreter/printer_files.h"
+#include "preview/pipeline/builtin_font.h"
+#include "preview_helpers.h"
+
+namespace ziva::preview {
+namespace {
+
+using testing::cmd;
+using testing::num;
+using testing::padded;
+
+struct Replies : ReplySink {
+  std::vector<std::string> got;
+  void reply(std::string_view bytes) override { got.emplace_back(bytes); }
+};
+
+class PrinterTest : public ::testing::Test {
+ protected:
+  Canvas canvas;
+  StoreFiles files;
+  Replies replies;
+  EmulatedPrinter printer{canvas, files, replies};
+
+  // Pushes bytes in random chunk sizes, as a serial line delivers them.
+  void push(const std::string &bytes, unsigned seed = 7) {
+    for (const auto &piece : testing::chunks(bytes, seed)) printer.sendAll(piece);
+  }
+  std::string file(const std::string &name, int type) { return files.read(name, type).value_or("<none>"); }
+};
+
+TEST_F(PrinterTest, ErrorCodesOfRefusedCommands) {
+  struct Row {
+    const char *what;
+    std::string bytes;
+    int error;
+  };
+  const std::vector<Row> rows = {
+      {"text field outside a format", cmd(testing::textField("F", 1, 1, 10, 0, "x")), kErrUnknownCommand},
+      {"K without F", cmd("K"), kErrUnknownCommand},
+      {"line outside a format", cmd(testing::lineBox(0, 0, 5, 5, 1, 0)), kErrUnknownCommand},
+      {"unknown letter", cmd("J"), kErrUnknownCommand},
+      {"unknown G", cmd("GZ"), kErrUnknownCommand},
+      {"unknown delete", cmd("DQ"), kErrUnknownDelete},
+      {"unknown request", cmd("Z!"), kErrUnknownRequest},
+      {"update with no active format", cmd("UEDATE 51"), kErrNoActiveFormat},
+      {"select inside a format", cmd("FONE") + cmd("SOTHER"), kErrNotInFormat},
+      {"font download inside a format", cmd("FONE") + cmd("AFONT      00000001") + cmd("K"), kErrNotInFormat},
+      {"lower-case letters", cmd("k"), kErrUnknownCommand},
+      {"no device digit", "\x1bZS\r\n", kErrUnknownCommand},
+  };
+  for (const Row &r : rows) {
+    printer.reset();
+    push(r.bytes);
+    EXPECT_EQ(printer.lastError(), r.error) << r.what;
+  }
+}
+
+TEST_F(PrinterTest, AcceptedCommandsLeaveNoError) {
+  const std::vector<std::string> rows = {cmd("?"), cmd("N"), cmd("O"), cmd("GP"), cmd("CIPROG"),
+                                         "\x1b" "07,0?\r\n", cmd("S"), cmd("z ")};
+  for (const auto &r : rows) {
+    printer.reset();
+    push(r);
+    EXPECT_EQ(printer.lastError(), 0) << r;
+  }
+}
+
+TEST_F(PrinterTest, FormatLinesAreStoredWithTheirMarker) {
+  push(cmd("FLABEL1") + cmd(testing::textField("ARIAL", 10, 20, 12, 0, "Hi")) + cmd("O") +
+       cmd(testing::lineBox(1, 2, 3, 4, 1, 0)) + cmd("XSYSTIMEOFF 0") + cmd("y10rest") + cmd("K"));
+  EXPECT_FALSE(printer.definingFormat());
+  EXPECT_EQ(file("LABEL1", kFileFormat), testing::textField("ARIAL", 10, 20, 12, 0, "Hi") + "\n" +
+                                             testing::lineBox(1, 2, 3, 4, 1, 0) + "\nXSYSTIMEOFF 0\nY10rest\n");
+}
+
+TEST_F(PrinterTest, SecondFormatOfTheSameNameReplacesTheFirst) {
+  push(cmd("FSAME") + cmd("Q000001") + cmd("K") + cmd("SSAME"));
+  EXPECT_EQ(printer.activeFormat(), "SAME");
+  push(cmd("FSAME"));
+  EXPECT_EQ(printer.activeFormat(), "");  // deselected while it is redefined
+  push(cmd("Q000002") + cmd("K"));
+  EXPECT_EQ(printer.activeFormat(), "SAME");  // active again once it is complete
+  EXPECT_EQ(file("SAME", kFileFormat), "Q000002\n");
+}
+
+TEST_F(PrinterTest, PayloadsGoIntoTheirFilesAsTheyArrive) {
+  const std::string font = std::string("\x1b") + std::string("\0\1\r\n\x1b" "0K\r\nfont", 13);
+  const std::string graphic = "\x1b" + testing::raster({"#..#", ".##."});
+  const std::string generic = "\x1b" "hello\r\nworld";
+  push(cmd("A" + padded("MYFONT", 10) + "07" + num(static_cast<long>(font.size()) - 1, 6)) + font +
+           cmd("GV" + padded("LOGO", 10) + "000400020" + num(static_cast<long>(graphic.size()) - 1, 6)) + graphic +
+           cmd("H" + padded("NOTES", 15) + "9" + num(static_cast<long>(generic.size()) - 1, 6)) + generic + cmd("?"),
+       3);
+  EXPECT_EQ(printer.lastError(), 0);
+  EXPECT_EQ(file("MYFONT", kFileFont), font);
+  EXPECT_EQ(file("LOGO", kFileGraphic), graphic);
+  EXPECT_EQ(file("NOTES", 9), generic);
+}
+
+TEST_F(PrinterTest, EmbeddedGraphicTravelsWithTheFormat) {
+  const std::string graphic = "\x1b" + testing::raster({"####"});
+  const std::string v = cmd("V" + padded("EMB", 10) + "000400010" + num(static_cast<long>(graphic.size()) - 1, 6));
+  push(cmd("FWITHV") + v + graphic + cmd("K"));
+  EXPECT_EQ(printer.lastError(), 0);
+  EXPECT_EQ(file("WITHV", kFileFormat),
+            "V" + padded("EMB", 10) + "000400010" + num(static_cast<long>(graphic.size()) - 1, 6) + "\n" + graphic);
+  // Outside a format it is refused and its payload is not read as commands.
+  printer.reset();
+  const std::string trap = "\x1b" "0FTRAP\r";
+  push(cmd("V" + padded("EMB", 10) + "000400010" + num(static_cast<long>(trap.size()) - 1, 6)) + trap);
+  EXPECT_EQ(printer.lastError(), kErrUnknownCommand);
+  EXPECT_FALSE(printer.definingFormat());
+}
+
+TEST_F(PrinterTest, DeletesAndInit) {
+  const std::string g = "\x1b" + testing::raster({"#"});
+  const std::string gv = cmd("GV" + padded("G1", 10) + "000100010" + num(static_cast<long>(g.size()) - 1, 6)) + g;
+  push(cmd("FF1") + cmd("K") + cmd("FF2") + cmd("K") + cmd("AFN        00000000") + "\x1b" + gv +
+       cmd("GEBEST 510") + cmd("SF1"));
+  ASSERT_TRUE(files.exists("F1", kFileFormat));
+  ASSERT_TRUE(files.exists("FN", kFileFont));
+  ASSERT_TRUE(files.exists("G1", kFileGraphic));
+
+  push(cmd("DFF2") + cmd("DEBEST"));
+  EXPECT_FALSE(files.exists("F2", kFileFormat));
+  EXPECT_TRUE(printer.globalElements().elements().empty());
+  EXPECT_EQ(printer.activeFormat(), "F1");
+
+  push(cmd("DFF1"));
+  EXPECT_EQ(printer.activeFormat(), "");  // a deleted active format is no longer active
+
+  push(cmd("FF3") + cmd("K") + cmd("SF3") + cmd("CINIT"));
+  EXPECT_TRUE(files.list(kFileFormat).empty());
+  EXPECT_TRUE(files.list(kFileGraphic).empty());
+  // Only the read-only volume's own font remains.
+  for (const auto &[name, size] : files.list(kFileFont)) EXPECT_EQ(name, "_ZELBARL");
+  EXPECT_EQ(printer.activeFormat(), "");
+}
+
+TEST_F(PrinterTest, PauseResumeQuantityAndVariables) {
+  push(cmd("CC"));
+  EXPECT_TRUE(printer.paused());
+  push(cmd("CR") + cmd("GQ000042") + cmd("XSYSSPEED1 300"));
+  EXPECT_FALSE(printer.paused());
+  EXPECT_TRUE(printer.resumed());
+  EXPECT_EQ(printer.quantity(), 42);
+  EXPECT_EQ(printer.variables().integer("SYSSPEED1"), 300);
+  push(cmd("DXSYSSPEED1"));
+  EXPECT_EQ(printer.variables().integer("SYSSPEED1"), 50);
+  push(cmd("XSYSSPEED1 77") + cmd("CINEW"));
+  EXPECT_EQ(printer.variables().integer("SYSSPEED1"), 50);
+  EXPECT_EQ(printer.lastError(), 0);
+  push(cmd("XSYSSPEED1 5000"));
+  EXPECT_EQ(printer.lastError(), kVariableOutOfRange);
+  push(cmd("XNOSUCHVAR 1"));
+  EXPECT_EQ(printer.lastError(), kVariableUnknownName);
+}
+
+TEST_F(PrinterTest, RequestsAreAnsweredThroughTheReplySink) {
+  push(cmd("FFMT") + cmd("K") + cmd("SFMT") + cmd("XSYSSPEED1 250") + cmd("GQ000012"));
+  struct Row {
+    std::string request;
+    std::vector<std::string> replies;
+  };
+  const std::vector<Row> rows = {
+      {cmd("ZXSYSSPEED1"), {"\x1bXSYSSPEED1 250\n"}},
+      {cmd("ZXNOSUCH"), {"\x1bXNOSUCH ???\n"}},
+      {cmd("ZF"), {"\x1bS0,FMT\n"}},
+      {cmd("ZN"), {"\x1bS1,FMT\n"}},
+      {cmd("ZQ"), {"\x1bXQUANTITY 000012\n"}},
+      {cmd("ZS"), {"\x1bZ00\n"}},
+      {cmd("ZZ"), {"\x1bZ00\n"}},
+  };
+  for (const Row &r : rows) {
+    replies.got.clear();
+    push(r.request);
+    EXPECT_EQ(replies.got, r.replies) << r.request;
+  }
+  replies.got.clear();
+  push(cmd("ZM"));
+  ASSERT_EQ(replies.got.size(), 1u);
+  EXPECT_EQ(replies.got[0].substr(0, 2), "\x1bM");
+}
+
+TEST_F(PrinterTest, TextFieldChecksWhenPrinted) {
+  struct Row {
+    std::string field;
+    int error;
+  };
+  const std::vector<Row> rows = {
+      {"T" + padded("F", 10) + "0010001020400x", kErrTextRotation},
+      {"T" + padded("F", 10) + "0010001020020x", kErrTextSwitch},
+      {"T" + padded("F", 10) + "0010001020005x", kErrTextFontFlag},
+      {"T" + padded("F", 10) + "0010001020000x", kFontNotFound},
+  };
+  for (const Row &r : rows) {
+    printer.reset();
+    push(cmd("FT") + cmd(r.field) + cmd("K"));
+    ASSERT_EQ(printer.lastError(), 0) << r.field;  // stored as it came
+    EXPECT_EQ(printer.printFormat("T"), 0);
+    EXPECT_EQ(printer.lastError(), r.error) << r.field;
+  }
+  EXPECT_EQ(printer.printFormat("NOSUCH"), kErrFormatMissing);
+}
+
+TEST_F(PrinterTest, UpdatesOfTheActiveFormat) {
+  const std::string oldRaster = "\x1b" + testing::raster({"#..."});
+  const std::string newRaster = "\x1b" + testing::raster({"####", "####"});
+  push(cmd("FUPD") + cmd("V" + padded("PIC", 10) + "000400010" + num(static_cast<long>(oldRaster.size()) - 1, 6)) +
+       oldRaster + cmd("Q000001") + cmd("K") + cmd("SUPD"));
+  push(cmd("UV" + padded("PIC", 10) + "000400020" + num(static_cast<long>(newRaster.size()) - 1, 6)) + newRaster);
+  EXPECT_EQ(printer.lastError(), 0);
+  std::string stored = file("UPD", kFileFormat);
+  EXPECT_NE(stored.find(newRaster), std::string::npos);
+  EXPECT_EQ(stored.find(oldRaster), std::string::npos);
+  EXPECT_NE(stored.find("Q000001\n"), std::string::npos);
+  EXPECT_FALSE(files.exists("_GUTMP", kFileGraphic));
+
+  // Variable data of the active format, printed by a text field that names it.
+  push(cmd("AZELCON    00" + num(0, 6)) + "\x1b");
+  push(cmd("FTXT") + cmd(testing::textField("ZELCON", 10, 10, 12, 0, "{NOTE}")) + cmd("K") + cmd("STXT") +
+       cmd("INOTE 0HELLO"));
+  EXPECT_EQ(printer.lastError(), 0);
+  printer.printFormat("TXT");
+  // The font file holds no face here: the field fails on the font, not on the element.
+  EXPECT_EQ(printer.lastError(), kFontNotFound);
+  push(cmd("S") + cmd("UENOTE 0X"));
+  EXPECT_EQ(printer.lastError(), kErrNoActiveFormat);
+}
+
+TEST_F(PrinterTest, FormatRotationTurnsBarcodes) {
+  const std::string barcode = "B01" + num(50, 4) + num(60, 4) + num(80, 4) + "020000" + "400638133393";
+  struct Row {
+    std::string rotate;
+    bool nearOrigin;
+  };
+  for (const Row &r : {Row{"", true}, Row{"PROTATE 2", false}}) {
+    canvas.clear();
+    printer.reset();
+    push(cmd("FROT") + (r.rotate.empty() ? "" : cmd(r.rotate)) + cmd(barcode) + cmd("K"));
+    ASSERT_EQ(printer.printFormat("ROT"), 0);
+    EXPECT_EQ(printer.lastError(), 0);
+    bool inkNearOrigin = false, inkFarCorner = false;
+    for (int y = 0; y < canvas.height(); ++y)
+      for (int x = 0; x < canvas.width(); ++x)
+        if (canvas.dot(x, y)) (x < 640 && y < 1000 ? inkNearOrigin : inkFarCorner) = true;
+    EXPECT_EQ(inkNearOrigin, r.nearOrigin) << r.rotate;
+    EXPECT_EQ(inkFarCorner, !r.nearOrigin) << r.rotate;
+  }
+}
+
+TEST_F(PrinterTest, AReplacedFontIsRenderedWithItsNewFace) {
+  auto download = [&](std::string_view face) {
+    push(cmd("A" + padded("MINE", 10) + "00" + num(static_cast<long>(face.size()), 6)) + "\x1b" + std::string(face), 11);
+  };
+  std::string ocrb = files.read("_ZELBARL", kFileFont).value_or("");
+  ASSERT_FALSE(ocrb.empty());
+  push(cmd("FTXT") + cmd(testing::textField("MINE", 10, 10, 20, 0, "Face 0123")) + cmd("K"));
+  std::vector<std::vector<uint16_t>> pictures;
+  for (std::string_view face : {builtinFont(), std::string_view(ocrb), builtinFont()}) {
+    download(face);
+    canvas.clear();
+    ASSERT_EQ(printer.printFormat("TXT"), 0);
+    EXPECT_EQ(printer.lastError(), 0);
+    pictures.push_back(canvas.words());
+  }
+  EXPECT_NE(pictures[0], pictures[1]);
+  EXPECT_EQ(pictures[0], pictures[2]);
+}
+
+TEST(ReplyFile, AppendsToOutfileInTheCurrentDirectory) {
+  auto dir = std::filesystem::temp_directory_path() / "ziva_reply_test";
+  std::filesystem::create_directories(dir);
+  auto old = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
+  std::filesystem::remove("outfile.txt");
+  {
+    Canvas canvas;
+    StoreFiles files;
+    ReplyFile sink;
+    EmulatedPrinter printer(canvas, files, sink);
+    printer.sendAll(cmd("XSYSSPEED1 250") + cmd("ZXSYSSPEED1") + cmd("ZS"));
+  }
+  std::ifstream in("outfile.txt", std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::filesystem::current_path(old);
+  EXPECT_EQ(text, "\x1bXSYSSPEED1 250\n\x1bZ00\n");
+}
+
+}  // namespace
+}  // namespace ziva::preview
