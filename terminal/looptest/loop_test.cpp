@@ -12,6 +12,7 @@
 #include "link/event_wait.h"
 #include "settings/cgen.h"
 #include "shell/code_page.h"
+#include "shell/command_compose.h"
 #include "shell/dialogs.h"
 
 namespace vastrel {
@@ -22,20 +23,6 @@ using platform::WinsockControl;
 
 // Longest sleep of a turn with nothing happening; any event ends it sooner.
 constexpr int kTurnMs = 500;
-
-struct Token {
-    const char *text;
-    char code;
-};
-// Case-sensitive: only these spellings are control characters.
-constexpr Token kTokens[] = {{"<CR>", 13}, {"<Cr>", 13}, {"<LF>", 10}, {"<Lf>", 10},
-                             {"<ESC>", 27}, {"<Esc>", 27}, {"<FF>", 12}, {"<Ff>", 12}};
-
-QString translateTokens(QString text) {
-    for (const Token &t : kTokens)
-        text.replace(QLatin1String(t.text), QString(QChar(t.code)));
-    return text;
-}
 
 constexpr CaptionText kCaptions[] = {
     {"OptionSockType(0)", 4351}, {"OptionSockType(1)", 4352}, {"CheckDirectToFile", 4353},
@@ -52,7 +39,7 @@ QString PrepareLoopCommand(const QString &typed) {
     QString text = typed;
     text.remove(QChar('\r'));
     text.remove(QChar('\n'));
-    return translateTokens(text);
+    return TranslateTokens(text);
 }
 
 QString LoadLoopCommand() {
