@@ -68,6 +68,9 @@ int symbolData(const Parameters &p, std::vector<uint8_t> &out) {
   long mh = p.options.moduleHeight > 0 ? p.options.moduleHeight : mw;
   if (p.options.rotation % 2 == 1) std::swap(mw, mh);  // a turned module lies on its side
   const long quiet = p.options.quietZone;
+  // A negative margin would crop the symbol, or with both sides negative
+  // leave an empty picture that still reports success.
+  if (quiet < 0) return dm::kBadModuleSize;
   const long width = (m.cols + 2 * quiet) * mw, height = (m.rows + 2 * quiet) * mh;
   if (width > kMaxDots || height > kMaxDots) return dm::kTooLarge;
   auto dark = [&](long x, long y) {
