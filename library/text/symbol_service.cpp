@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <new>
 
+#include <unistd.h>
+
 #include "preview/barcodes/datamatrix.h"
 
 namespace ziva::text {
@@ -202,11 +204,12 @@ int16_t dataMatrixSymbol(const char *parameterText, char *buffer) {
   }
 
   std::string path(buffer);
-  std::error_code ec;
-  std::filesystem::remove(path, ec);  // a failed deletion shows when creating
+  // Only a file is deleted: unlink, unlike remove, leaves an empty folder of
+  // that name alone. A failed deletion shows when creating.
+  ::unlink(path.c_str());
   if (!writeFile(path, bytes)) {
     path = symbolFallbackPath();
-    std::filesystem::remove(path, ec);
+    ::unlink(path.c_str());
     if (!writeFile(path, bytes)) return fail(kSymbolFileFailed, kGeneratorBase, size);
     std::memcpy(buffer, path.c_str(), path.size() + 1);
   }

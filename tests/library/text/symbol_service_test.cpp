@@ -105,15 +105,23 @@ TEST(SymbolService, FileModeWritesABitmapThatDecodersRead) {
 }
 
 TEST(SymbolService, UncreatableFileGoesToTheTemporaryFolder) {
-  std::string buffer(600, '\0');
-  std::strcpy(buffer.data(), "/nonexistent-folder/deeper/sym.bin");
-  std::filesystem::remove(symbolFallbackPath());
-  int16_t n = oneString(')', params('1', '1', "123").c_str(), buffer.data());
-  std::string answer = "[File:" + symbolFallbackPath() + "]";
-  EXPECT_EQ(std::string(buffer.c_str()), answer);
-  EXPECT_EQ(n, static_cast<int16_t>(answer.size()));
-  EXPECT_EQ(std::filesystem::file_size(symbolFallbackPath()), 4u + 7 * 56);
-  std::filesystem::remove(symbolFallbackPath());
+  // An empty folder of the destination's name is no file to replace.
+  const std::string folder = t::tempPath("symbol_folder");
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directory(folder);
+  for (const std::string destination : {std::string("/nonexistent-folder/deeper/sym.bin"), folder}) {
+    std::string buffer(600, '\0');
+    std::strcpy(buffer.data(), destination.c_str());
+    std::filesystem::remove(symbolFallbackPath());
+    int16_t n = oneString(')', params('1', '1', "123").c_str(), buffer.data());
+    std::string answer = "[File:" + symbolFallbackPath() + "]";
+    EXPECT_EQ(std::string(buffer.c_str()), answer) << destination;
+    EXPECT_EQ(n, static_cast<int16_t>(answer.size())) << destination;
+    EXPECT_EQ(std::filesystem::file_size(symbolFallbackPath()), 4u + 7 * 56) << destination;
+    std::filesystem::remove(symbolFallbackPath());
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(folder));
+  std::filesystem::remove_all(folder);
 }
 
 TEST(SymbolService, MissingBufferOnlyMeasures) {
