@@ -3,6 +3,7 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include <vector>
 
@@ -28,6 +29,7 @@ std::string convert(const char *to, const char *from, const std::string &text) {
     std::string out;
     std::vector<char> buf(4 * text.size() + 16);
     char *in = const_cast<char *>(text.data());
+    const bool fromUtf8 = std::strcmp(from, "UTF-8") == 0;
     std::size_t inLeft = text.size();
     while (inLeft > 0) {
         char *o = buf.data();
@@ -35,9 +37,16 @@ std::string convert(const char *to, const char *from, const std::string &text) {
         const std::size_t r = ::iconv(cd, &in, &inLeft, &o, &outLeft);
         out.append(buf.data(), buf.size() - outLeft);
         if (r == static_cast<std::size_t>(-1) && inLeft > 0 && errno != E2BIG) {
+            // One "?" per character: a character of several UTF-8 bytes that
+            // the target lacks is skipped whole.
             out.push_back('?');
             ++in;
             --inLeft;
+            if (fromUtf8)
+                while (inLeft > 0 && (static_cast<unsigned char>(*in) & 0xC0) == 0x80) {
+                    ++in;
+                    --inLeft;
+                }
         }
     }
     ::iconv_close(cd);

@@ -50,8 +50,8 @@ void EnterProgramFolder() {
 
 std::string LabelSoftwareVersionText() {
     const auto &m = MainModule();
-    if (!m.labelSoftwareChecked) return GetLanguageText(514);
-    return m.labelSoftwarePresent ? kLabelSoftwareVersion : GetLanguageText(414);
+    return m.labelSoftwareChecked && m.labelSoftwarePresent ? kLabelSoftwareVersion
+                                                            : GetLanguageText(514);
 }
 
 std::string LibraryMissingText() { return ZivaLibrary::kFileName; }

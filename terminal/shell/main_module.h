@@ -37,8 +37,8 @@ MainModuleState &MainModule();
 // depend on it.
 void EnterProgramFolder();
 
-// The version text shown for the label software: "6.00", text 414 when a
-// check found it absent, text 514 before any check.
+// The version text of the label software: "6.00" when a check found it,
+// else text 514 ("not found"). The About window words an absence itself.
 std::string LabelSoftwareVersionText();
 
 // The lines of the About window: the first holds what the program says of

@@ -120,6 +120,9 @@ TEST_P(Presence, ChecksWhatTheModeAsks) {
     }
     if (c.mode != -1) {
         EXPECT_EQ(MainModule().labelSoftwarePresent, c.labelSoftware);
+        EXPECT_EQ(LabelSoftwareVersionText(), c.labelSoftware ? "6.00" : "??514");
+    } else {
+        EXPECT_EQ(LabelSoftwareVersionText(), "??514");
     }
 }
 

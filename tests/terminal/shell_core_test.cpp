@@ -3,6 +3,7 @@
 #include <QDir>
 
 #include "settings/printer_models.h"
+#include "shell/code_page.h"
 #include "shell/dialogs.h"
 #include "shell/engineer_code.h"
 #include "shell/ini_reader.h"
@@ -144,6 +145,30 @@ TEST_F(ShellCore, SeparatedLists) {
               (std::vector<std::string>{"A", "", "C"}));
     EXPECT_TRUE(SplitSeparated("", sep).empty());
     EXPECT_EQ(SplitSeparated("lead" + sep + "x", sep), (std::vector<std::string>{"x"}));
+}
+
+TEST_F(ShellCore, CodePageConversions) {
+    struct Case {
+        const char *utf8;
+        int charset;
+        std::string bytes;
+    } cases[] = {
+        {"Zeile \u00e9\u00df", -1, "Zeile \xE9\xDF"},
+        {"\u20ac", -1, "\x80"},
+        {"\u0416", 204, "\xC6"},
+        {"\u0142", 238, "\xB3"},
+        // A character the code page lacks becomes one "?", whatever its length.
+        {"a\u4e2db", -1, "a?b"},
+        {"\U0001F600!", -1, "?!"},
+        {"\u0416x", -1, "?x"},
+        {"", -1, ""},
+    };
+    for (const auto &c : cases) {
+        const QString text = QString::fromUtf8(c.utf8);
+        EXPECT_EQ(ToCodePage(text, c.charset), c.bytes) << c.utf8;
+        if (c.bytes.find('?') == std::string::npos)
+            EXPECT_EQ(FromCodePage(c.bytes, c.charset), text) << c.utf8;
+    }
 }
 
 TEST_F(ShellCore, MissingLibraryFailsEachCallAndTextsReadQuestionMarks) {
