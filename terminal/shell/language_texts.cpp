@@ -1,5 +1,7 @@
 #include "shell/language_texts.h"
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 
 #include "shell/ini_reader.h"
@@ -10,6 +12,18 @@ namespace vastrel {
 namespace {
 
 std::string missingText(const std::string &id) { return "??" + id; }
+
+// A charset is a whole 16-bit number; anything else configures none.
+int16_t charsetOf(const std::string &value) {
+    const char *begin = value.c_str();
+    char *end = nullptr;
+    errno = 0;
+    const long n = std::strtol(begin, &end, 10);
+    while (end && (*end == ' ' || *end == '\t')) ++end;
+    if (end == begin || *end != '\0' || errno == ERANGE || n < INT16_MIN || n > INT16_MAX)
+        return -1;
+    return static_cast<int16_t>(n);
+}
 
 }  // namespace
 
@@ -42,7 +56,7 @@ int LanguageTexts::Initialise() {
         const std::string key = ReadIniValue(list, "AllSettings", "Language");
         if (!key.empty()) {
             const std::string value = ReadIniValue(list, "Charset", key);
-            if (!value.empty()) charset = static_cast<int16_t>(std::atoi(value.c_str()));
+            if (!value.empty()) charset = charsetOf(value);
         }
     }
     initialising_ = false;

@@ -1,5 +1,8 @@
 #include "shell/window_caption.h"
 
+#include <cerrno>
+#include <cstdlib>
+
 #include "link/class_comm.h"
 #include "shell/app_info.h"
 #include "shell/language_texts.h"
@@ -20,6 +23,13 @@ std::string ConnectionText(int32_t linkKind, int portNumber, const std::string &
     }
     if (linkKind == links::kLinkTcpIp) return "->" + address + ":" + tcpPort;
     return {};
+}
+
+int CaptionPortNumber(const std::string &numPort) {
+    errno = 0;
+    const long n = std::strtol(numPort.c_str(), nullptr, 10);
+    // Out of range stands for no valid port, as 0 does.
+    return errno == ERANGE || n < 0 || n > 32767 ? 0 : int(n);
 }
 
 std::string WindowCaption(const std::string &connection, const std::string &second) {

@@ -14,6 +14,10 @@ const std::string &CaptionPrefix();
 std::string ConnectionText(int32_t linkKind, int portNumber, const std::string &address,
                            const std::string &tcpPort);
 
+// The port number the caption shows for the settings' port text; 0 when the
+// text holds no number in range.
+int CaptionPortNumber(const std::string &numPort);
+
 // Prefix, 18 spaces, the connection text, then "," and the second part when
 // both are non-empty.
 std::string WindowCaption(const std::string &connection, const std::string &second);

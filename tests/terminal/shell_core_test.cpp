@@ -76,6 +76,16 @@ TEST_F(ShellCore, WindowCaption) {
     for (const auto &c : cases)
         EXPECT_EQ(WindowCaption(ConnectionText(c.kind, c.port, c.address, c.tcpPort), c.second),
                   c.caption);
+
+    // The port as the settings file holds it.
+    struct PortCase {
+        const char *text;
+        int port;
+    } ports[] = {
+        {"7", 7}, {"98", 98}, {" 3", 3}, {"", 0}, {"abc", 0}, {"-1", 0},
+        {"99999999999999999999999", 0}, {"40000", 0},
+    };
+    for (const auto &c : ports) EXPECT_EQ(CaptionPortNumber(c.text), c.port) << c.text;
 }
 
 TEST_F(ShellCore, EngineerCode) {
@@ -199,6 +209,30 @@ TEST_F(ShellCore, TheRealLibraryBindsByNameAndLacksNoneOfItsOwn) {
     EXPECT_NE(lib.bind("XDQ_SetMessageHandler"), nullptr);
     EXPECT_EQ(lib.bind("XDQ_NoSuchExport"), nullptr);
     EXPECT_TRUE(lib.SetMessageHandler(nullptr));
+}
+
+TEST_F(ShellCore, LanguageCharsetFromTheLanguageFile) {
+    ZivaLibrary::instance().setPath(ZIVA_LIBRARY_FILE);
+    struct Case {
+        const char *value;
+        int charset;
+    } cases[] = {
+        {"204", 204}, {"0", 0}, {"", -1}, {"abc", -1}, {"99999999999999999999", -1},
+        {"70000", -1}, {"-2", -2},
+    };
+    writeFile(folder.file("Strings.lng"), "[English]\r\n1203=File\r\n");
+    for (const auto &c : cases) {
+        writeFile(folder.file("Xdq_Lang.ini"),
+                  std::string("[AllSettings]\r\nLanguage=Language1\r\n[Language]\r\n"
+                              "Language1=English\r\n[Files]\r\nLanguage1=Strings.lng\r\n"
+                              "[Charset]\r\nLanguage1=") +
+                      c.value + "\r\n");
+        Language().Reset();
+        ASSERT_EQ(Language().Initialise(), 1) << c.value;
+        EXPECT_EQ(Language().charset(), c.charset) << c.value;
+    }
+    ZivaLibrary::instance().setPath(folder.file("no-library.so"));
+    Language().Reset();
 }
 
 TEST_F(ShellCore, IniReaderTellsAFileThatCannotBeOpened) {

@@ -410,7 +410,7 @@ void Form1::LoadAllSettings() {
         comboNetworkNames_->clear();
     }
     const std::string connection = ConnectionText(
-        g.CommunicationUsed, std::atoi(g.NumPort.c_str()), g.TcpIpAdress, g.TcpIpPortNumberClient);
+        g.CommunicationUsed, CaptionPortNumber(g.NumPort), g.TcpIpAdress, g.TcpIpPortNumberClient);
     setWindowTitle(bytes(WindowCaption(connection, g.DeviceName)));
     if (g.CheckNetwork) fillNetworkNames();
     g.ExportToClassComm();
