@@ -56,6 +56,16 @@ TEST_F(PipelineTest, ResultCodesAndOutputs) {
       {"no command at all", "hello world", kPreviewNotCommandFile},
       {"network address", "\x1b" "07,0FNET\r\n\x1b" "07,0" + testing::lineBox(0, 0, 9, 9, 1, 1) + "\r\n\x1b" "07,0K\r\n",
        kPreviewOk},
+      {"last line without a line end", cmd("FNOEND") + cmd(testing::lineBox(0, 0, 9, 9, 1, 1)) + "\x1b" "0K",
+       kPreviewOk},
+      {"lines ended by CR alone", "\x1b" "0FCR\r\x1b" "0" + testing::lineBox(0, 0, 9, 9, 1, 1) + "\r\x1b" "0K\r",
+       kPreviewOk},
+      {"lower-case text field", cmd("FLOW") + "\x1b" "0t" + testing::textField("ARIAL", 30, 30, 20, 0, "Text").substr(1) +
+       "\r\n" + cmd("k"), kPreviewOk},
+      {"lower-case graphic download's block passes whole",
+       cmd("N") + cmd("gv" + padded("LOGO", 10) + "000400030" + num(4, 6)) + "xxxxx" +
+           format("AFTER", {testing::lineBox(0, 0, 9, 9, 1, 1)}),
+       kPreviewOk},
   };
   for (const Row &r : rows) {
     std::ofstream(picture) << "older picture";
