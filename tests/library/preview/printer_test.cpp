@@ -56,12 +56,22 @@ TEST_F(PrinterTest, ErrorCodesOfRefusedCommands) {
       {"font download inside a format", cmd("FONE") + cmd("AFONT      00000001") + cmd("K"), kErrNotInFormat},
       {"lower-case letters", cmd("k"), kErrUnknownCommand},
       {"no device digit", "\x1bZS\r\n", kErrUnknownCommand},
+      // Files that cannot be made: the payload is still taken, never read as commands.
+      {"format name that cannot be a file name", cmd("F-BAD"), kErrFormatCreate},
+      {"font name that cannot be a file name", cmd("A" + padded("-", 10) + "00" + num(4, 6)) + cmd("J"), kErrFontCreate},
+      {"download name that cannot be a file name", cmd("H" + padded("-", 15) + "9" + num(4, 6)) + cmd("J"),
+       kErrFileCreate},
+      {"format larger than the store", cmd("FBIG") + cmd("V" + padded("G", 10) + "000400030" + num(699999, 6)) +
+                                           std::string(700000, '#') + cmd("K"),
+       kErrFormatWrite},
   };
   for (const Row &r : rows) {
     printer.reset();
     push(r.bytes);
     EXPECT_EQ(printer.lastError(), r.error) << r.what;
   }
+  // A format that could not be written whole is not kept.
+  EXPECT_FALSE(files.exists("BIG", kFileFormat));
 }
 
 TEST_F(PrinterTest, AcceptedCommandsLeaveNoError) {
