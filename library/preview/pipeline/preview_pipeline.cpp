@@ -144,7 +144,15 @@ PreviewResult PreviewPipeline::runBytes(std::string_view file, const std::string
       auto download = protocol::downloadFont(protocol::Address{}, kBuiltinFontName, 0, static_cast<int32_t>(face.size()));
       printer_.sendAll(download.bytes());
       printer_.sendAll(face);
-      if (!files_.exists(kBuiltinFontName, kFileFont)) result.code = kPreviewNoFont;
+      // The download's payload is the ESC that ends its command, then the face;
+      // a store that ran full part-way leaves a cut font, which is no font.
+      const long whole = static_cast<long>(face.size()) + 1;
+      bool stored = false;
+      for (const auto &[name, size] : files_.list(kFileFont)) stored = stored || (name == kBuiltinFontName && size == whole);
+      if (!stored) {
+        files_.remove(kBuiltinFontName, kFileFont);
+        result.code = kPreviewNoFont;
+      }
       font.fontName = kBuiltinFontName;
       font.flag = false;
     }

@@ -212,6 +212,28 @@ TEST_F(PipelineTest, StateIsKeptWithoutReset) {
   EXPECT_EQ(run(format("C", {"W" + padded("KEEP", 10) + "0020002001"}), true).code, kPreviewNothingPrinted);
 }
 
+TEST_F(PipelineTest, BuiltInFontThatCannotBeStoredEndsIn1060) {
+  // A graphic left in the store by an earlier call leaves too little room for the font.
+  struct Row {
+    const char *what;
+    std::size_t graphicBytes;
+  };
+  for (const Row r : {Row{"room for none of it", 635000}, Row{"room for part of it", 400000}}) {
+    const std::string g(r.graphicBytes, '\0');
+    const std::string gv = cmd("GV" + padded("FILL", 10) + "000400030" + num(static_cast<long>(g.size()) - 1, 6)) + g;
+    ASSERT_EQ(run(gv, false).code, kPreviewNothingPrinted) << r.what;
+    std::ofstream(picture) << "older picture";
+    PreviewResult res = run(format("TXT", {testing::textField("ANY", 20, 20, 24, 0, "Text"),
+                                           testing::lineBox(5, 5, 300, 100, 3, 0)}),
+                            false);
+    EXPECT_EQ(res.code, kPreviewNoFont) << r.what;
+    EXPECT_EQ(res.width, 0) << r.what;
+    EXPECT_EQ(res.area.bottom, 0) << r.what;
+    // Released so the next row starts from an empty store.
+    ASSERT_EQ(run(cmd("N"), true).code, kPreviewNothingPrinted);
+  }
+}
+
 TEST_F(PipelineTest, BadBlocksAndLongLinesEndInAResult) {
   const std::vector<std::string> rows = {
       cmd("FX") + cmd("V" + padded("G", 10) + "000400030999999") + "short",
