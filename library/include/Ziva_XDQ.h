@@ -210,7 +210,7 @@ XDQ_API int16_t XDQ_GetNetworkNames(const char *folder, int32_t unused, const ch
  *        5 EDIFACT, 6 Base 256, 7 the smallest of all), [5] rotation 0..3 quarter turns clockwise,
  *        [6] human-readable flag (not part of the data), [7] ignored,
  *        [8..9] module width in dots 1..99, [10..11] module height (0 = the
- *        width), [12..13] quiet zone in modules, [14..15] unused; then the
+ *        width), [12..13] quiet zone in modules (0..99), [14..15] unused; then the
  *        data. `buffer` on entry: mode 1 the path of the file to write (a
  *        file that cannot be created goes to TempDM.bin in the temporary
  *        folder), mode 2 its own capacity in bytes as decimal text, and a
@@ -222,8 +222,8 @@ XDQ_API int16_t XDQ_GetNetworkNames(const char *folder, int32_t unused, const ch
  *        mode), leaves "[class,generator,detail]" in `buffer`, never more
  *        than a mode-2 capacity: 2100 string shorter than 16; 1051 bad mode
  *        (detail 2300); 2000 encoder failure, generator 2000 + code: -1 no
- *        data, -2 size, -3 encodation, -4 rotation, -5 module width out of
- *        range, -6 data do not fit, -7 capacity too small (detail = bytes
+ *        data, -2 size, -3 encodation, -4 rotation, -5 module width or
+ *        quiet zone out of range, -6 data do not fit, -7 capacity too small (detail = bytes
  *        needed), -8 no memory, -9 wider or taller than 2560 dots or more
  *        than 32767 bytes, -10 other; 2200 no memory; 1050 file not written.
  *  any selector without a service: `buffer` receives the empty string; 0. */

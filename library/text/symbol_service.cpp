@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <new>
 
+#include <unistd.h>
+
 #include "preview/barcodes/datamatrix.h"
 
 namespace ziva::text {
@@ -68,6 +70,9 @@ int symbolData(const Parameters &p, std::vector<uint8_t> &out) {
   long mh = p.options.moduleHeight > 0 ? p.options.moduleHeight : mw;
   if (p.options.rotation % 2 == 1) std::swap(mw, mh);  // a turned module lies on its side
   const long quiet = p.options.quietZone;
+  // A negative margin would crop the symbol, or with both sides negative
+  // leave an empty picture that still reports success.
+  if (quiet < 0) return dm::kBadModuleSize;
   const long width = (m.cols + 2 * quiet) * mw, height = (m.rows + 2 * quiet) * mh;
   if (width > kMaxDots || height > kMaxDots) return dm::kTooLarge;
   auto dark = [&](long x, long y) {
@@ -199,11 +204,12 @@ int16_t dataMatrixSymbol(const char *parameterText, char *buffer) {
   }
 
   std::string path(buffer);
-  std::error_code ec;
-  std::filesystem::remove(path, ec);  // a failed deletion shows when creating
+  // Only a file is deleted: unlink, unlike remove, leaves an empty folder of
+  // that name alone. A failed deletion shows when creating.
+  ::unlink(path.c_str());
   if (!writeFile(path, bytes)) {
     path = symbolFallbackPath();
-    std::filesystem::remove(path, ec);
+    ::unlink(path.c_str());
     if (!writeFile(path, bytes)) return fail(kSymbolFileFailed, kGeneratorBase, size);
     std::memcpy(buffer, path.c_str(), path.size() + 1);
   }

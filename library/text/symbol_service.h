@@ -19,6 +19,7 @@
 //   kind 2, bitmap file: a complete uncompressed 1-bit Windows bitmap (14-byte
 //     file header, 40-byte information header, palette black then white,
 //     rows bottom-up padded to 4 bytes, a clear bit dark).
+// A negative quiet zone is refused like a module width out of range (-5).
 // A symbol wider or taller than 2560 dots, or whose data would pass 32767
 // bytes (the result is 16-bit), is refused with encoder code -9.
 #pragma once

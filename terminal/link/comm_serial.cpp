@@ -357,6 +357,8 @@ void Serial_SendFile(const QString &fileName)
             break;
         }
         const int32_t written = writeBytes(piece.constData(), static_cast<int32_t>(piece.size()));
+        if (written > 0)
+            reportSendProgress(file.pos() - piece.size() + written, file.size());
         // A port that takes nothing more would otherwise cost a write time-out per piece.
         if (written != piece.size()) {
             if (s.pendingError.isEmpty())

@@ -482,6 +482,7 @@ void TcpIp_SendFile(const QString &fileName)
                 s.pendingError = clientName();
             break;
         }
+        reportSendProgress(file.pos(), file.size());
         EventWait::processEvents();
         if (waitFlags().StopToSendGlobal)
             break;

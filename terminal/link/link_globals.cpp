@@ -21,6 +21,22 @@ MessageSink &sinkSlot()
 }
 }  // namespace
 
+namespace {
+SendProgress &progressSlot()
+{
+    static SendProgress progress;
+    return progress;
+}
+}  // namespace
+
+void setSendProgress(SendProgress progress) { progressSlot() = std::move(progress); }
+
+void reportSendProgress(qint64 sent, qint64 total)
+{
+    if (progressSlot())
+        progressSlot()(sent, total);
+}
+
 void setTextLookup(TextLookup lookup) { lookupSlot() = std::move(lookup); }
 
 QString languageText(int textNumber)

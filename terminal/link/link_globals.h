@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 #include <cstdint>
 #include <functional>
@@ -58,5 +59,11 @@ void setCancelFlag(bool on);
 void setStopToSend(bool on);
 // True once the waiting window's cancel flag is set.
 bool WaitCancelled();
+
+// Told after every piece of a file send: bytes written so far of the file's
+// size. The windows show it; nothing is told when no one listens.
+using SendProgress = std::function<void(qint64 sent, qint64 total)>;
+void setSendProgress(SendProgress progress);
+void reportSendProgress(qint64 sent, qint64 total);
 
 }  // namespace links

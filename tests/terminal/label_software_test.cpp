@@ -118,7 +118,9 @@ TEST_P(Presence, ChecksWhatTheModeAsks) {
         EXPECT_EQ(dialogs.shown[0].line1, "libZiva_XDQ.so");
         EXPECT_EQ(dialogs.shown[0].line2, "File missing");
     }
-    if (c.mode != -1) EXPECT_EQ(MainModule().labelSoftwarePresent, c.labelSoftware);
+    if (c.mode != -1) {
+        EXPECT_EQ(MainModule().labelSoftwarePresent, c.labelSoftware);
+    }
 }
 
 const PresenceCase kPresenceCases[] = {

@@ -107,6 +107,7 @@ void EmulatedPrinter::reset() {
   formatWasActive_ = formatWriteFailed_ = false;
   activeFormat_.clear();
   payloadKind_ = Payload::None;
+  payloadCommand_.clear();
   paused_ = resumed_ = false;
   quantity_ = 0;
   lastError_ = 0;
@@ -120,6 +121,7 @@ void EmulatedPrinter::reset() {
 
 void EmulatedPrinter::fail(int code) {
   lastError_ = code;
+  commandError_ = code;
   if (errors_.size() >= kErrorListSize) errors_.erase(errors_.begin());
   errors_.push_back(code);
 }
@@ -140,12 +142,38 @@ long EmulatedPrinter::onLine(std::string_view line) {
   if (cmd.size() >= 3 && std::isdigit(static_cast<unsigned char>(cmd[0])) &&
       std::isdigit(static_cast<unsigned char>(cmd[1])) && cmd[2] == ',')
     cmd.remove_prefix(3);
+  else if (!cmd.empty() && cmd[0] == ',')
+    cmd.remove_prefix(1);  // the terminal's framing when no network printer is chosen
+  commandError_ = 0;
   if (cmd.size() < 2 || cmd[0] != '0') {
     fail(kErrUnknownCommand);
+    if (observer_) observer_(line, commandError_);
     return 0;
   }
   cmd.remove_prefix(1);
-  return formatHandle_ >= 0 ? inside(cmd) : outside(cmd);
+  long payload = formatHandle_ >= 0 ? inside(cmd) : outside(cmd);
+  if (payload > 0) {
+    payloadCommand_ = std::string(line);
+  } else if (observer_) {
+    observer_(line, commandError_);
+  }
+  return payload;
+}
+
+void EmulatedPrinter::dropPartialInput() {
+  input_.reset();
+  if (payloadKind_ == Payload::File) files_.close(payloadHandle_);
+  // A format whose "K" will never come is not a format: the next sender's
+  // commands would be stored into it.
+  if (formatHandle_ >= 0) {
+    files_.close(formatHandle_);
+    files_.remove(formatName_, kFileFormat);
+    formatHandle_ = -1;
+    formatWasActive_ = false;
+  }
+  payloadKind_ = Payload::None;
+  payloadHandle_ = -1;
+  payloadCommand_.clear();
 }
 
 long EmulatedPrinter::startPayload(long length, int handle) {
@@ -175,6 +203,8 @@ void EmulatedPrinter::onPayloadEnd() {
   if (payloadKind_ == Payload::GraphicUpdate) finishGraphicUpdate();
   payloadKind_ = Payload::None;
   payloadHandle_ = -1;
+  if (observer_) observer_(payloadCommand_, commandError_);
+  payloadCommand_.clear();
 }
 
 void EmulatedPrinter::deselectIfActive(const std::string &name) {
@@ -480,7 +510,8 @@ void EmulatedPrinter::request(std::string_view cmd) {
       reply(buf);
       break;
     case 'S':
-      std::snprintf(buf, sizeof buf, "Z%02d", paused_ ? 1 : 0);
+      // Words a client's status classification knows: on line, or a break while paused.
+      std::snprintf(buf, sizeof buf, "S%d,%s", paused_ ? 1 : 0, paused_ ? "Break" : "Line ON");
       reply(buf);
       break;
     case 'T':

@@ -44,6 +44,11 @@ enum PrinterError : int {
 // emulated printer's error code.
 using BarcodeDrawer = std::function<int(Canvas &, std::string_view record)>;
 
+// Told of each command line once it has been executed, with the error it
+// raised (0 for none); a command that announces a payload is told of when
+// its payload has arrived.
+using CommandObserver = std::function<void(std::string_view line, int error)>;
+
 class EmulatedPrinter : private LineConsumer {
  public:
   static constexpr int kMaxBarcodes = 20;
@@ -64,6 +69,13 @@ class EmulatedPrinter : private LineConsumer {
   int printFormat(const std::string &name);
 
   void setBarcodeDrawer(BarcodeDrawer d) { drawBarcode_ = std::move(d); }
+  void setCommandObserver(CommandObserver o) { observer_ = std::move(o); }
+
+  // Forgets a line not yet ended, the rest of a payload still expected and
+  // a format definition not yet ended, as when the sender went away in the
+  // middle of one. A payload file keeps what arrived; the printer's other
+  // state stays.
+  void dropPartialInput();
 
   int lastError() const { return lastError_; }
   const std::vector<int> &errors() const { return errors_; }
@@ -113,6 +125,9 @@ class EmulatedPrinter : private LineConsumer {
   LineCutter input_;
   TextRenderer text_;
   BarcodeDrawer drawBarcode_;
+  CommandObserver observer_;
+  int commandError_ = 0;
+  std::string payloadCommand_;  // the command line whose payload is arriving
 
   int formatHandle_ = -1;
   std::string formatName_;

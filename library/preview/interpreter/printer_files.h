@@ -65,8 +65,10 @@ class StoreFiles : public PrinterFiles {
   FileStore &store() { return store_; }
 
  private:
-  FileStore store_;
+  // Declared before the store: the store closes its open files into the
+  // volume when it goes, so the volume must outlive it.
   std::unique_ptr<MemoryDevice> memory_;
+  FileStore store_;
   int writable_ = -1;
 };
 

@@ -13,6 +13,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QTabBar>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -23,6 +25,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTextCursor>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -34,12 +37,15 @@
 #include "link/link_globals.h"
 #include "shell/app_info.h"
 #include "shell/code_page.h"
+#include "shell/command_buttons.h"
+#include "shell/command_compose.h"
 #include "shell/command_fields.h"
 #include "shell/engineer_code.h"
 #include "shell/form1_captions.h"
 #include "shell/forms/remark.h"
 #include "shell/language_texts.h"
 #include "shell/main_module.h"
+#include "shell/program_folder.h"
 #include "shell/network_names.h"
 #include "shell/window_caption.h"
 #include "shell/ziva_library.h"
@@ -112,7 +118,7 @@ Form1::Form1(QWidget *parent) : QMainWindow(parent) {
     waitFont.setPointSize(waitFont.pointSize() + 2);
     msgWait_->setFont(waitFont);
     msgWait_->hide();
-    connect(msgWait_, &QPushButton::clicked, this, [] { links::setGlobWaitClicked(true); });
+    connect(msgWait_, &QPushButton::clicked, this, [] { StopWaiting(); });
 
     // Escape stops a wait, as a click on the indicator does.
     auto *stopWait = new QShortcut(QKeySequence(Qt::Key_Escape), this);
@@ -127,16 +133,30 @@ Form1::Form1(QWidget *parent) : QMainWindow(parent) {
     for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 
     timer1_ = named(new QTimer(this), "Timer1");
+    // A streaming printer would otherwise redraw the display for every piece.
+    displayFlush_ = new QTimer(this);
+    displayFlush_->setSingleShot(true);
+    displayFlush_->setInterval(40);
+    connect(displayFlush_, &QTimer::timeout, this, [this] { flushReplyDisplay(false); });
+
+    addCommandButtons();
+    SetNetworkNumberSource([this] {
+        return NetworkNumberText(GlobalSettings.CheckNetwork, comboNetworkNames_->currentText());
+    });
+    connect(cmdSend_, &QPushButton::clicked, this, &Form1::CmdSend_Click);
+    connect(comboNetworkNames_, &QComboBox::activated, this, &Form1::ComboNetworkNames_Click);
+    connect(findChild<QPushButton *>("SendToFile"), &QPushButton::clicked, this,
+            &Form1::SendToFile_Click);
     winsockCommClient_ = named(new platform::WinsockControl(this), "WinsockCommClient");
 
     resize(1100, 720);
 }
 
 Form1::~Form1() {
-    // The link front must not keep the settings of a window that is gone.
-    auto &front = links::commAllDevices();
-    if (front.comm == &GlobalSettings.cComm) front.comm = nullptr;
-    if (front.general == &GlobalSettings.cCommGeneral) front.general = nullptr;
+    // The link front and the links must not keep the settings of a window
+    // that is gone (an open through the front hands them to the links too).
+    links::AllDevices_Release();
+    SetNetworkNumberSource({});
 }
 
 void Form1::buildMenus() {
@@ -295,7 +315,34 @@ QWidget *Form1::buildButtonPanel() {
         scroll->setWidget(page);
         tabs->addTab(scroll, QString());
     }
-    return tabs;
+    // Ten frames do not fit a tab bar beside the reply: a list names them all
+    // at a glance and picks the page.
+    tabs->tabBar()->hide();
+    auto *panel = new QWidget;
+    auto *h = new QHBoxLayout(panel);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(6);
+    auto *list = named(new QListWidget(panel), "ButtonFrameList");
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setMaximumWidth(170);
+    list->setMinimumWidth(120);
+    list->setSpacing(2);
+    for (int i = 0; i < tabs->count(); ++i) list->addItem(QString());
+    list->setCurrentRow(0);
+    connect(list, &QListWidget::currentRowChanged, tabs, &QTabWidget::setCurrentIndex);
+    h->addWidget(list);
+    h->addWidget(tabs, 1);
+    return panel;
+}
+
+void Form1::syncButtonFrameList() {
+    auto *tabs = findChild<QTabWidget *>("ButtonTabs");
+    auto *list = findChild<QListWidget *>("ButtonFrameList");
+    if (!tabs || !list) return;
+    for (int i = 0; i < tabs->count() && i < list->count(); ++i) {
+        list->item(i)->setText(tabs->tabText(i).remove(QLatin1Char('&')));
+        list->item(i)->setHidden(!tabs->isTabVisible(i));
+    }
 }
 
 QWidget *Form1::buildBottomRow() {
@@ -343,7 +390,7 @@ void Form1::Load() {
     g.ExportToClassComm();
     PasswordEngineer_Change();
     ApplyCaptions();
-    frameCustomized_->setVisible(!frameCustomized_->findChildren<QAbstractButton *>().isEmpty());
+    DisplayCustomizedButtons();
     restoreCommandFields();
     setReplyFont();
 }
@@ -423,6 +470,7 @@ void Form1::ApplyCaptions() {
             if (auto *frame = tabs->widget(i)->findChild<QGroupBox *>())
                 tabs->setTabText(i, frame->title());
     }
+    syncButtonFrameList();
 }
 
 void Form1::restoreCommandFields() {
@@ -490,6 +538,162 @@ void Form1::closeEvent(QCloseEvent *event) {
     links::setGlobWaitClicked(true);
     links::AllDevices_End();
     event->accept();
+}
+
+void Form1::addCommandButtons() {
+    for (const CommandButton &b : CommandButtons()) {
+        const QString name = QString::fromLatin1(b.control);
+        QAbstractButton *button = findChild<QPushButton *>(name);
+        if (!button && *b.frame) {
+            QGroupBox *box = frame(QString::fromLatin1(b.frame));
+            if (!box) continue;
+            auto *grid = qobject_cast<QGridLayout *>(box->layout());
+            if (!grid) continue;
+            button = named(new QPushButton(box), b.control);
+            const int at = grid->count();
+            grid->addWidget(button, at / 2, at % 2);
+        }
+        if (!button) continue;
+        button->setToolTip(ButtonToolTip(b));
+        connect(button, &QAbstractButton::clicked, this, [this, name] { CommandButton_Click(name); });
+    }
+    // The customized buttons, filled from the button file at load.
+    auto *grid = static_cast<QGridLayout *>(frameCustomized_->layout());
+    for (int i = 0; i < kCustomizedButtons; ++i) {
+        auto *button = new QPushButton(frameCustomized_);
+        button->setObjectName(QStringLiteral("CommandCustomized(%1)").arg(i));
+        button->hide();
+        grid->addWidget(button, i / 2, i % 2);
+        connect(button, &QPushButton::clicked, this, [this, i] { CommandCustomized_Click(i); });
+    }
+    for (auto *box : findChildren<QGroupBox *>()) {
+        if (auto *g = qobject_cast<QGridLayout *>(box->layout())) {
+            g->setColumnStretch(0, 1);
+            g->setColumnStretch(1, 1);
+        }
+    }
+}
+
+void Form1::CommandButton_Click(const QString &control) {
+    const CommandButton *b = FindCommandButton(control);
+    if (!b) return;
+    const ButtonClick click =
+        ClickCommandButton(*b, optionRequest_->isChecked(), sendDirectly_->isChecked());
+    if (click.commandToSend) commandToSend_->setText(*click.commandToSend);
+    if (click.send) CmdSend_Click();
+}
+
+void Form1::AutoPrint_Click() { CommandButton_Click(QStringLiteral("AutoPrint")); }
+
+void Form1::SendIfDirect() {
+    if (sendDirectly_->isChecked()) CmdSend_Click();
+}
+
+void Form1::CmdSend_Click() {
+    // A click that comes in while a reply is awaited must not start a second
+    // exchange on the same port.
+    if (SendInProgress()) return;
+    SendCommand(GlobalSettings, *this);
+}
+
+void Form1::SendToFile_Click() { WriteReplyFile(fullFileName_->text(), replyText_); }
+
+void Form1::DisplayCustomizedButtons() {
+    frameCustomized_->setTitle(Tr(2554));
+    const auto buttons = ReadCustomizedButtons(InProgramFolder(kButtonFileName));
+    bool any = false;
+    for (int i = 0; i < kCustomizedButtons; ++i) {
+        auto *button = findChild<QPushButton *>(QStringLiteral("CommandCustomized(%1)").arg(i));
+        const CustomizedButton &b = buttons[size_t(i)];
+        if (b.visible) {
+            button->setText(b.caption);
+            button->setProperty("tag", b.tag);
+            const QString request = CustomizedCommand(b.tag, true);
+            const QString example = CustomizedCommand(b.tag, false);
+            button->setToolTip(request == example ? request
+                                                  : request + QLatin1String("  |  ") + example);
+        }
+        button->setVisible(b.visible);
+        any = any || b.visible;
+    }
+    frameCustomized_->setVisible(any);
+    if (auto *tabs = findChild<QTabWidget *>("ButtonTabs")) {
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->widget(i)->isAncestorOf(frameCustomized_)) tabs->setTabVisible(i, any);
+    }
+    syncButtonFrameList();
+}
+
+void Form1::CommandCustomized_Click(int index) {
+    auto *button = findChild<QPushButton *>(QStringLiteral("CommandCustomized(%1)").arg(index));
+    if (!button) return;
+    commandToSend_->setText(
+        CustomizedCommand(button->property("tag").toString(), optionRequest_->isChecked()));
+}
+
+void Form1::ComboNetworkNames_Click() {
+    GlobalSettings.CurrentNetwork = NetworkEntryNumber(comboNetworkNames_->currentText()).toLatin1().toStdString();
+    GlobalSettings.SaveInitValues();
+}
+
+CommandFieldTexts Form1::fields() {
+    return {commandBefore1_->text(), commandMiddle1_->text(), commandMiddle2_->text(),
+            commandToSend_->text(), commandAfter1_->text()};
+}
+
+QString Form1::networkEntry() { return comboNetworkNames_->currentText(); }
+bool Form1::directToFile() { return checkDirectToFile_->isChecked(); }
+QString Form1::fullFileName() { return fullFileName_->text(); }
+bool Form1::requestForm() { return optionRequest_->isChecked(); }
+void Form1::showWait(int textNumber) {
+    // The caption tells what happens; the tip how to stop it.
+    msgWait_->setToolTip(Tr(1832));
+    ShowWaitIndicator(QStringLiteral("ON"), Tr(textNumber));
+}
+
+void Form1::hideWait() {
+    flushReplyDisplay(true);
+    ShowWaitIndicator(QStringLiteral("OFF"), QString());
+}
+
+void Form1::clearReply() {
+    displayFlush_->stop();
+    replyText_.clear();
+    pendingDisplay_.clear();
+    label1_->clear();
+}
+
+void Form1::appendReply(const QString &piece) {
+    replyText_ += piece;
+    pendingDisplay_ += piece;
+    if (!displayFlush_->isActive()) displayFlush_->start();
+}
+
+QString Form1::replyText() { return replyText_; }
+void Form1::setInfoSize(const QString &text) { infoSize_->setText(text); }
+platform::WinsockControl *Form1::tcpClient() { return winsockCommClient_; }
+
+void Form1::flushReplyDisplay(bool final) {
+    displayFlush_->stop();
+    // A CR whose LF may still be on its way waits for the next batch.
+    QString text;
+    if (!final && pendingDisplay_.endsWith(QLatin1Char('\r'))) {
+        text = pendingDisplay_.chopped(1);
+        pendingDisplay_ = QStringLiteral("\r");
+    } else {
+        text = std::move(pendingDisplay_);
+        pendingDisplay_.clear();
+    }
+    if (text.isEmpty()) return;
+    // Line ends as the printer sends them (CR LF, or a lone CR) become one
+    // line break on screen; the reply itself keeps its bytes.
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QTextCursor cursor(label1_->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(text);
+    label1_->moveCursor(QTextCursor::End);
+    label1_->ensureCursorVisible();
 }
 
 }  // namespace vastrel

@@ -5,6 +5,7 @@
 #include <QMainWindow>
 
 #include "settings/cgen.h"
+#include "shell/send_path.h"
 
 class QAction;
 class QCheckBox;
@@ -25,7 +26,7 @@ class WinsockControl;
 
 namespace vastrel {
 
-class Form1 : public QMainWindow {
+class Form1 : public QMainWindow, private SendView {
     Q_OBJECT
 
 public:
@@ -49,6 +50,21 @@ public:
     void ShowAbout();
     // Shows ("ON"/"on") or hides the wait indicator, centred over the window.
     void ShowWaitIndicator(const QString &state, const QString &caption);
+
+    // The send routine, and the buttons that lead to it.
+    void CmdSend_Click();
+    void AutoPrint_Click();
+    // Sends when "send directly" is ticked.
+    void SendIfDirect();
+    // Writes the reply display to the reply file.
+    void SendToFile_Click();
+    // A command button of the catalogue, by its objectName.
+    void CommandButton_Click(const QString &control);
+    // The customized buttons from the button file.
+    void DisplayCustomizedButtons();
+    void CommandCustomized_Click(int index);
+    // The operator picked a network printer: it becomes the current one.
+    void ComboNetworkNames_Click();
 
     // The file the window was asked to open (the editor takes it from here).
     const QString &fileOpened() const { return fileOpened_; }
@@ -81,6 +97,24 @@ private:
     void applyCharset();
     void fillNetworkNames();
     void centreWaitIndicator();
+    void addCommandButtons();
+    // The list beside the button pages follows their captions and visibility.
+    void syncButtonFrameList();
+    void flushReplyDisplay(bool final);
+
+    // SendView: what the send routine reads and shows.
+    CommandFieldTexts fields() override;
+    QString networkEntry() override;
+    bool directToFile() override;
+    QString fullFileName() override;
+    bool requestForm() override;
+    void showWait(int textNumber) override;
+    void hideWait() override;
+    void clearReply() override;
+    void appendReply(const QString &piece) override;
+    QString replyText() override;
+    void setInfoSize(const QString &text) override;
+    platform::WinsockControl *tcpClient() override;
 
     QLineEdit *commandToSend_;
     QLineEdit *commandBefore1_;
@@ -102,6 +136,10 @@ private:
     QGroupBox *frameCustomized_;
     QToolButton *imageEntreprise_;
     QTimer *timer1_;
+    // The reply as received; the display gets it in batches.
+    QString replyText_;
+    QString pendingDisplay_;
+    QTimer *displayFlush_;
     platform::WinsockControl *winsockCommClient_;
     QString fileOpened_;
 };

@@ -6,7 +6,10 @@
 
 #include <user_store.h>
 
+#include "files/forms/manage_file.h"
 #include "labelsoftware/label_software.h"
+#include "looptest/forms/form_loop.h"
+#include "settings/forms/comm_settings_dialog.h"
 #include "shell/app_info.h"
 #include "shell/forms/form1.h"
 #include "shell/forms/widget_dialogs.h"
@@ -32,6 +35,9 @@ std::unique_ptr<Form1> StartTerminal(const QStringList &arguments, bool installD
     CheckCompanions(0);
 
     auto window = std::make_unique<Form1>();
+    ConnectCommandFiles(*window);
+    ConnectCommSettings(*window);
+    ConnectLoopTest(*window);
     window->Load();
     window->show();
     if (!request.fileToOpen.empty())

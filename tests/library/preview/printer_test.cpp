@@ -187,7 +187,7 @@ TEST_F(PrinterTest, RequestsAreAnsweredThroughTheReplySink) {
       {cmd("ZF"), {"\x1bS0,FMT\n"}},
       {cmd("ZN"), {"\x1bS1,FMT\n"}},
       {cmd("ZQ"), {"\x1bXQUANTITY 000012\n"}},
-      {cmd("ZS"), {"\x1bZ00\n"}},
+      {cmd("ZS"), {"\x1bS0,Line ON\n"}},
       {cmd("ZZ"), {"\x1bZ00\n"}},
   };
   for (const Row &r : rows) {
@@ -220,6 +220,83 @@ TEST_F(PrinterTest, TextFieldChecksWhenPrinted) {
     EXPECT_EQ(printer.lastError(), r.error) << r.field;
   }
   EXPECT_EQ(printer.printFormat("NOSUCH"), kErrFormatMissing);
+}
+
+TEST_F(PrinterTest, ObserverHearsEachCommandWithItsError) {
+  files.formatAndMount();
+  std::vector<std::pair<std::string, int>> heard;
+  printer.setCommandObserver([&](std::string_view line, int error) { heard.emplace_back(line, error); });
+  struct Row {
+    std::string bytes;
+    std::vector<std::pair<std::string, int>> heard;
+  };
+  const std::vector<Row> rows = {
+      {cmd("ZS"), {{"\x1b" "0ZS", 0}}},
+      {cmd("ZK"), {{"\x1b" "0ZK", kErrUnknownRequest}}},
+      {"\x1bZS\r\n", {{"\x1bZS", kErrUnknownCommand}}},  // refused before its letter is read
+      {"\x1b,0ZS\r\n", {{"\x1b,0ZS", 0}}},               // no network number, its comma kept
+      {"\x1b" "07,0ZS\r\n", {{"\x1b" "07,0ZS", 0}}},
+      {"\r\n" + cmd("N"), {{"\x1b" "0N", 0}}},  // a line without a command is not one
+      {cmd("FF1") + cmd("K"), {{"\x1b" "0FF1", 0}, {"\x1b" "0K", 0}}},
+      // told of once the payload is in, not before
+      {cmd("GVLOGO      000003") + "abcd" + cmd("?"), {{"\x1b" "0GVLOGO      000003", 0}, {"\x1b" "0?", 0}}},
+  };
+  for (const Row &r : rows) {
+    heard.clear();
+    push(r.bytes);
+    EXPECT_EQ(heard, r.heard) << r.bytes;
+  }
+  heard.clear();
+  push(cmd("GVHALF      000009") + "abc");
+  EXPECT_TRUE(heard.empty());
+}
+
+TEST_F(PrinterTest, DroppedPartialInputLeavesTheNextCommandWhole) {
+  files.formatAndMount();
+  struct Row {
+    const char *what;
+    std::string partial;
+  };
+  const std::vector<Row> rows = {
+      {"half a line", "\x1b" "0DFKEEP"},
+      {"half a payload", cmd("GVPART      000009") + "abc"},
+      {"a line ended by CR alone", "\x1b" "0?\r"},
+  };
+  for (const Row &r : rows) {
+    push(cmd("FKEEP") + cmd("K"));
+    push(r.partial);
+    printer.dropPartialInput();
+    replies.got.clear();
+    push(cmd("ZF"));
+    EXPECT_EQ(replies.got, std::vector<std::string>{"\x1bS0,KEEP\n"}) << r.what;
+  }
+}
+
+TEST_F(PrinterTest, DroppedInputTakesAnUnfinishedFormatWithIt) {
+  files.formatAndMount();
+  struct Row {
+    const char *what;
+    std::string partial;
+  };
+  const std::vector<Row> rows = {
+      {"between its lines", cmd("FHALF") + cmd(testing::lineBox(0, 0, 5, 5, 1, 0))},
+      {"in an embedded graphic", cmd("FHALF") + cmd("VLOGO      123456789" + num(0, 10) + "000009") + "abc"},
+  };
+  for (const Row &r : rows) {
+    push(r.partial);
+    ASSERT_TRUE(printer.definingFormat()) << r.what;
+    printer.dropPartialInput();
+    EXPECT_FALSE(printer.definingFormat()) << r.what;
+    EXPECT_FALSE(files.exists("HALF", kFileFormat)) << r.what;
+    push(cmd("K"));
+    EXPECT_EQ(printer.lastError(), kErrUnknownCommand) << r.what;  // no format to end
+  }
+}
+
+TEST_F(PrinterTest, StatusReplyNamesTheState) {
+  replies.got.clear();
+  push(cmd("ZS") + cmd("CC") + cmd("ZS") + cmd("CR") + cmd("ZS"));
+  EXPECT_EQ(replies.got, (std::vector<std::string>{"\x1bS0,Line ON\n", "\x1bS1,Break\n", "\x1bS0,Line ON\n"}));
 }
 
 TEST_F(PrinterTest, UpdatesOfTheActiveFormat) {
@@ -303,7 +380,7 @@ TEST(ReplyFile, AppendsToOutfileInTheCurrentDirectory) {
   std::ifstream in("outfile.txt", std::ios::binary);
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::filesystem::current_path(old);
-  EXPECT_EQ(text, "\x1bXSYSSPEED1 250\n\x1bZ00\n");
+  EXPECT_EQ(text, "\x1bXSYSSPEED1 250\n\x1bS0,Line ON\n");
 }
 
 }  // namespace

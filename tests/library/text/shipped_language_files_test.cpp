@@ -2,10 +2,12 @@
 // library's lookup exactly as the terminal reads them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "platform/profile.h"
 #include "text/language_file.h"
 #include "text_test_support.h"
 
@@ -65,6 +67,26 @@ TEST_F(ShippedLanguageFiles, EveryLanguageHoldsEveryTerminalText) {
       // The terminal reads a text into 128 bytes, its NUL included.
       EXPECT_LT(text.size(), 128u) << name << " " << number;
     }
+  }
+}
+
+// Captions are added window by window; a text missing from one language would
+// show as "??" only to the users of that language.
+TEST_F(ShippedLanguageFiles, EveryLanguageHoldsTheSameTextNumbersAsEnglish) {
+  const auto names = languages();
+  ASSERT_GE(names.size(), 3u);
+  std::vector<std::pair<std::string, std::vector<std::string>>> keysByLanguage;
+  for (const std::string &name : names) {
+    setLanguageSection(list(), name);
+    keysByLanguage.emplace_back(name, platform::profileKeys(path(currentFileLanguage(list())), name));
+  }
+  const auto &english = keysByLanguage.front().second;
+  EXPECT_GT(english.size(), kTerminalTextNumbers.size());
+  for (const auto &[name, keys] : keysByLanguage) {
+    auto sortedKeys = keys, sortedEnglish = english;
+    std::sort(sortedKeys.begin(), sortedKeys.end());
+    std::sort(sortedEnglish.begin(), sortedEnglish.end());
+    EXPECT_EQ(sortedKeys, sortedEnglish) << name;
   }
 }
 

@@ -62,6 +62,10 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"rotation_out_of_range", params('1', '2', "A", "0000050004000200"), "4000", 2000,
                    "[2000,1996,0]"},
         AnswerCase{"module_width_0", params('1', '2', "A", "0000000000000200"), "4000", 2000, "[2000,1995,0]"},
+        AnswerCase{"negative_quiet_zone", params('1', '2', "A", "000000000400-100"), "4000", 2000,
+                   "[2000,1995,0]"},
+        AnswerCase{"negative_quiet_zone_wider_than_the_symbol", params('2', '3', "A", "000000000400-900"),
+                   "", 2000, ""},
         AnswerCase{"too_large", params('1', '2', std::string(300, 'x'), "0000000099000200"), "4000", 2000,
                    "[2000,1991,0]"},
         AnswerCase{"size_only_failure_leaves_buffer", params('1', '3', ""), "4000", 2000, "4000"}),
@@ -101,15 +105,23 @@ TEST(SymbolService, FileModeWritesABitmapThatDecodersRead) {
 }
 
 TEST(SymbolService, UncreatableFileGoesToTheTemporaryFolder) {
-  std::string buffer(600, '\0');
-  std::strcpy(buffer.data(), "/nonexistent-folder/deeper/sym.bin");
-  std::filesystem::remove(symbolFallbackPath());
-  int16_t n = oneString(')', params('1', '1', "123").c_str(), buffer.data());
-  std::string answer = "[File:" + symbolFallbackPath() + "]";
-  EXPECT_EQ(std::string(buffer.c_str()), answer);
-  EXPECT_EQ(n, static_cast<int16_t>(answer.size()));
-  EXPECT_EQ(std::filesystem::file_size(symbolFallbackPath()), 4u + 7 * 56);
-  std::filesystem::remove(symbolFallbackPath());
+  // An empty folder of the destination's name is no file to replace.
+  const std::string folder = t::tempPath("symbol_folder");
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directory(folder);
+  for (const std::string destination : {std::string("/nonexistent-folder/deeper/sym.bin"), folder}) {
+    std::string buffer(600, '\0');
+    std::strcpy(buffer.data(), destination.c_str());
+    std::filesystem::remove(symbolFallbackPath());
+    int16_t n = oneString(')', params('1', '1', "123").c_str(), buffer.data());
+    std::string answer = "[File:" + symbolFallbackPath() + "]";
+    EXPECT_EQ(std::string(buffer.c_str()), answer) << destination;
+    EXPECT_EQ(n, static_cast<int16_t>(answer.size())) << destination;
+    EXPECT_EQ(std::filesystem::file_size(symbolFallbackPath()), 4u + 7 * 56) << destination;
+    std::filesystem::remove(symbolFallbackPath());
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(folder));
+  std::filesystem::remove_all(folder);
 }
 
 TEST(SymbolService, MissingBufferOnlyMeasures) {

@@ -1,0 +1,191 @@
+// The main window waiting for a reply from a printer on a pseudo-terminal:
+// CPU used by an idle wait, the delay from the reply's last byte to the end
+// of the send, and how long the event loop stalls while a printer streams
+// about 1 MB/s into the reply display.
+#include "link/link_globals.h"
+#include "platform/profile.h"
+#include "platform/serial.h"
+#include "shell/dialogs.h"
+#include "shell/forms/form1.h"
+#include "shell/program_folder.h"
+#include "user_store.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <thread>
+
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double cpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+// A program folder whose settings point the serial link at a pty.
+struct Bench {
+    QTemporaryDir dir;
+    int master = -1, slave = -1;
+    std::unique_ptr<vastrel::Form1> window;
+
+    explicit Bench(int timeoutSeconds) {
+        char name[256];
+        termios raw{};
+        cfmakeraw(&raw);
+        openpty(&master, &slave, name, &raw, nullptr);
+        const std::string folder = dir.path().toStdString();
+        vastrel::setProgramFolder(folder);
+        platform::setUserStoreFolder(dir.path());
+        platform::writeProfileString(folder + "/Vastrel.ini", "SerialPorts", "COM9", name);
+        platform::setSerialPortsFile(folder + "/Vastrel.ini");
+        std::ofstream(folder + "/XDQ_Term.ini", std::ios::binary)
+            << "[CommunicationUsed]\r\n1001\r\n[CurrentPort]\r\n9\r\n[CheckNetwork]\r\nFalse\r\n"
+            << "[TimeOutInSeconds]\r\n" << timeoutSeconds << "\r\n";
+        window = std::make_unique<vastrel::Form1>();
+        window->Load();
+        window->resize(1000, 700);
+        window->show();
+        window->findChild<QLineEdit *>("CommandToSend")->setText("ZS");
+    }
+    ~Bench() {
+        window.reset();
+        close(master);
+        close(slave);
+    }
+    void send() { window->CmdSend_Click(); }
+    // Reads what the window wrote so the pty never fills.
+    void drain() {
+        char buf[256];
+        while (read(master, buf, sizeof buf) == sizeof buf) {}
+    }
+};
+
+void BM_WindowIdleWait(benchmark::State &state) {
+    Bench bench(int(state.range(0)));
+    double cpu = 0, wall = 0;
+    for (auto _ : state) {
+        const double c0 = cpuSeconds();
+        const auto t0 = Clock::now();
+        bench.send();
+        wall += std::chrono::duration<double>(Clock::now() - t0).count();
+        cpu += cpuSeconds() - c0;
+    }
+    state.counters["wait_s"] = wall / double(state.iterations());
+    state.counters["cpu_percent_of_wait"] = 100 * cpu / wall;
+}
+BENCHMARK(BM_WindowIdleWait)->Arg(8)->Iterations(1)->Unit(benchmark::kSecond);
+
+// Notes when the wait indicator goes off: the end of the wait as the
+// operator sees it (the fields are stored after that).
+struct HideClock : QObject {
+    std::atomic<int64_t> at{0};
+    bool eventFilter(QObject *, QEvent *e) override {
+        if (e->type() == QEvent::Hide) at = Clock::now().time_since_epoch().count();
+        return false;
+    }
+};
+
+void BM_WindowArrivalToEnd(benchmark::State &state) {
+    Bench bench(8);
+    HideClock hidden;
+    bench.window->findChild<QPushButton *>("MsgWait")->installEventFilter(&hidden);
+    double total = 0, worst = 0, sendTotal = 0;
+    int n = 0;
+    for (auto _ : state) {
+        std::atomic<int64_t> sentAt{0};
+        std::thread printer([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(30 + n % 30));
+            sentAt = Clock::now().time_since_epoch().count();
+            (void)!write(bench.master, "OK\n", 3);
+        });
+        bench.send();
+        const auto end = Clock::now().time_since_epoch().count();
+        printer.join();
+        bench.drain();
+        const double ms = double(hidden.at.load() - sentAt.load()) / 1e6;
+        sendTotal += double(end - sentAt.load()) / 1e6;
+        total += ms;
+        worst = std::max(worst, ms);
+        ++n;
+    }
+    state.counters["mean_delay_ms"] = total / n;
+    state.counters["max_delay_ms"] = worst;
+    // Including the five per-user store writes after the wait.
+    state.counters["mean_to_send_end_ms"] = sendTotal / n;
+}
+BENCHMARK(BM_WindowArrivalToEnd)->Iterations(30)->Unit(benchmark::kMillisecond);
+
+void BM_WindowStreamIntoDisplay(benchmark::State &state) {
+    Bench bench(2);
+    double worstGap = 0;
+    qsizetype shown = 0;
+    for (auto _ : state) {
+        std::thread printer([&] {
+            // Text lines of 50 bytes, 500 bytes every half millisecond.
+            std::string piece;
+            for (int i = 0; i < 10; ++i) piece += std::string(48, char('a' + i)) + "\r\n";
+            const auto end = Clock::now() + std::chrono::seconds(3);
+            auto next = Clock::now();
+            while (Clock::now() < end) {
+                (void)!write(bench.master, piece.data(), piece.size());
+                next += std::chrono::microseconds(500);
+                std::this_thread::sleep_until(next);
+            }
+            (void)!write(bench.master, "OK\n", 3);
+        });
+        QTimer ticker;
+        ticker.setTimerType(Qt::PreciseTimer);
+        auto last = Clock::now();
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            const auto now = Clock::now();
+            worstGap = std::max(worstGap, std::chrono::duration<double, std::milli>(now - last).count());
+            last = now;
+        });
+        ticker.start(1);
+        bench.send();
+        ticker.stop();
+        printer.join();
+        shown = bench.window->findChild<QPlainTextEdit *>("Label1")->document()->characterCount();
+    }
+    state.counters["max_event_loop_gap_ms"] = worstGap;
+    state.counters["shown_MB"] = double(shown) / 1e6;
+}
+BENCHMARK(BM_WindowStreamIntoDisplay)->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    struct Quiet final : vastrel::Dialogs {
+        void ShowMessage(const std::string &, const std::string &) override {}
+        bool AskYesNo(const std::string &, const std::string &) override { return false; }
+        int AskYesNoCancel(const std::string &, const std::string &) override { return 0; }
+        void MessageBox(const std::string &, const std::string &) override {}
+    } quiet;
+    vastrel::InstallDialogs(&quiet);
+    links::setMessageSink([](const QString &, const QString &) {});
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    vastrel::InstallDialogs(nullptr);
+    return 0;
+}

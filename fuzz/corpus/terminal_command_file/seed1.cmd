@@ -1,0 +1,8 @@
+REM logo a.bmp
+0VLOGO
+ZS
+0X\0\1
+0B02HEADER-OF-22-CHARSA\FN1
+0AARIAL12345TT
+rem font f.ttf
+ZM

@@ -1,0 +1,4 @@
+FC<CR>xZT
+
+0GVNAME
+0GA

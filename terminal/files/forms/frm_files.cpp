@@ -1,0 +1,294 @@
+#include "files/forms/frm_files.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTime>
+#include <QVBoxLayout>
+
+#include "files/command_text.h"
+#include "files/file_sender.h"
+#include "files/forms/manage_file.h"
+#include "files/forms/save_as.h"
+#include "settings/cgen.h"
+#include "shell/code_page.h"
+#include "shell/dialogs.h"
+#include "shell/language_texts.h"
+
+namespace vastrel {
+
+namespace {
+template <typename W>
+W *named(W *w, const char *name)
+{
+    w->setObjectName(QString::fromLatin1(name));
+    return w;
+}
+int secondOfDay() { return QTime::currentTime().msecsSinceStartOfDay() / 1000; }
+}  // namespace
+
+FrmFiles::FrmFiles(ManageFile &editor, CGen &settings, const QString &folder, QWidget *parent)
+    : QDialog(parent), editor_(editor), settings_(settings)
+{
+    setObjectName("FrmFiles");
+    setWindowTitle(Tr(4126));
+    setModal(true);
+
+    drive1_ = named(new QComboBox(this), "Drive1");
+    drive1_->addItem(QDir::rootPath());
+    drive1_->hide();
+    dir1_ = new FolderList(this);
+    dir1_->setObjectName("Dir1");
+    path_ = named(new QLabel(this), "Dir1Path");
+    path_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    path_->setWordWrap(true);
+    file1_ = named(new QListWidget(this), "File1");
+    file1_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    file1_->setMinimumSize(260, 240);
+
+    auto *frameForm = named(new QGroupBox(Tr(4110), this), "FrameForm");
+    formInterpreted_ = named(new QRadioButton(Tr(4111), frameForm), "FileForm(0)");
+    formUnchanged_ = named(new QRadioButton(Tr(4112), frameForm), "FileForm(1)");
+    formInterpreted_->setChecked(true);
+    auto *formLayout = new QVBoxLayout(frameForm);
+    formLayout->addWidget(formInterpreted_);
+    formLayout->addWidget(formUnchanged_);
+
+    auto button = [this](const char *name, int text, void (FrmFiles::*slot)()) {
+        auto *b = named(new QPushButton(Tr(text), this), name);
+        connect(b, &QPushButton::clicked, this, slot);
+        return b;
+    };
+    auto *send = button("CmdSendAFile", 4127, &FrmFiles::CmdSendAFile_Click);
+    QFont bold = send->font();
+    bold.setBold(true);
+    send->setFont(bold);
+    auto *edit = button("CmdEdit", 4128, &FrmFiles::CmdEdit_Click);
+    auto *newFile = button("CmdNewFile", 4129, &FrmFiles::CmdNewFile_Click);
+    auto *remove = button("CmdDelete", 4130, &FrmFiles::CmdDelete_Click);
+    auto *cancel = named(new QPushButton(Tr(4131), this), "CmdCancel");
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    cmdStop_ = button("CmdStop", 4116, &FrmFiles::CmdStop_Click);
+    cmdStop_->setEnabled(false);
+    msgWait_ = button("MsgWait", 405, &FrmFiles::CmdStop_Click);
+    msgWait_->setFlat(true);
+    msgWait_->hide();
+    loadedTime_ = named(new QLabel(this), "LoadedTime");
+    progress_ = named(new QProgressBar(this), "SendProgress");
+    progress_->setRange(0, 1000);
+    progress_->hide();
+
+    auto *side = new QVBoxLayout;
+    side->addWidget(send);
+    side->addWidget(frameForm);
+    side->addSpacing(8);
+    side->addWidget(edit);
+    side->addWidget(newFile);
+    side->addWidget(remove);
+    side->addStretch(1);
+    side->addWidget(cmdStop_);
+    side->addWidget(cancel);
+
+    auto *lists = new QHBoxLayout;
+    auto *left = new QVBoxLayout;
+    left->addWidget(named(new QLabel(Tr(4132), this), "LabelFolders"));
+    left->addWidget(dir1_, 1);
+    auto *middle = new QVBoxLayout;
+    middle->addWidget(named(new QLabel(Tr(4133), this), "LabelFiles"));
+    middle->addWidget(file1_, 1);
+    lists->addLayout(left, 1);
+    lists->addLayout(middle, 1);
+    lists->addLayout(side);
+
+    auto *bottom = new QHBoxLayout;
+    bottom->addWidget(msgWait_);
+    bottom->addWidget(progress_, 1);
+    bottom->addWidget(loadedTime_);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(path_);
+    layout->addLayout(lists, 1);
+    layout->addLayout(bottom);
+
+    connect(dir1_, &FolderList::folderChanged, this, [this](const QString &folder) {
+        folder_ = folder;
+        path_->setText(folder_);
+        fillFiles();
+    });
+    connect(file1_, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem *item) { File1_Click(item->text()); });
+    connect(file1_, &QListWidget::currentTextChanged, this, &FrmFiles::File1_Click);
+    connect(file1_, &QListWidget::itemDoubleClicked, this, [this] { CmdEdit_Click(); });
+
+    setFolder(folder);
+    resize(760, 480);
+}
+
+void FrmFiles::setFolder(const QString &folder)
+{
+    folder_ = QDir(folder).exists() && !folder.isEmpty() ? QDir::cleanPath(folder)
+                                                          : QDir::homePath();
+    path_->setText(folder_);
+    dir1_->setFolder(folder_);
+    fillFiles();
+}
+
+void FrmFiles::fillFiles()
+{
+    file1_->clear();
+    file1_->addItems(QDir(folder_).entryList(QDir::Files | QDir::Hidden, QDir::Name));
+}
+
+QStringList FrmFiles::selectedFiles() const
+{
+    QStringList names;
+    for (auto *item : file1_->selectedItems())
+        names << item->text();
+    return names;
+}
+
+void FrmFiles::selectFiles(const QStringList &names)
+{
+    file1_->clearSelection();
+    for (int i = 0; i < file1_->count(); ++i) {
+        QListWidgetItem *item = file1_->item(i);
+        if (names.contains(item->text())) {
+            item->setSelected(true);
+            file1_->setCurrentItem(item, QItemSelectionModel::Select);
+            File1_Click(item->text());
+        }
+    }
+}
+
+void FrmFiles::File1_Click(const QString &name)
+{
+    if (files::IsFirmwareName(name))
+        formUnchanged_->setChecked(true);
+}
+
+QString FrmFiles::LoadedTime() const { return loadedTime_->text(); }
+
+void FrmFiles::RememberFolder()
+{
+    settings_.DefaultDirectory = folder_.toLocal8Bit().toStdString();
+    settings_.DefaultDrive = QDir::rootPath().toLocal8Bit().toStdString();
+    settings_.SaveInitValues();
+}
+
+void FrmFiles::CmdSendAFile_Click()
+{
+    if (sending_)
+        return;
+    QListWidgetItem *item = file1_->currentItem();
+    if (!item || !item->isSelected()) {
+        const auto selected = file1_->selectedItems();
+        item = selected.isEmpty() ? nullptr : selected.first();
+    }
+    if (!item)
+        return;
+    const QString file = item->text();
+    sending_ = true;
+    dir1_->setEnabled(false);
+    msgWait_->setText(Tr(405));
+    msgWait_->show();
+    QString form = QString::fromLatin1(files::kFormInterpreted);
+    if (!formInterpreted_->isChecked()) {
+        const int answer = AskYesNoCancel(GetLanguageText(1807), GetLanguageText(902));
+        if (answer == 1) {
+            msgWait_->hide();
+            sending_ = false;
+            dir1_->setEnabled(true);
+            return;
+        }
+        if (answer == 2) {
+            files::SendEnvironment env = editor_.sendEnvironment();
+            cmdStop_->setEnabled(true);
+            const bool switched = files::SwitchToProgrammingMode(env);
+            cmdStop_->setEnabled(false);
+            if (!switched) {
+                msgWait_->hide();
+                sending_ = false;
+                dir1_->setEnabled(true);
+                return;
+            }
+        }
+        form = QString::fromLatin1(files::kFormUnchanged);
+    }
+    const int start = secondOfDay();
+    // The editor's progress is shown here too while this window is in front.
+    progress_->setValue(0);
+    progress_->show();
+    auto *editorBar = editor_.findChild<QProgressBar *>("SendProgress");
+    QMetaObject::Connection follow;
+    if (editorBar)
+        follow = connect(editorBar, &QProgressBar::valueChanged, progress_, &QProgressBar::setValue);
+    cmdStop_->setEnabled(true);
+    editor_.SendAFileTo_(folder_, file, form, editor_.RichTextBox1());
+    cmdStop_->setEnabled(false);
+    disconnect(follow);
+    editor_.setFileModified(false);
+    msgWait_->hide();
+    loadedTime_->setText(files::LoadedTimeText(Tr(1811), start, secondOfDay()));
+    QApplication::beep();
+    sending_ = false;
+    dir1_->setEnabled(true);
+}
+
+void FrmFiles::CmdEdit_Click()
+{
+    const auto selected = file1_->selectedItems();
+    if (selected.isEmpty() || sending_)
+        return;
+    QListWidgetItem *item = file1_->currentItem() && file1_->currentItem()->isSelected()
+                                ? file1_->currentItem()
+                                : selected.first();
+    editor_.OpenFile(folder_, item->text());
+    editor_.setFileModified(false);
+    RememberFolder();
+    accept();
+}
+
+void FrmFiles::CmdNewFile_Click()
+{
+    if (sending_)
+        return;
+    editor_.NewFile();
+    accept();
+}
+
+void FrmFiles::CmdDelete_Click()
+{
+    const QStringList names = selectedFiles();
+    if (names.isEmpty() || sending_)
+        return;
+    if (!AskYesNo(GetLanguageText(412), GetLanguageText(900)))
+        return;
+    for (const QString &name : names)
+        QFile::remove(files::JoinFolder(folder_, name));
+    fillFiles();
+}
+
+void FrmFiles::reject()
+{
+    if (sending_) {
+        CmdStop_Click();
+        return;
+    }
+    QDialog::reject();
+}
+
+void FrmFiles::CmdStop_Click()
+{
+    msgWait_->hide();
+    editor_.StopSending();
+}
+
+}  // namespace vastrel

@@ -1,0 +1,119 @@
+// The command file editor: open, edit, save and send printer command files,
+// with the helpers for control characters.
+#pragma once
+
+#include <QMainWindow>
+
+#include <memory>
+
+#include "files/command_text.h"
+#include "files/file_library.h"
+#include "files/file_link.h"
+#include "files/file_sender.h"
+
+class QCheckBox;
+class QElapsedTimer;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+
+namespace vastrel {
+
+class CGen;
+
+class ManageFile : public QMainWindow {
+    Q_OBJECT
+
+public:
+    // `settings` is the main window's settings object; `main` (may be null)
+    // gives the command fields and the send buttons.
+    ManageFile(CGen &settings, QWidget *main, QWidget *parent = nullptr);
+    ~ManageFile() override;
+
+    void OpenFile(const QString &folder, const QString &file);
+    bool SaveTheFile(const QString &path);
+    files::SendOutcome SendAFileTo_(const QString &folder, const QString &file,
+                                    const QString &form, QPlainTextEdit *box);
+
+    // The actions of the buttons and menus.
+    void NewFile();
+    void SaveFile();
+    void SaveAs();
+    void FileManagement();
+    void SendTheFile();
+    void SendSelection();
+    void AutoPrint();
+    void ClearErrors();
+    void PrintFile();
+    void StopSending();
+
+    bool fileModified() const;
+    void setFileModified(bool on);
+    QString CurrentPathOnly() const;
+    QString CurrentFileWithoutPath() const;
+    void setCurrentFile(const QString &folder, const QString &file);
+    QPlainTextEdit *RichTextBox1() const { return richTextBox1_; }
+
+    // The bytes a text box stands for, and the other way.
+    QByteArray boxBytes(QPlainTextEdit *box) const;
+    void setBoxBytes(QPlainTextEdit *box, const QByteArray &bytes);
+
+    // The wait indicator with a language text; hidden with 0.
+    void showWait(int textNumber);
+    // Bytes or characters sent of the total, shown a few times a second.
+    void showProgress(qint64 sent, qint64 total);
+
+    // The send context built from the main window's fields.
+    files::SendEnvironment sendEnvironment();
+    void ApplyCaptions();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildMenus();
+    void SpecialChar_Change();
+    void updateDecimalValue();
+    void textChanged();
+    void refreshSaveButton();
+    void chooseFormFor(const QByteArray &bytes);
+    QString mainField(const char *name) const;
+
+    CGen &settings_;
+    QWidget *main_;
+    std::unique_ptr<files::LinkFrontFileLink> link_;
+    std::unique_ptr<files::ZivaFileLibrary> library_;
+    files::LineEnd lineEnd_ = files::LineEnd::CrLf;
+    bool loading_ = false;
+    bool sending_ = false;
+    qint64 lastProgressMs_ = -1;
+    std::unique_ptr<QElapsedTimer> progressClock_;
+
+    QPlainTextEdit *richTextBox1_;
+    QPlainTextEdit *richTextBox2_;
+    QLabel *currentPathOnly_;
+    QLabel *currentFileWithoutPath_;
+    QCheckBox *fileModified_;
+    QRadioButton *formInterpreted_;
+    QRadioButton *formUnchanged_;
+    QLineEdit *specialChar_;
+    QLineEdit *specialChar1_;
+    QLineEdit *decimalValue_;
+    QPushButton *msgWait_;
+    QPushButton *cmdStop_;
+    QPushButton *buttonSaveFile_;
+    QProgressBar *progress_;
+    QLabel *progressText_;
+    QMenu *menuRightClick_;
+};
+
+// Gives the main window its editor: the menu entry, the button and a file
+// named on the command line open it.
+class Form1;
+void ConnectCommandFiles(Form1 &form1);
+
+}  // namespace vastrel

@@ -1,0 +1,93 @@
+#include "shell/command_compose.h"
+
+#include <cmath>
+
+namespace vastrel {
+namespace {
+
+struct Token {
+    const char *text;
+    char16_t character;
+};
+
+// In the order they are replaced.
+constexpr Token kTokens[] = {
+    {"<CR>", 13}, {"<Cr>", 13}, {"<LF>", 10}, {"<Lf>", 10},
+    {"<ESC>", 27}, {"<Esc>", 27}, {"<Ff>", 12}, {"<FF>", 12},
+};
+
+}  // namespace
+
+QString TranslateTokens(const QString &text) {
+    QString out = text;
+    for (const Token &t : kTokens)
+        out.replace(QLatin1String(t.text), QString(QChar(t.character)), Qt::CaseSensitive);
+    return out;
+}
+
+QString ComposeCommand(const QString &body, const QString &start, const QString &middle,
+                       const QString &end, const QString &extra, const QString &networkNumber) {
+    QString out = TranslateTokens(start);
+    if (!start.isEmpty()) out += networkNumber;
+    out += TranslateTokens(middle);
+    out += TranslateTokens(body);
+    out += TranslateTokens(end);
+    out += TranslateTokens(extra);
+    return out;
+}
+
+namespace {
+std::function<QString()> &networkSource() {
+    static std::function<QString()> source;
+    return source;
+}
+}  // namespace
+
+void SetNetworkNumberSource(std::function<QString()> source) { networkSource() = std::move(source); }
+
+QString CurrentNetworkNumberText() { return networkSource() ? networkSource()() : QString(); }
+
+QString ComposeCommand(const QString &body, const QString &start, const QString &middle,
+                       const QString &end, const QString &extra) {
+    return ComposeCommand(body, start, middle, end, extra, CurrentNetworkNumberText());
+}
+
+QString NetworkEntryNumber(const QString &entry) {
+    const qsizetype dash = entry.indexOf(QLatin1Char('-'));
+    return dash < 0 ? QString() : entry.left(dash);
+}
+
+QString NetworkNumberText(bool checkNetwork, const QString &entry) {
+    if (!checkNetwork) return {};
+    const QString number = NetworkEntryNumber(entry);
+    if (number.isEmpty()) return {};
+    bool numeric = false;
+    const double value = number.trimmed().toDouble(&numeric);
+    // A text that is no number keeps its own spelling, as a format pattern does.
+    if (!numeric || !std::isfinite(value) || std::fabs(value) > 1e15) return number;
+    const long long n = std::llround(value);
+    QString digits = QString::number(n < 0 ? -n : n).rightJustified(2, QLatin1Char('0'));
+    return n < 0 ? QLatin1Char('-') + digits : digits;
+}
+
+int LineFeedCount(const QString &text) { return int(text.count(QLatin1Char('\n'))); }
+
+QString InfoSizeText(SummaryForm form, const QString &reply, const QString &charactersWord) {
+    const QString size = QString::number(reply.size()) + QLatin1Char(' ') + charactersWord;
+    const QString lfs = QString::number(LineFeedCount(reply));
+    if (form == SummaryForm::LinkFront) return size + QLatin1Char(' ') + lfs + QLatin1String("LF");
+    return size + QLatin1String(", ") + lfs + QLatin1String(" LF");
+}
+
+QString GraphicsRecordName(const QString &serialPort) {
+    return QLatin1String("->COM") + serialPort + QLatin1Char(':');
+}
+
+uint16_t GraphicsRecordNumber(bool checkNetwork, const QString &entry) {
+    if (!checkNetwork) return 0;
+    bool ok = false;
+    const int n = NetworkEntryNumber(entry).trimmed().toInt(&ok);
+    return ok && n >= 0 && n <= 32767 ? uint16_t(n) : 0;
+}
+
+}  // namespace vastrel

@@ -1,0 +1,70 @@
+// The main window's send routine without its widgets: compose the command
+// from the five fields, send it through the link front or the window's own
+// exchange, show the reply and its summary, then keep the fields.
+#pragma once
+
+#include <QString>
+
+namespace platform {
+class WinsockControl;
+}
+
+namespace vastrel {
+
+class CGen;
+
+struct CommandFieldTexts {
+    QString before;   // CommandBefore1
+    QString middle1;  // CommandMiddle1
+    QString middle2;  // CommandMiddle2
+    QString toSend;   // CommandToSend
+    QString after;    // CommandAfter1
+};
+
+// What the send routine reads from the window and shows in it. Reads happen
+// when the routine needs the value, so a field edited during a wait is
+// stored with its new text.
+class SendView {
+public:
+    virtual ~SendView() = default;
+    virtual CommandFieldTexts fields() = 0;
+    virtual QString networkEntry() = 0;
+    virtual bool directToFile() = 0;
+    virtual QString fullFileName() = 0;
+    virtual bool requestForm() = 0;
+    // The wait indicator on with a language text, and off (with a repaint).
+    virtual void showWait(int textNumber) = 0;
+    virtual void hideWait() = 0;
+    // The reply display: emptied, then fed piece by piece; replyText() is
+    // everything it holds, as received.
+    virtual void clearReply() = 0;
+    virtual void appendReply(const QString &piece) = 0;
+    virtual QString replyText() = 0;
+    virtual void setInfoSize(const QString &text) = 0;
+    // The window's own TCP/IP client control.
+    virtual platform::WinsockControl *tcpClient() = 0;
+};
+
+// The command the window's fields make, with the network number of the
+// chosen entry.
+QString ComposeFromFields(const CommandFieldTexts &fields, bool checkNetwork,
+                          const QString &networkEntry);
+
+// One send from the main window, start to end.
+void SendCommand(CGen &settings, SendView &view);
+
+// True while SendCommand runs (a second send waits for the first to end).
+bool SendInProgress();
+
+// The operator's stop of the wait indicator: ends the window's own wait and,
+// while the send routine waits through the link front, that wait too.
+void StopWaiting();
+
+// Creates (or overwrites) `fileName` with `text` and a line end; failures are
+// reported with texts 400 (open) and 401 (write). An empty name does nothing.
+bool WriteReplyFile(const QString &fileName, const QString &text);
+
+// Keeps the five fields in the per-user store, section "DirizUrevu".
+void StoreCommandFields(const CommandFieldTexts &fields);
+
+}  // namespace vastrel

@@ -1,0 +1,116 @@
+// Bytes of command files through the editor's text, the editor's small
+// boxes and the file window's texts.
+#include "files/command_text.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace vastrel::files;
+
+namespace {
+
+QByteArray allBytes()
+{
+    QByteArray b;
+    for (int i = 0; i < 256; ++i)
+        b += char(i);
+    return b;
+}
+
+TEST(CommandText, EveryByteComesBackFromTheEditorText)
+{
+    const QByteArray cases[] = {
+        allBytes(),
+        allBytes() + "\r\nline\r\n\r\n",
+        QByteArray("one\ntwo\n\rthree\n"),
+        QByteArray("\r\r\n\n\r"),
+        QByteArray(),
+        QByteArray("\xa0\xff\x00 \x1b", 5),
+    };
+    for (const auto &bytes : cases) {
+        const EditorText t = BytesToEditor(bytes);
+        EXPECT_EQ(EditorToBytes(t.text, t.lineEnd), bytes) << bytes.toHex().constData();
+    }
+}
+
+TEST(CommandText, LineEndsBecomeEditorLines)
+{
+    EXPECT_EQ(BytesToEditor("a\r\nb").text, QStringLiteral("a\nb"));
+    EXPECT_EQ(BytesToEditor("a\nb").text, QStringLiteral("a\nb"));
+    EXPECT_EQ(BytesToEditor("a\nb").lineEnd, LineEnd::Lf);
+    EXPECT_EQ(BytesToEditor("a\r\nb\nc").text, QString::fromUtf16(u"a\nb\u240Ac"));
+    // A new line typed in the editor is CR LF in the file.
+    EXPECT_EQ(EditorToBytes(QString::fromUtf16(u"a\u2029b"), LineEnd::CrLf), QByteArray("a\r\nb"));
+    EXPECT_EQ(EditorToBytes(QString::fromUtf16(u"\u20ac"), LineEnd::CrLf), QByteArray("?"));
+}
+
+TEST(CommandText, FileReadAndWriteAreByteExact)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("all.cmd");
+    ASSERT_TRUE(WriteBytes(path, allBytes()));
+    QByteArray back;
+    ASSERT_TRUE(ReadBytes(path, back));
+    EXPECT_EQ(back, allBytes());
+    QString error;
+    EXPECT_FALSE(ReadBytes(dir.filePath("absent"), back, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(WriteBytes(dir.filePath("no/such/folder/x"), "x", &error));
+}
+
+TEST(CommandText, EscapeChoosesTheUnchangedForm)
+{
+    EXPECT_TRUE(HoldsEscape("\x1b" "07,ZS"));
+    EXPECT_FALSE(HoldsEscape("<ESC>ZS"));
+}
+
+TEST(CommandText, SpecialCharacter)
+{
+    const struct {
+        const char *typed;
+        int code;  // -1: both boxes empty
+    } cases[] = {{"0", 0},    {"00", 0},   {"000", 0},  {"27", 27}, {"1", 1},   {"255", 255},
+                 {"256", -1}, {"0000", -1}, {"-1", -1}, {"", -1},   {"abc", -1}};
+    for (const auto &c : cases) {
+        const auto ch = SpecialCharacter(QString::fromLatin1(c.typed));
+        if (c.code < 0)
+            EXPECT_FALSE(ch.has_value()) << c.typed;
+        else
+            EXPECT_EQ(ch.value_or(QChar(0xFFFF)).unicode(), c.code) << c.typed;
+    }
+}
+
+TEST(CommandText, DecimalValue)
+{
+    EXPECT_EQ(DecimalValueText(static_cast<unsigned char>('A')), QStringLiteral("A=<65>"));
+    EXPECT_EQ(DecimalValueText(static_cast<unsigned char>(0)), QStringLiteral("<NULL>"));
+    EXPECT_EQ(DecimalValueText(static_cast<unsigned char>(233)), QString::fromUtf16(u"\u00e9=<233>"));
+    EXPECT_EQ(DecimalValueText(std::nullopt), QString());
+}
+
+TEST(CommandText, FirmwareByName)
+{
+    EXPECT_TRUE(IsFirmwareName("main.hex"));
+    EXPECT_TRUE(IsFirmwareName("MAIN.HEX"));
+    EXPECT_TRUE(IsFirmwareName("a.hex.bak"));
+    EXPECT_FALSE(IsFirmwareName("hex.cmd"));
+}
+
+TEST(CommandText, LoadedTime)
+{
+    const auto at = [](int h, int m, int s) { return h * 3600 + m * 60 + s; };
+    EXPECT_EQ(LoadedTimeText("T ", at(10, 59, 50), at(11, 0, 20)), QStringLiteral("T 0'30''."));
+    EXPECT_EQ(LoadedTimeText("", at(10, 0, 0), at(10, 2, 5)), QStringLiteral("2'5''."));
+    EXPECT_EQ(LoadedTimeText("", at(23, 59, 59), at(0, 0, 1)), QStringLiteral("0'2''."));
+    EXPECT_EQ(LoadedTimeText("", at(1, 0, 0), at(1, 0, 0)), QStringLiteral("0'0''."));
+}
+
+TEST(CommandText, JoinFolder)
+{
+    EXPECT_EQ(JoinFolder("/a", "b"), "/a/b");
+    EXPECT_EQ(JoinFolder("/a/", "b"), "/a/b");
+    EXPECT_EQ(JoinFolder("/a", "/c/b"), "/c/b");
+    EXPECT_EQ(JoinFolder("", "b"), "b");
+}
+
+}  // namespace
