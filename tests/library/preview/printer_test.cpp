@@ -166,8 +166,13 @@ TEST_F(PrinterTest, PauseResumeQuantityAndVariables) {
   EXPECT_EQ(printer.variables().integer("SYSSPEED1"), 300);
   push(cmd("DXSYSSPEED1"));
   EXPECT_EQ(printer.variables().integer("SYSSPEED1"), 50);
-  push(cmd("XSYSSPEED1 77") + cmd("CINEW"));
+  push(cmd("FNEWFMT") + cmd("K") + cmd("SNEWFMT") + cmd("CC") + cmd("XSYSSPEED1 77") + cmd("CINEW"));
   EXPECT_EQ(printer.variables().integer("SYSSPEED1"), 50);
+  // The print state and the active format start over; the stored format stays.
+  EXPECT_EQ(printer.activeFormat(), "");
+  EXPECT_FALSE(printer.paused());
+  EXPECT_EQ(printer.quantity(), 0);
+  EXPECT_TRUE(files.exists("NEWFMT", kFileFormat));
   EXPECT_EQ(printer.lastError(), 0);
   push(cmd("XSYSSPEED1 5000"));
   EXPECT_EQ(printer.lastError(), kVariableOutOfRange);
