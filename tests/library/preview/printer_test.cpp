@@ -148,6 +148,15 @@ TEST_F(PrinterTest, DeletesAndInit) {
   push(cmd("DFF1"));
   EXPECT_EQ(printer.activeFormat(), "");  // a deleted active format is no longer active
 
+  // Deletes by kind: a font, a graphic, a file of a numbered type.
+  push(cmd("H" + padded("NOTES", 15) + "9" + num(1, 6)) + "\x1bx" + cmd("DAFN") + cmd("DVG1") + cmd("DH9NOTES"));
+  EXPECT_EQ(printer.lastError(), 0);
+  EXPECT_FALSE(files.exists("FN", kFileFont));
+  EXPECT_FALSE(files.exists("G1", kFileGraphic));
+  EXPECT_FALSE(files.exists("NOTES", 9));
+  push(gv);  // again, for the initialisation below to delete
+  ASSERT_TRUE(files.exists("G1", kFileGraphic));
+
   push(cmd("FF3") + cmd("K") + cmd("SF3") + cmd("CINIT"));
   EXPECT_TRUE(files.list(kFileFormat).empty());
   EXPECT_TRUE(files.list(kFileGraphic).empty());
