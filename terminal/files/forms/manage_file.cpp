@@ -33,6 +33,7 @@
 #include "link/link_globals.h"
 #include "settings/cgen.h"
 #include "shell/code_page.h"
+#include "shell/forms/apply_captions.h"
 #include "shell/command_compose.h"
 #include "shell/dialogs.h"
 #include "shell/forms/form1.h"
@@ -54,11 +55,7 @@ W *named(W *w, const char *name)
 QString local(const std::string &s) { return QString::fromLocal8Bit(s.c_str()); }
 
 // Captions of the editor's controls by language text number.
-struct Caption {
-    const char *control;
-    int text;
-};
-constexpr Caption kCaptions[] = {
+constexpr CaptionText kCaptions[] = {
     {"ButtonNewFile", 4101},   {"MenuNew", 4101},         {"ButtonSaveFile", 4102},
     {"MenuSave", 4102},        {"ButtonSaveAs", 4103},    {"MenuSaveAs", 4103},
     {"ButtonSendTheFile", 4104}, {"MenuSend", 4104},      {"ButtonPrintFile", 4105},
@@ -242,21 +239,7 @@ void ManageFile::buildMenus()
 void ManageFile::ApplyCaptions()
 {
     setWindowTitle(Tr(4100));
-    for (const Caption &c : kCaptions) {
-        const QString text = Tr(c.text);
-        for (QObject *o : findChildren<QObject *>(QString::fromLatin1(c.control))) {
-            if (auto *menu = qobject_cast<QMenu *>(o))
-                menu->setTitle(text);
-            else if (auto *action = qobject_cast<QAction *>(o))
-                action->setText(text);
-            else if (auto *button = qobject_cast<QAbstractButton *>(o))
-                button->setText(text);
-            else if (auto *box = qobject_cast<QGroupBox *>(o))
-                box->setTitle(text);
-            else if (auto *label = qobject_cast<QLabel *>(o))
-                label->setText(text);
-        }
-    }
+    ApplyCaptionTable(this, kCaptions);
 }
 
 QByteArray ManageFile::boxBytes(QPlainTextEdit *box) const

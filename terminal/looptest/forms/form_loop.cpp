@@ -24,7 +24,7 @@
 #include "link/comm_serial.h"
 #include "link/comm_tcpip.h"
 #include "settings/cgen.h"
-#include "settings/forms/apply_captions.h"
+#include "shell/forms/apply_captions.h"
 #include "shell/code_page.h"
 #include "shell/forms/form1.h"
 

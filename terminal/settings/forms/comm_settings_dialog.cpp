@@ -26,7 +26,7 @@
 
 #include "labelsoftware/label_software.h"
 #include "link/serial_devices.h"
-#include "settings/forms/apply_captions.h"
+#include "shell/forms/apply_captions.h"
 #include "shell/code_page.h"
 #include "shell/dialogs.h"
 #include "shell/forms/form1.h"

@@ -42,6 +42,7 @@
 #include "shell/command_fields.h"
 #include "shell/engineer_code.h"
 #include "shell/form1_captions.h"
+#include "shell/forms/apply_captions.h"
 #include "shell/forms/remark.h"
 #include "shell/language_texts.h"
 #include "shell/main_module.h"
@@ -447,22 +448,7 @@ void Form1::PasswordEngineer_Change() {
 }
 
 void Form1::ApplyCaptions() {
-    for (const auto &row : Form1Captions()) {
-        const QString name = QString::fromLatin1(row.control);
-        const QString text = Tr(row.text);
-        for (QObject *o : findChildren<QObject *>(name)) {
-            if (auto *menu = qobject_cast<QMenu *>(o))
-                menu->setTitle(text);
-            else if (auto *action = qobject_cast<QAction *>(o))
-                action->setText(text);
-            else if (auto *button = qobject_cast<QAbstractButton *>(o))
-                button->setText(text);
-            else if (auto *box = qobject_cast<QGroupBox *>(o))
-                box->setTitle(text);
-            else if (auto *label = qobject_cast<QLabel *>(o))
-                label->setText(text);
-        }
-    }
+    ApplyCaptionTable(this, Form1Captions());
     frameCustomized_->setTitle(Tr(2554));
     // The tabs of the button panel carry their frame's caption.
     if (auto *tabs = findChild<QTabWidget *>("ButtonTabs")) {

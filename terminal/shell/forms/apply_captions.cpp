@@ -1,4 +1,4 @@
-#include "settings/forms/apply_captions.h"
+#include "shell/forms/apply_captions.h"
 
 #include <QAbstractButton>
 #include <QAction>
