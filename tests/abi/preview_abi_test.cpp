@@ -60,6 +60,26 @@ TEST(PreviewAbi, FormatPreviewsIntoABitmap) {
   EXPECT_EQ(h, 0);
   EXPECT_FALSE(std::filesystem::exists(picturePath));
   EXPECT_EQ(plain(nullptr, picturePath.c_str(), 1), 1062);
+
+  // Result codes a client sees for other format files.
+  struct CodeRow {
+    const char *what;
+    std::string file;
+    int16_t code;
+  };
+  const CodeRow codes[] = {
+      {"command letter after the sixth character", "     \x1b" "0FABI\r\n", 1063},
+      {"format that prints nothing", "\x1b" "0FABI\r\n\x1b" "0K\r\n", 1062},
+      {"last line without a line end", "\x1b" "0FABI\r\n\x1b" "0L003203000064002000020000\r\n\x1b" "0K", 1000},
+  };
+  for (const CodeRow &c : codes) {
+    std::ofstream(formatPath, std::ios::binary) << c.file;
+    int16_t cw = -1, ch = -1, cl = -1, cr = -1, ct = -1, cb = -1;
+    EXPECT_EQ(xy(formatPath.c_str(), picturePath.c_str(), 1, &cw, &ch, &cl, &cr, &ct, &cb), c.code) << c.what;
+    EXPECT_EQ(cw, c.code == 1000 ? 1280 : 0) << c.what;
+    EXPECT_EQ(std::filesystem::exists(picturePath), c.code == 1000) << c.what;
+  }
+  std::filesystem::remove(picturePath);
   std::filesystem::remove(formatPath);
 }
 

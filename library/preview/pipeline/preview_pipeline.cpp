@@ -41,6 +41,7 @@ struct Command {
   std::string_view text;   // the same without the line end
   std::size_t letter = std::string_view::npos;  // index of the letter in bytes
   std::string_view block;  // binary block after it ("H", "V")
+  bool terminated = true;  // false for a last line with no line end
 };
 
 // Cuts the file into commands; with the binary block of "H" and "V".
@@ -54,6 +55,7 @@ void forEachCommand(std::string_view file, Visit visit) {
     Command c;
     if (end == std::string_view::npos) {
       c.bytes = c.text = file.substr(esc);
+      c.terminated = false;
       pos = file.size();
     } else {
       std::size_t stop = end + 1;
@@ -63,10 +65,15 @@ void forEachCommand(std::string_view file, Visit visit) {
       pos = stop;
     }
     c.letter = letterPosition(c.text, 0);
-    char letter = c.letter == std::string_view::npos ? '\r' : c.text[c.letter];
+    // The printer reads command letters in either case; so must the reader,
+    // or the block of a lower-case "h" or "v" would be read as commands.
+    char letter = c.letter == std::string_view::npos
+                      ? '\r'
+                      : static_cast<char>(std::toupper(static_cast<unsigned char>(c.text[c.letter])));
     long n = -1;
     // "GV" and "A" carry blocks too: left in the stream they would be read as commands.
-    const bool graphicDownload = letter == 'G' && c.letter + 1 < c.text.size() && c.text[c.letter + 1] == 'V';
+    const bool graphicDownload = letter == 'G' && c.letter + 1 < c.text.size() &&
+                                 std::toupper(static_cast<unsigned char>(c.text[c.letter + 1])) == 'V';
     if (letter == 'H') n = digitsAt(c.text, c.letter + 17, 6);
     if (letter == 'A') n = digitsAt(c.text, c.letter + 13, 6);
     if ((letter == 'V' || graphicDownload) && c.text.size() >= 6) n = digitsAt(c.text, c.text.size() - 6, 6);
@@ -137,7 +144,15 @@ PreviewResult PreviewPipeline::runBytes(std::string_view file, const std::string
       auto download = protocol::downloadFont(protocol::Address{}, kBuiltinFontName, 0, static_cast<int32_t>(face.size()));
       printer_.sendAll(download.bytes());
       printer_.sendAll(face);
-      if (!files_.exists(kBuiltinFontName, kFileFont)) result.code = kPreviewNoFont;
+      // The download's payload is the ESC that ends its command, then the face;
+      // a store that ran full part-way leaves a cut font, which is no font.
+      const long whole = static_cast<long>(face.size()) + 1;
+      bool stored = false;
+      for (const auto &[name, size] : files_.list(kFileFont)) stored = stored || (name == kBuiltinFontName && size == whole);
+      if (!stored) {
+        files_.remove(kBuiltinFontName, kFileFont);
+        result.code = kPreviewNoFont;
+      }
       font.fontName = kBuiltinFontName;
       font.flag = false;
     }
@@ -145,7 +160,7 @@ PreviewResult PreviewPipeline::runBytes(std::string_view file, const std::string
     if (result.code == kPreviewOk) {
       std::string formatName;
       bool haveFormat = false;
-      forEachCommand(file, [&](const Command &c, char letter) {
+      auto execute = [&](const Command &c, char letter) {
         switch (letter) {
           case '\r': case '\n': case 'A': case 'P': case 'Q': case 'X': case 'Z':
             return;
@@ -178,6 +193,11 @@ PreviewResult PreviewPipeline::runBytes(std::string_view file, const std::string
             break;
         }
         printer_.sendAll(c.bytes);
+      };
+      forEachCommand(file, [&](const Command &c, char letter) {
+        execute(c, letter);
+        // A last line without its line end would never reach the interpreter.
+        if (!c.terminated) printer_.sendAll("\r\n");
       });
       std::string name = haveFormat ? formatName : EmulatedPrinter::storedName(font.fontName, 10);
       printer_.printFormat(name);

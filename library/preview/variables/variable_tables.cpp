@@ -268,12 +268,14 @@ int VariableTables::setValue(VariableRef ref, std::string_view value, bool persi
     if (value.size() > static_cast<std::size_t>(t.first)) return kVariableTextTooLong;
     int index = static_cast<int>(t.third);
     if (index == kTime) {
-      // HHMM; 2400 is midnight at the end of the day, which is the next day's 00:00.
+      // HHMM, judged by the seconds it makes: minutes past 59 carry into the
+      // hour, and 86,400 (2400 or 2360) is midnight at the end of the day,
+      // which is the next day's 00:00.
       std::string_view hhmm = trimmed(value);
       if (hhmm.size() != 4 || !allDigits(hhmm)) return kVariableBadTime;
       int hour = digitsValue(hhmm.substr(0, 2)), minute = digitsValue(hhmm.substr(2, 2));
       int32_t seconds = hour * 3600 + minute * 60;
-      if (minute > 59 || (seconds > 86396 && seconds != Clock::kSecondsPerDay)) return kVariableBadTime;
+      if (seconds > 86396 && seconds != Clock::kSecondsPerDay) return kVariableBadTime;
       clock_.set(clock_.day(), seconds);
       v.text = hhmm;
     } else if (index == kDate) {

@@ -70,6 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Readers here show the raw pairs: control bytes and "$ % + /" are pairs too.
         DecodeCase{"code39_full_ascii_pairs", 8, "a$\x01%\x7F", 0, "+A/D$A/E%T", "Code39", "+A/D$A/E%T"},
         DecodeCase{"hibc_lower", 14, "a123bc", 0, "+A123BC", "Code39", "+A123BC"},
+        // "+A123BC" sums to 80; 80 modulo 43 is 37, the character ".".
+        DecodeCase{"hibc_check", 14, "a123bc", 1, "+A123BC.", "Code39", "+A123BC."},
         DecodeCase{"i2of5_even", 7, "12345678", 0, "12345678", "ITF", "12345678"},
         DecodeCase{"i2of5_odd", 7, "12345", 0, "012345", "ITF", "012345"},
         DecodeCase{"i2of5_check", 7, "1234567", 1, "12345670", "ITF", "12345670"},

@@ -56,6 +56,16 @@ TEST_F(PipelineTest, ResultCodesAndOutputs) {
       {"no command at all", "hello world", kPreviewNotCommandFile},
       {"network address", "\x1b" "07,0FNET\r\n\x1b" "07,0" + testing::lineBox(0, 0, 9, 9, 1, 1) + "\r\n\x1b" "07,0K\r\n",
        kPreviewOk},
+      {"last line without a line end", cmd("FNOEND") + cmd(testing::lineBox(0, 0, 9, 9, 1, 1)) + "\x1b" "0K",
+       kPreviewOk},
+      {"lines ended by CR alone", "\x1b" "0FCR\r\x1b" "0" + testing::lineBox(0, 0, 9, 9, 1, 1) + "\r\x1b" "0K\r",
+       kPreviewOk},
+      {"lower-case text field", cmd("FLOW") + "\x1b" "0t" + testing::textField("ARIAL", 30, 30, 20, 0, "Text").substr(1) +
+       "\r\n" + cmd("k"), kPreviewOk},
+      {"lower-case graphic download's block passes whole",
+       cmd("N") + cmd("gv" + padded("LOGO", 10) + "000400030" + num(4, 6)) + "xxxxx" +
+           format("AFTER", {testing::lineBox(0, 0, 9, 9, 1, 1)}),
+       kPreviewOk},
   };
   for (const Row &r : rows) {
     std::ofstream(picture) << "older picture";
@@ -200,6 +210,28 @@ TEST_F(PipelineTest, StateIsKeptWithoutReset) {
   EXPECT_TRUE(pipeline.canvas().dot(20, 20));
   // A reset starts from an empty store again.
   EXPECT_EQ(run(format("C", {"W" + padded("KEEP", 10) + "0020002001"}), true).code, kPreviewNothingPrinted);
+}
+
+TEST_F(PipelineTest, BuiltInFontThatCannotBeStoredEndsIn1060) {
+  // A graphic left in the store by an earlier call leaves too little room for the font.
+  struct Row {
+    const char *what;
+    std::size_t graphicBytes;
+  };
+  for (const Row r : {Row{"room for none of it", 635000}, Row{"room for part of it", 400000}}) {
+    const std::string g(r.graphicBytes, '\0');
+    const std::string gv = cmd("GV" + padded("FILL", 10) + "000400030" + num(static_cast<long>(g.size()) - 1, 6)) + g;
+    ASSERT_EQ(run(gv, false).code, kPreviewNothingPrinted) << r.what;
+    std::ofstream(picture) << "older picture";
+    PreviewResult res = run(format("TXT", {testing::textField("ANY", 20, 20, 24, 0, "Text"),
+                                           testing::lineBox(5, 5, 300, 100, 3, 0)}),
+                            false);
+    EXPECT_EQ(res.code, kPreviewNoFont) << r.what;
+    EXPECT_EQ(res.width, 0) << r.what;
+    EXPECT_EQ(res.area.bottom, 0) << r.what;
+    // Released so the next row starts from an empty store.
+    ASSERT_EQ(run(cmd("N"), true).code, kPreviewNothingPrinted);
+  }
 }
 
 TEST_F(PipelineTest, BadBlocksAndLongLinesEndInAResult) {

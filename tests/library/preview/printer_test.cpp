@@ -56,12 +56,22 @@ TEST_F(PrinterTest, ErrorCodesOfRefusedCommands) {
       {"font download inside a format", cmd("FONE") + cmd("AFONT      00000001") + cmd("K"), kErrNotInFormat},
       {"lower-case letters", cmd("k"), kErrUnknownCommand},
       {"no device digit", "\x1bZS\r\n", kErrUnknownCommand},
+      // Files that cannot be made: the payload is still taken, never read as commands.
+      {"format name that cannot be a file name", cmd("F-BAD"), kErrFormatCreate},
+      {"font name that cannot be a file name", cmd("A" + padded("-", 10) + "00" + num(4, 6)) + cmd("J"), kErrFontCreate},
+      {"download name that cannot be a file name", cmd("H" + padded("-", 15) + "9" + num(4, 6)) + cmd("J"),
+       kErrFileCreate},
+      {"format larger than the store", cmd("FBIG") + cmd("V" + padded("G", 10) + "000400030" + num(699999, 6)) +
+                                           std::string(700000, '#') + cmd("K"),
+       kErrFormatWrite},
   };
   for (const Row &r : rows) {
     printer.reset();
     push(r.bytes);
     EXPECT_EQ(printer.lastError(), r.error) << r.what;
   }
+  // A format that could not be written whole is not kept.
+  EXPECT_FALSE(files.exists("BIG", kFileFormat));
 }
 
 TEST_F(PrinterTest, AcceptedCommandsLeaveNoError) {
@@ -138,6 +148,15 @@ TEST_F(PrinterTest, DeletesAndInit) {
   push(cmd("DFF1"));
   EXPECT_EQ(printer.activeFormat(), "");  // a deleted active format is no longer active
 
+  // Deletes by kind: a font, a graphic, a file of a numbered type.
+  push(cmd("H" + padded("NOTES", 15) + "9" + num(1, 6)) + "\x1bx" + cmd("DAFN") + cmd("DVG1") + cmd("DH9NOTES"));
+  EXPECT_EQ(printer.lastError(), 0);
+  EXPECT_FALSE(files.exists("FN", kFileFont));
+  EXPECT_FALSE(files.exists("G1", kFileGraphic));
+  EXPECT_FALSE(files.exists("NOTES", 9));
+  push(gv);  // again, for the initialisation below to delete
+  ASSERT_TRUE(files.exists("G1", kFileGraphic));
+
   push(cmd("FF3") + cmd("K") + cmd("SF3") + cmd("CINIT"));
   EXPECT_TRUE(files.list(kFileFormat).empty());
   EXPECT_TRUE(files.list(kFileGraphic).empty());
@@ -156,8 +175,13 @@ TEST_F(PrinterTest, PauseResumeQuantityAndVariables) {
   EXPECT_EQ(printer.variables().integer("SYSSPEED1"), 300);
   push(cmd("DXSYSSPEED1"));
   EXPECT_EQ(printer.variables().integer("SYSSPEED1"), 50);
-  push(cmd("XSYSSPEED1 77") + cmd("CINEW"));
+  push(cmd("FNEWFMT") + cmd("K") + cmd("SNEWFMT") + cmd("CC") + cmd("XSYSSPEED1 77") + cmd("CINEW"));
   EXPECT_EQ(printer.variables().integer("SYSSPEED1"), 50);
+  // The print state and the active format start over; the stored format stays.
+  EXPECT_EQ(printer.activeFormat(), "");
+  EXPECT_FALSE(printer.paused());
+  EXPECT_EQ(printer.quantity(), 0);
+  EXPECT_TRUE(files.exists("NEWFMT", kFileFormat));
   EXPECT_EQ(printer.lastError(), 0);
   push(cmd("XSYSSPEED1 5000"));
   EXPECT_EQ(printer.lastError(), kVariableOutOfRange);

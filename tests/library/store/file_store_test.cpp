@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <numeric>
@@ -359,4 +360,75 @@ TEST(StoreBuiltinImage, MountsReadOnlyWithItsFiles) {
   char text[64] = {};
   EXPECT_GT(store.read(h, text, sizeof text - 1), 0);
   EXPECT_STREQ(text, "Read-only volume test file.\r\nSecond line.\r\n");
+  EXPECT_EQ(store.close(h), 0);
+
+  // The files the emulated printer reads from the built-in volume, and the
+  // shape of each: the plain burn tables are a comment line, then sections
+  // "$cont1" .. "$cont5" of "speed,value" lines in rising speed.
+  enum class Shape { Font, BurnTable, Scrambled, Parameters };
+  struct Row {
+    const char *name;
+    Shape shape;
+  };
+  const Row rows[] = {{"_ZELBARL", Shape::Font},          {"p0_burnint", Shape::BurnTable},
+                      {"p_burncnt", Shape::BurnTable},    {"p_burneco", Shape::BurnTable},
+                      {"p_bcong", Shape::Scrambled},      {"_INT_218", Shape::Parameters},
+                      {"P_INT_FAST", Shape::Parameters}};
+  for (const Row &r : rows) {
+    StoreFileInfo info;
+    ASSERT_EQ(store.findFirst(r.name, kAnyFileType, info), 0) << r.name;
+    EXPECT_EQ(info.volume, v) << r.name;
+    int file = store.open(r.name, OpenMode::kRead, info.type);
+    ASSERT_GE(file, 0) << r.name;
+    std::string bytes(static_cast<std::size_t>(info.size), '\0');
+    EXPECT_EQ(store.read(file, bytes.data(), static_cast<int64_t>(bytes.size())), static_cast<int64_t>(bytes.size()));
+    EXPECT_EQ(store.close(file), 0);
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < bytes.size();) {
+      std::size_t end = bytes.find('\n', at);
+      std::string line = bytes.substr(at, end == std::string::npos ? std::string::npos : end - at);
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (!line.empty()) lines.push_back(line);
+      at = end == std::string::npos ? bytes.size() : end + 1;
+    }
+    switch (r.shape) {
+      case Shape::Font:
+        EXPECT_EQ(info.type, kFontFileType);
+        EXPECT_GT(info.size, 1000u);
+        break;
+      case Shape::BurnTable: {
+        ASSERT_FALSE(lines.empty()) << r.name;
+        EXPECT_EQ(lines[0], "#These are % of the CONT1 burn") << r.name;
+        std::vector<std::string> sections;
+        long previousSpeed = -1;
+        for (std::size_t i = 1; i < lines.size(); ++i) {
+          if (lines[i][0] == '$') {
+            sections.push_back(lines[i]);
+            previousSpeed = -1;
+            continue;
+          }
+          long speed = -1, value = -1;
+          char tail = 0;
+          EXPECT_EQ(std::sscanf(lines[i].c_str(), "%ld,%ld%c", &speed, &value, &tail), 2) << r.name << ": " << lines[i];
+          EXPECT_GT(speed, previousSpeed) << r.name << ": " << lines[i];
+          EXPECT_FALSE(sections.empty()) << r.name << ": " << lines[i];
+          previousSpeed = speed;
+        }
+        EXPECT_EQ(sections, (std::vector<std::string>{"$cont1", "$cont2", "$cont3", "$cont4", "$cont5"})) << r.name;
+        break;
+      }
+      case Shape::Scrambled:
+        ASSERT_GE(lines.size(), 3u) << r.name;
+        EXPECT_EQ(lines[0], "ENCODED");
+        EXPECT_EQ(lines[1], "#VERSION 1, ALL PRINTERS");
+        break;
+      case Shape::Parameters:
+        EXPECT_FALSE(lines.empty()) << r.name;
+        break;
+    }
+  }
+  // A read beyond the image's end fails.
+  auto device = imageDevice(image);
+  std::vector<uint8_t> block(kStoreBlockSize);
+  EXPECT_LT(device.read(block.data(), image.size()), 0);
 }

@@ -158,10 +158,13 @@ TEST(VariableTables, SetAndReadBack) {
       {"PMAXHORIZ", "1001", 1084, "400"},
       {"SYSTIME", "0930", 0, "09:30"},
       {"SYSTIME", "2359", 0, "23:59"},
-      {"SYSTIME", "2360", 1079, "23:59"},
       {"SYSTIME", "2500", 1079, "23:59"},
+      {"SYSTIME", "2401", 1079, "23:59"},
       {"SYSTIME", "930", 1079, "23:59"},
       {"SYSTIME", "09:3", 1079, "23:59"},
+      {"SYSTIME", "1075", 0, "11:15"},  // minutes past 59 carry into the hour
+      {"SYSTIME", "2400", 0, "00:00"},  // midnight at the end of the day
+      {"SYSTIME", "2360", 0, "00:00"},
       {"SYSDATE", "29022000", 0, "29/02/2000"},
       {"SYSDATE", "29022001", 1080, "29/02/2000"},
       {"SYSDATE", "31042000", 1080, "29/02/2000"},
