@@ -491,10 +491,10 @@ void EmulatedPrinter::request(std::string_view cmd) {
       }
       break;
     case 'I':
-      for (auto specs : {systemVariableSpecs(), machineParameterSpecs()})
-        for (const VariableSpec &spec : specs) {
+      for (auto records : {systemVariableRecords(), machineParameterRecords()})
+        for (const VariableRecord &record : records) {
           std::string value;
-          if (variables_.read(spec.name, value) == 0) reply(std::string("X") + spec.name + " " + value);
+          if (variables_.read(record.name, value) == 0) reply(std::string("X") + record.name + " " + value);
         }
       break;
     case 'M':

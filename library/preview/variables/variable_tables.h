@@ -36,11 +36,6 @@ std::span<const VariableRecord> systemVariableRecords();
 std::span<const VariableRecord> formatParameterRecords();
 std::span<const VariableRecord> machineParameterRecords();
 
-// Earlier names of the three above, kept while callers move to the new ones.
-using VariableSpec = VariableRecord;
-inline std::span<const VariableRecord> systemVariableSpecs() { return systemVariableRecords(); }
-inline std::span<const VariableRecord> machineParameterSpecs() { return machineParameterRecords(); }
-
 enum VariableError : int {
   kVariableOk = 0,
   kVariableUnknownName = 1026,
