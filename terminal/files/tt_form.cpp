@@ -126,6 +126,10 @@ private:
     {
         if (failed_)
             return false;
+        // An empty start or end code, or a record without data, has nothing
+        // to send; the serial link would take it as a write that failed.
+        if (text.isEmpty())
+            return true;
         if (!c_.link->sendString(text))
             failed_ = true;
         return !failed_;

@@ -126,8 +126,13 @@ private:
 
 TEST_F(SettingsDialog, ModelClicksSetTheFraming) {
     CGen g;
+    g.DeviceName = "ZL_218M";
+    g.MiddleCode2 = "7";
     CommSettings d(g);
     d.show();
+    // Showing the stored model keeps the stored framing.
+    EXPECT_EQ(child<QListWidget>(d, "ListAllPrinters")->currentItem()->text(), QStringLiteral("ZL_218M"));
+    EXPECT_EQ(child<QLineEdit>(d, "MiddleCode2")->text(), QStringLiteral("7"));
     clickModel(d, "ZL_218M");
     EXPECT_TRUE(child<QCheckBox>(d, "CheckNetwork")->isChecked());
     EXPECT_EQ(child<QLineEdit>(d, "MiddleCode1")->text(), QStringLiteral(","));
@@ -138,6 +143,15 @@ TEST_F(SettingsDialog, ModelClicksSetTheFraming) {
     EXPECT_EQ(child<QLineEdit>(d, "MiddleCode2")->text(), QString());
     EXPECT_EQ(child<QLineEdit>(d, "StartCode1")->text(), QStringLiteral("<ESC>"));
     EXPECT_EQ(child<QLineEdit>(d, "EndCode1")->text(), QStringLiteral("<CR><LF>"));
+    // A model chosen with the keyboard frames the commands the same way.
+    auto *list = child<QListWidget>(d, "ListAllPrinters");
+    list->setFocus();
+    list->setCurrentRow(0);
+    EXPECT_TRUE(child<QCheckBox>(d, "CheckNetwork")->isChecked());
+    QTest::keyClick(list, Qt::Key_End);
+    EXPECT_EQ(list->currentItem()->text(), QStringLiteral("Other Printer"));
+    EXPECT_FALSE(child<QCheckBox>(d, "CheckNetwork")->isChecked());
+    EXPECT_EQ(child<QLineEdit>(d, "MiddleCode2")->text(), QString());
     // The network box alone sets the first middle code.
     showPageOf(child<QCheckBox>(d, "CheckNetwork"));
     QTest::mouseClick(child<QCheckBox>(d, "CheckNetwork"), Qt::LeftButton);

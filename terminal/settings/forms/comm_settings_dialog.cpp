@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QSignalBlocker>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -178,6 +179,9 @@ QWidget *CommSettings::buildFramingPage() {
     listAllPrinters_->setMinimumWidth(listAllPrinters_->fontMetrics().horizontalAdvance("ZL_QUILLMATIC9174") + 40);
     pv->addWidget(listAllPrinters_);
     connect(listAllPrinters_, &QListWidget::itemClicked, this, &CommSettings::ListAllPrinters_Click);
+    // A model chosen with the keyboard frames the commands as a click does.
+    connect(listAllPrinters_, &QListWidget::itemSelectionChanged, this,
+            &CommSettings::ListAllPrinters_Click);
     h->addWidget(printer, 2);
 
     auto *codes = named(new QGroupBox(page), "FrameCodes");
@@ -338,6 +342,8 @@ CommSettingsFields CommSettings::fields() const {
 }
 
 void CommSettings::setFields(const CommSettingsFields &f) {
+    // Showing the stored model must keep the stored framing.
+    const QSignalBlocker quiet(listAllPrinters_);
     listAllPrinters_->clearSelection();
     listAllPrinters_->setCurrentRow(-1);
     if (f.model >= 0) listAllPrinters_->setCurrentRow(f.model);

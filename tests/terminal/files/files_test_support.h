@@ -28,7 +28,8 @@ public:
     }
     bool sendString(const QString &text) override
     {
-        if (failAfter >= 0 && int(writes.size()) >= failAfter)
+        // As the serial link: nothing written is a failed write.
+        if (text.isEmpty() || (failAfter >= 0 && int(writes.size()) >= failAfter))
             return false;
         writes.push_back(text.toLatin1());
         return true;

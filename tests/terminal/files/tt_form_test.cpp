@@ -249,16 +249,50 @@ TEST_F(TTForm, BarcodeRecords)
         {"kind 2: a NUL byte survives the conversion", head2 + B("A\0B\\CC", 6),
          B("A\0B\x8f", 4)},
         {"kind 2: \\0 after the conversion", head2 + B("\\0\\FN1"), B("\0\x7f", 2)},
+        // Nothing to send is not a failed send: the rest of the file goes on.
+        {"a header without data", head5, QByteArray()},
     };
     for (const auto &c : cases) {
         link.writes.clear();
-        run(c.line + "\r\n");
-        ASSERT_EQ(link.writes.size(), 3u) << c.name;
-        EXPECT_EQ(link.writes[0], B("\x1b" "07,") + c.line.left(22)) << c.name;
-        EXPECT_EQ(link.writes[1], c.data) << c.name;
-        EXPECT_EQ(link.writes[2], B("\r\n")) << c.name;
+        const TTFormResult r = run(c.line + "\r\nZS\r\n");
+        EXPECT_TRUE(r.completed) << c.name;
+        std::vector<QByteArray> expected{B("\x1b" "07,") + c.line.left(22)};
+        if (!c.data.isEmpty())
+            expected.push_back(c.data);
+        expected.push_back(B("\r\n"));
+        expected.push_back(B("\x1b" "07,ZS\r\n"));
+        EXPECT_EQ(link.writes, expected) << c.name;
     }
     EXPECT_EQ(library.code128Calls.size(), 3u);
+}
+
+TEST_F(TTForm, EmptyStartOrEndCodeSendsNothingForItAndGoesOn)
+{
+    put(QStringLiteral("arial.TTF"), QByteArray(12, 'f'));
+    const QByteArray head = B("0B05HEADER-OF-22-CHARS");
+    const struct {
+        const char *name;
+        QString before1, after1;
+        std::vector<QByteArray> writes;
+    } cases[] = {
+        {"no end code", QStringLiteral("<ESC>"), QString(),
+         {B("\x1b" "07,0AARIAL12345TT000012"), B("\x1b"), QByteArray(12, 'f'),
+          B("\x1b" "07,") + head, B("DATA"), B("\x1b" "07,ZS")}},
+        {"no start code", QString(), QStringLiteral("<CR>"),
+         {B(",0AARIAL12345TT000012\r"), QByteArray(12, 'f'), B(",") + head, B("DATA"), B("\r"),
+          B(",ZS\r")}},
+    };
+    for (const auto &c : cases) {
+        link.writes.clear();
+        codes.before1 = c.before1;
+        codes.after1 = c.after1;
+        const TTFormResult r =
+            run(B("REM font arial.ttf\r\n0AARIAL12345TT\r\n") + head + B("DATA\r\nZS\r\n"));
+        EXPECT_TRUE(r.completed) << c.name;
+        EXPECT_FALSE(r.linkFailed) << c.name;
+        EXPECT_EQ(link.writes, c.writes) << c.name;
+        EXPECT_TRUE(dialogs.lines.isEmpty()) << c.name;
+    }
 }
 
 TEST_F(TTForm, StopEndsAfterTheCurrentLine)
