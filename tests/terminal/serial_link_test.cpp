@@ -251,8 +251,9 @@ TEST_F(SerialLink, ReplyEndRules)
         const qint64 ms = timed([&] { length = Serial_SendAndReceive("ZS\r\n", row.flags); });
         EXPECT_EQ(commSerial().Serial_Reply, row.reply) << row.flags;
         EXPECT_EQ(length, row.reply.size()) << row.flags;
-        if (row.endsEarly)
+        if (row.endsEarly) {
             EXPECT_LT(ms, 3900) << row.flags;
+        }
         else
             EXPECT_GE(ms, 3900) << row.flags;
         EXPECT_TRUE(printer.waitReceived(sentBefore + 4));

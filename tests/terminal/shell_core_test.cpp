@@ -176,8 +176,9 @@ TEST_F(ShellCore, CodePageConversions) {
     for (const auto &c : cases) {
         const QString text = QString::fromUtf8(c.utf8);
         EXPECT_EQ(ToCodePage(text, c.charset), c.bytes) << c.utf8;
-        if (c.bytes.find('?') == std::string::npos)
+        if (c.bytes.find('?') == std::string::npos) {
             EXPECT_EQ(FromCodePage(c.bytes, c.charset), text) << c.utf8;
+        }
     }
 }
 

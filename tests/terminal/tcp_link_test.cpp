@@ -178,8 +178,9 @@ TEST_F(TcpLink, ReplyEndRules)
         printer.run({{2, 20, row.send}});
         qint64 ms = timed([&] { AllDevices_SendAndReceive("ZS", row.flags); });
         EXPECT_EQ(AllDevices_Reply(), row.reply) << row.flags;
-        if (row.endsEarly)
+        if (row.endsEarly) {
             EXPECT_LT(ms, 3900) << row.flags;
+        }
         else
             EXPECT_GE(ms, 3900) << row.flags;
         AllDevices_Close();

@@ -42,8 +42,8 @@ TEST_P(LinearDecode, DecoderReadsTheDataBack) {
   ASSERT_EQ(drawBarcodeField(canvas, linearRecord(c.type, c.data, 2, 3, c.check), BarcodeContext{}), 0);
   std::string path = t::tempPath(std::string(c.name) + ".bmp");
   ASSERT_TRUE(t::writeCanvasBmp(canvas, path));
-  if (!c.zbarExpected.empty()) EXPECT_EQ(t::zbarRead(path, c.zbarOptions), c.zbarExpected) << "zbar";
-  if (c.zxingFormat) EXPECT_EQ(t::zxingRead(path, c.zxingFormat), c.zxingExpected) << "ZXing";
+  if (!c.zbarExpected.empty()) { EXPECT_EQ(t::zbarRead(path, c.zbarOptions), c.zbarExpected) << "zbar"; }
+  if (c.zxingFormat) { EXPECT_EQ(t::zxingRead(path, c.zxingFormat), c.zxingExpected) << "ZXing"; }
 }
 
 const std::string kFnc1(1, '\x7F');

@@ -62,7 +62,7 @@ class FieldErrors : public ::testing::TestWithParam<ErrorCase> {};
 TEST_P(FieldErrors, RecordsTheErrorAndDrawsNothing) {
   Canvas canvas;
   EXPECT_EQ(drawBarcodeField(canvas, GetParam().record, BarcodeContext{}), GetParam().expected);
-  if (GetParam().expected != 0) EXPECT_TRUE(blank(canvas));
+  if (GetParam().expected != 0) { EXPECT_TRUE(blank(canvas)); }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -129,9 +129,9 @@ TEST_F(PipelineTest, SecondTextKindAlignsOnItsPosition) {
                                          "0640030020000" + "ALIGNED TEXT"}));
     ASSERT_EQ(res.code, kPreviewOk) << alignment << " " << pipeline.printer().lastError();
     const int left = res.area.left * 16, right = res.area.right * 16 + 16;
-    if (alignment == 0) EXPECT_GE(left, 640);
-    if (alignment == 1) EXPECT_NEAR((left + right) / 2, 640, 24);
-    if (alignment == 2) EXPECT_LE(right, 640 + 16);
+    if (alignment == 0) { EXPECT_GE(left, 640); }
+    if (alignment == 1) { EXPECT_NEAR((left + right) / 2, 640, 24); }
+    if (alignment == 2) { EXPECT_LE(right, 640 + 16); }
   }
   // Reverse: a black box around white text.
   ASSERT_EQ(run(format("Y", {"Y01" + padded("ANY", 10) + "0640030020000" + "X"})).code, kPreviewOk);

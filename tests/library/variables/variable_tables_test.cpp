@@ -120,7 +120,7 @@ TEST(VariableTables, MatchTheTablesAsData) {
       ASSERT_EQ(vars.read(row.name, text), 0);
       if (row.name == "SYSTIME" || row.name == "SYSDATE") continue;  // read from the clock
       if (row.kind == "text") {
-        if (row.name == "SYSIPMAC" || row.name == "SYSIPTEST") EXPECT_EQ(text, " ");
+        if (row.name == "SYSIPMAC" || row.name == "SYSIPTEST") { EXPECT_EQ(text, " "); }
         else EXPECT_EQ(text, unescape(row.defaultValue));
       } else if (row.kind == "integer") {
         EXPECT_EQ(text, row.defaultValue);

@@ -73,8 +73,9 @@ TEST(CommandText, SpecialCharacter)
                  {"256", -1}, {"0000", -1}, {"-1", -1}, {"", -1},   {"abc", -1}};
     for (const auto &c : cases) {
         const auto ch = SpecialCharacter(QString::fromLatin1(c.typed));
-        if (c.code < 0)
+        if (c.code < 0) {
             EXPECT_FALSE(ch.has_value()) << c.typed;
+        }
         else
             EXPECT_EQ(ch.value_or(QChar(0xFFFF)).unicode(), c.code) << c.typed;
     }

@@ -121,8 +121,9 @@ TEST_F(TTForm, LongFilesGoOutInFewWritesWithoutSplittingLines)
     for (std::size_t i = 0; i < link.writes.size(); ++i) {
         all += link.writes[i];
         EXPECT_TRUE(link.writes[i].endsWith("\r\n"));
-        if (i + 1 < link.writes.size())
+        if (i + 1 < link.writes.size()) {
             EXPECT_GT(link.writes[i].size(), kPendingLimit);
+        }
     }
     EXPECT_LT(link.writes.size(), 12u);
     EXPECT_EQ(all.count('\x1b'), 500);
@@ -190,8 +191,9 @@ TEST_F(TTForm, MissingFontOrGraphicIsShownAndTheRestGoesOut)
         EXPECT_TRUE(r.completed) << c.name;
         EXPECT_EQ(link.writes, std::vector<QByteArray>{B("\x1b" "07,ZS\r\n")}) << c.name;
         ASSERT_EQ(dialogs.lines.size(), 2) << c.name;
-        if (c.message)
+        if (c.message) {
             EXPECT_TRUE(dialogs.lines.join('|').contains(QLatin1String(c.message))) << c.name;
+        }
     }
 }
 
