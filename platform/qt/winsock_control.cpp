@@ -207,6 +207,9 @@ bool WinsockControl::SendData(const QByteArray &data)
     }
     if (socket->write(data) != data.size())
         return raise(errorNumber(socket->error()), socket->errorString());
+    // Hand the bytes to the OS now rather than on a later turn of the event
+    // loop: when it takes them all, the completion is known at once.
+    socket->flush();
     return true;
 }
 

@@ -264,35 +264,34 @@ void TcpIp_TakeReception()
 bool TcpIp_SendData(const QString &text)
 {
     CommTcpIpState &s = commTcpIp();
-    bool sent = false;
+    // A piece waits for the send-complete event of the one before it; the
+    // flag is checked before any wait, as the completion usually came with
+    // the write itself.
     bool firstTurn = true;
-    do {
-        // A piece waits for the send-complete event of the one before it.
-        if (firstTurn || s.TcpIp_ReadyToSend)
+    while (!s.TcpIp_ReadyToSend) {
+        if (firstTurn)
             EventWait::processEvents();
         else
             EventWait::sleep(kLongestSleepMs);
         firstTurn = false;
-        if (s.TcpIp_ReadyToSend) {
-            s.TcpIp_ReadyToSend = false;
-            if (!s.TcpIp_ClientWinsock || !s.TcpIp_ClientWinsock->SendData(textToBytes(text))) {
-                notePendingError(s.TcpIp_ClientWinsock);
-                s.TcpIp_ReadyToSend = true;
-                return false;
-            }
-            EventWait::processEvents();
-            sent = true;
-        }
-        EventWait::processEvents();
+        if (s.TcpIp_ReadyToSend)
+            break;
         if (WaitCancelled())
             return false;
         // No completion will come on a connection that is gone.
-        if (!sent && !clientConnected()) {
+        if (!clientConnected()) {
             s.TcpIp_ReadyToSend = true;
             return false;
         }
-    } while (!sent);
-    return true;
+    }
+    s.TcpIp_ReadyToSend = false;
+    if (!s.TcpIp_ClientWinsock || !s.TcpIp_ClientWinsock->SendData(textToBytes(text))) {
+        notePendingError(s.TcpIp_ClientWinsock);
+        s.TcpIp_ReadyToSend = true;
+        return false;
+    }
+    EventWait::processEvents();
+    return !WaitCancelled();
 }
 
 bool TcpIp_WaitConnected(bool flush, int16_t seconds)
@@ -396,7 +395,9 @@ bool TcpIp_SendString(const QString &text)
     }
     TcpIp_ResetReception();
     const bool sent = TcpIp_SendData(text);
-    EventWait::processEvents();
+    // A piece sent has just let the events run; a refused one has not.
+    if (!sent)
+        EventWait::processEvents();
     const int state = s.TcpIp_ClientWinsock ? s.TcpIp_ClientWinsock->State() : 0;
     if (reportPending(1800, QString::number(state)))
         return false;
