@@ -59,7 +59,8 @@ public:
             const char16_t *stop =
                 std::find_if(d + pos, d + n, [](char16_t c) { return c == u'\r' || c == u'\n'; });
             const qsizetype end = stop - d;
-            const QString line = text_.mid(pos, end - pos);
+            // A view: most lines are only copied into the batch.
+            const QStringView line(d + pos, end - pos);
             pos = end + 1;
             if (end < n && d[end] == u'\r' && pos < n && d[pos] == u'\n')
                 ++pos;
@@ -83,42 +84,45 @@ public:
     }
 
 private:
-    void handle(const QString &line)
+    void handle(QStringView line)
     {
         if (line.isEmpty())
             return;
         if (line.startsWith(QLatin1String("REM"), Qt::CaseInsensitive)) {
-            currentFile_ = CommentFileName(line);
+            currentFile_ = CommentFileName(line.toString());
             return;
         }
         if (!line.startsWith(QLatin1Char('0'))) {
             appendFramed(line);
         } else if (line.startsWith(QLatin1String("0A"))) {
             flush();
-            sendFont(line);
+            sendFont(line.toString());
         } else if (line.startsWith(QLatin1String("0B"))) {
             flush();
-            sendBarcode(line);
+            sendBarcode(line.toString());
         } else if (line.startsWith(QLatin1String("0V"))) {
             flush();
-            sendGraphic(QStringLiteral("V"), line.mid(2, 10));
+            sendGraphic(QStringLiteral("V"), line.mid(2, 10).toString());
         } else if (line.startsWith(QLatin1String("0GV"))) {
             flush();
-            sendGraphic(QStringLiteral("GV"), line.mid(3, 10));
+            sendGraphic(QStringLiteral("GV"), line.mid(3, 10).toString());
         } else if (line.startsWith(QLatin1String("0G"))) {
             appendFramed(line);
         } else if (line.size() >= 2) {
-            sendRaw(line);
+            sendRaw(line.toString());
         }
     }
 
-    void appendFramed(const QString &line)
+    void appendFramed(QStringView line)
     {
         if (line.size() < 2 || line.startsWith(QLatin1Char('\r')))
             return;
         pending_ += lineHead_;
         // Most lines hold no token at all.
-        pending_ += line.contains(QLatin1Char('<')) ? TranslateTokens(line) : line;
+        if (line.contains(QLatin1Char('<')))
+            pending_ += TranslateTokens(line.toString());
+        else
+            pending_ += line;
         pending_ += lineEnd_;
     }
 
@@ -139,9 +143,10 @@ private:
     {
         if (pending_.isEmpty())
             return;
-        const QString out = pending_;
-        pending_.clear();
-        send(out);
+        // Sent from the batch itself, then emptied keeping its room for the
+        // next one.
+        send(pending_);
+        pending_.resize(0);
     }
 
     // Start code, network number (only behind a start code) and middle.
