@@ -261,7 +261,9 @@ void TcpIp_TakeReception()
     s.TcpIp_Buffer.clear();
 }
 
-bool TcpIp_SendData(const QString &text)
+namespace {
+
+bool sendBytes(const QByteArray &bytes)
 {
     CommTcpIpState &s = commTcpIp();
     // A piece waits for the send-complete event of the one before it; the
@@ -285,7 +287,7 @@ bool TcpIp_SendData(const QString &text)
         }
     }
     s.TcpIp_ReadyToSend = false;
-    if (!s.TcpIp_ClientWinsock || !s.TcpIp_ClientWinsock->SendData(textToBytes(text))) {
+    if (!s.TcpIp_ClientWinsock || !s.TcpIp_ClientWinsock->SendData(bytes)) {
         notePendingError(s.TcpIp_ClientWinsock);
         s.TcpIp_ReadyToSend = true;
         return false;
@@ -293,6 +295,10 @@ bool TcpIp_SendData(const QString &text)
     EventWait::processEvents();
     return !WaitCancelled();
 }
+
+}  // namespace
+
+bool TcpIp_SendData(const QString &text) { return sendBytes(textToBytes(text)); }
 
 bool TcpIp_WaitConnected(bool flush, int16_t seconds)
 {
@@ -478,13 +484,13 @@ void TcpIp_SendFile(const QString &fileName)
             break;
         }
         // A lost connection or a cancel ends the file, not just the piece.
-        if (!TcpIp_SendData(bytesToText(piece))) {
+        if (!sendBytes(piece)) {
             if (s.pendingError.isEmpty() && !WaitCancelled())
                 s.pendingError = clientName();
             break;
         }
         reportSendProgress(file.pos(), file.size());
-        EventWait::processEvents();
+        // The piece sent has just let the events run.
         if (waitFlags().StopToSendGlobal)
             break;
     }
