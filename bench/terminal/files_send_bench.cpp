@@ -26,6 +26,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -243,6 +244,37 @@ void BM_PlainWriteTcp(benchmark::State &state)
     report(state, bytes.size());
 }
 
+// The same bytes in writes of about one interpreter batch each: the floor a
+// link that writes each batch at once cannot go under.
+void BM_PlainWriteTcpInBatches(benchmark::State &state)
+{
+    constexpr qsizetype kBatch = 1060;
+    const QByteArray &bytes = command().wire;
+    for (auto _ : state) {
+        Listener listener;
+        const int out = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(listener.port);
+        ::connect(out, reinterpret_cast<sockaddr *>(&a), sizeof a);
+        const int in = ::accept(listener.fd, nullptr, nullptr);
+        {
+            Drain drain(in, bytes.size());
+            for (qsizetype at = 0; at < bytes.size();) {
+                const size_t piece = size_t(std::min(kBatch, bytes.size() - at));
+                const ssize_t n = ::write(out, bytes.constData() + at, piece);
+                if (n <= 0)
+                    break;
+                at += n;
+            }
+        }
+        ::close(out);
+        ::close(in);
+    }
+    report(state, bytes.size());
+}
+
 void BM_TTFormOverPty(benchmark::State &state)
 {
     Pty pty;
@@ -311,6 +343,7 @@ void BM_PlainWritePty(benchmark::State &state)
 }
 
 BENCHMARK(BM_PlainWriteTcp)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlainWriteTcpInBatches)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TTFormOverTcp)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_UnchangedOverTcp)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TTFormInterpreterOnly)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
