@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <initializer_list>
 
 #include "files/command_text.h"
 #include "files/file_library.h"
@@ -117,13 +118,27 @@ private:
     {
         if (line.size() < 2 || line.startsWith(QLatin1Char('\r')))
             return;
-        pending_ += lineHead_;
         // Most lines hold no token at all.
         if (line.contains(QLatin1Char('<')))
-            pending_ += TranslateTokens(line.toString());
+            appendToBatch({lineHead_, TranslateTokens(line.toString()), lineEnd_});
         else
-            pending_ += line;
-        pending_ += lineEnd_;
+            appendToBatch({lineHead_, line, lineEnd_});
+    }
+
+    // One growth and plain copies per line: the batch takes every line of
+    // the file.
+    void appendToBatch(std::initializer_list<QStringView> parts)
+    {
+        qsizetype total = 0;
+        for (QStringView part : parts)
+            total += part.size();
+        const qsizetype at = pending_.size();
+        pending_.resize(at + total);
+        QChar *out = pending_.data() + at;
+        for (QStringView part : parts) {
+            std::copy(part.begin(), part.end(), out);
+            out += part.size();
+        }
     }
 
     bool send(const QString &text)
