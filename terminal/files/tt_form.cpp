@@ -89,7 +89,10 @@ private:
     {
         if (line.isEmpty())
             return;
-        if (line.startsWith(QLatin1String("REM"), Qt::CaseInsensitive)) {
+        // The first letter rules out a comment for nearly every line cheaply.
+        const QChar first = line.front();
+        if ((first == u'R' || first == u'r') &&
+            line.startsWith(QLatin1String("REM"), Qt::CaseInsensitive)) {
             currentFile_ = CommentFileName(line.toString());
             return;
         }
