@@ -38,6 +38,25 @@ QString errorCodeText(int32_t code)
     return languageText(1803);
 }
 
+}  // namespace
+
+void Serial_PrepareDCB(platform::DCB &dcb, const ClassSerialHigh &port, const ClassGeneralComm &general)
+{
+    using platform::BYTE;
+    dcb.BaudRate = static_cast<platform::DWORD>(port.Speed);
+    dcb.ByteSize = static_cast<BYTE>(general.DataBits);
+    dcb.StopBits = static_cast<BYTE>(general.PrepareDCB_StopBit());
+    dcb.Parity = static_cast<BYTE>(general.PrepareDCB_Parity());
+    BYTE a = dcb.flagByteA();
+    BYTE b = dcb.flagByteB();
+    general.PrepareDCB_FlowControl(a, b);
+    dcb.setFlagBytes(a, b);
+    dcb.XonLim = 80;
+    dcb.XoffLim = 200;
+}
+
+namespace {
+
 bool configureFailed(HANDLE h, const char *call)
 {
     showTextAndDetail(1812, QString::fromLatin1(call));
@@ -52,16 +71,7 @@ bool configurePort(HANDLE h, const ClassSerialHigh &port, const ClassGeneralComm
     DCB dcb;
     if (!GetCommState(h, &dcb))
         return configureFailed(h, "GetCommState");
-    dcb.BaudRate = static_cast<DWORD>(port.Speed);
-    dcb.ByteSize = static_cast<BYTE>(general.DataBits);
-    dcb.StopBits = static_cast<BYTE>(general.PrepareDCB_StopBit());
-    dcb.Parity = static_cast<BYTE>(general.PrepareDCB_Parity());
-    BYTE a = dcb.flagByteA();
-    BYTE b = dcb.flagByteB();
-    general.PrepareDCB_FlowControl(a, b);
-    dcb.setFlagBytes(a, b);
-    dcb.XonLim = 80;
-    dcb.XoffLim = 200;
+    Serial_PrepareDCB(dcb, port, general);
     if (!SetCommState(h, &dcb))
         return configureFailed(h, "SetCommState");
     commSerial().Serial_Port->Speed = static_cast<int32_t>(dcb.BaudRate);

@@ -64,6 +64,10 @@ struct SerialWait {
 };
 void collectSerialReply(const SerialWait &wait, QString &reply);
 
+// The line settings (speed, data bits, stop bits, parity, flow control, XON/XOFF
+// limits) that both the link and the main window's one-shot exchange configure.
+void Serial_PrepareDCB(platform::DCB &dcb, const ClassSerialHigh &port, const ClassGeneralComm &general);
+
 // Each byte becomes the character of the same code, and back.
 QString bytesToText(const QByteArray &bytes);
 QByteArray textToBytes(QStringView text);

@@ -44,16 +44,7 @@ bool configure(HANDLE h, const ClassSerialHigh &serial, const ClassGeneralComm &
     DCB dcb;
     if (!GetCommState(h, &dcb))
         return stepFailed(h, "GetCommState", view);
-    dcb.BaudRate = static_cast<DWORD>(serial.Speed);
-    dcb.ByteSize = static_cast<BYTE>(general.DataBits);
-    dcb.StopBits = static_cast<BYTE>(general.PrepareDCB_StopBit());
-    dcb.Parity = static_cast<BYTE>(general.PrepareDCB_Parity());
-    BYTE a = dcb.flagByteA();
-    BYTE b = dcb.flagByteB();
-    general.PrepareDCB_FlowControl(a, b);
-    dcb.setFlagBytes(a, b);
-    dcb.XonLim = 80;
-    dcb.XoffLim = 200;
+    Serial_PrepareDCB(dcb, serial, general);
     if (!SetCommState(h, &dcb))
         return stepFailed(h, "SetCommState", view);
     COMMTIMEOUTS t;
