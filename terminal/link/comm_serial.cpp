@@ -7,6 +7,7 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QSocketNotifier>
 
 #include <memory>
@@ -355,33 +356,25 @@ void Serial_SendFile(const QString &fileName)
         showTexts(1806, 1812);
         return;
     }
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        reportError(400, {}, 0, file.errorString() + QStringLiteral(": ") + fileName);
-        return;
-    }
-    while (!file.atEnd()) {
-        const QByteArray piece = file.read(kSerialFilePiece);
-        if (piece.isEmpty()) {
-            s.pendingError = file.errorString();
-            break;
-        }
+    const qint64 size = QFileInfo(fileName).size();
+    const bool opened = SendFileInPieces(fileName, kSerialFilePiece, s.pendingError,
+                                         [&](const QByteArray &piece, qint64 offset) {
         const int32_t written = writeBytes(piece.constData(), static_cast<int32_t>(piece.size()));
         if (written > 0)
-            reportSendProgress(file.pos() - piece.size() + written, file.size());
+            reportSendProgress(offset + written, size);
         // A port that takes nothing more would otherwise cost a write time-out per piece.
         if (written != piece.size()) {
             if (s.pendingError.isEmpty())
                 s.pendingError = QString::fromStdString(describeError(ERROR_SEM_TIMEOUT));
-            break;
+            return false;
         }
         EventWait::processEvents();
-        if (waitFlags().StopToSendGlobal)
-            break;
-    }
+        return true;
+    });
+    if (!opened)
+        return;
     setStopToSend(true);
     reportPendingError(1800, {});
-    file.close();
 }
 
 void Serial_ReleaseSettings()

@@ -7,6 +7,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -472,30 +473,21 @@ void TcpIp_SendFile(const QString &fileName)
         showTexts(1806, 1812);
         return;
     }
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        reportError(400, {}, 0, file.errorString() + QStringLiteral(": ") + fileName);
-        return;
-    }
-    while (!file.atEnd()) {
-        const QByteArray piece = file.read(kTcpIpFilePiece);
-        if (piece.isEmpty()) {
-            s.pendingError = file.errorString();
-            break;
-        }
+    const qint64 size = QFileInfo(fileName).size();
+    const bool opened = SendFileInPieces(fileName, kTcpIpFilePiece, s.pendingError,
+                                         [&](const QByteArray &piece, qint64 offset) {
         // A lost connection or a cancel ends the file, not just the piece.
         if (!sendBytes(piece)) {
             if (s.pendingError.isEmpty() && !WaitCancelled())
                 s.pendingError = clientName();
-            break;
+            return false;
         }
-        reportSendProgress(file.pos(), file.size());
         // The piece sent has just let the events run.
-        if (waitFlags().StopToSendGlobal)
-            break;
-    }
-    reportPending(1800, {});
-    file.close();
+        reportSendProgress(offset + piece.size(), size);
+        return true;
+    });
+    if (opened)
+        reportPending(1800, {});
 }
 
 void TcpIp_Close() { TcpIp_CloseClient(); }

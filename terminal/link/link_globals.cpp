@@ -2,6 +2,9 @@
 
 #include "link/event_wait.h"
 
+#include <QByteArray>
+#include <QFile>
+
 #include <cstdio>
 
 int32_t GlobErrorCode = 0;
@@ -35,6 +38,27 @@ void reportSendProgress(qint64 sent, qint64 total)
 {
     if (progressSlot())
         progressSlot()(sent, total);
+}
+
+bool SendFileInPieces(const QString &fileName, qint64 pieceSize, QString &pendingError,
+                      const SendPiece &sendPiece)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        reportError(400, {}, 0, file.errorString() + QStringLiteral(": ") + fileName);
+        return false;
+    }
+    while (!file.atEnd()) {
+        const qint64 offset = file.pos();
+        const QByteArray piece = file.read(pieceSize);
+        if (piece.isEmpty()) {
+            pendingError = file.errorString();
+            break;
+        }
+        if (!sendPiece(piece, offset) || waitFlags().StopToSendGlobal)
+            break;
+    }
+    return true;
 }
 
 void setTextLookup(TextLookup lookup) { lookupSlot() = std::move(lookup); }

@@ -66,4 +66,13 @@ using SendProgress = std::function<void(qint64 sent, qint64 total)>;
 void setSendProgress(SendProgress progress);
 void reportSendProgress(qint64 sent, qint64 total);
 
+// Reads a file in pieces of `pieceSize` bytes and hands each to `sendPiece`
+// (with the file offset of its first byte) until the file ends, a piece is
+// not taken (sendPiece returns false) or the operator stops the send. A read
+// failure lands in `pendingError`. Returns false, after the "file cannot be
+// opened" message, when the file cannot be opened.
+using SendPiece = std::function<bool(const QByteArray &piece, qint64 offset)>;
+bool SendFileInPieces(const QString &fileName, qint64 pieceSize, QString &pendingError,
+                      const SendPiece &sendPiece);
+
 }  // namespace links
