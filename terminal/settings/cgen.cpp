@@ -161,8 +161,8 @@ void CGen::DefaultValues() {
     TcpIpPortNumberClient = std::to_string(links::ClassTcpIp::kDefaultPort);
     TcpIpAdress = defaultTcpAddress();
     NumPort = "1";
-    GLB_FileToPrint = JoinPath(ProgramFolder(), kDefaultFileToPrint);
-    GLB_FileSaveSettings = JoinPath(ProgramFolder(), kSettingsFileName);
+    GLB_FileToPrint = JoinPath(UserFilesFolder(), kDefaultFileToPrint);
+    GLB_FileSaveSettings = InUserFilesFolder(kSettingsFileName);
     // Browsing starts in the user's home; there is a single root to choose.
     DefaultDirectory = homeFolder();
     DefaultDrive = "/";

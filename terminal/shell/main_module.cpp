@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include <platform/serial.h>
+
 #include "labelsoftware/label_software.h"
 #include "shell/app_info.h"
 #include "shell/language_texts.h"
@@ -45,7 +47,10 @@ void EnterProgramFolder() {
     // Should this fail, relative names still resolve: each is joined with
     // the folder.
     [[maybe_unused]] const int changed = ::chdir(folder.c_str());
-    MainModule().buttonFilePath = JoinPath(folder, kButtonFileName);
+    MainModule().buttonFilePath = InUserFilesFolder(kButtonFileName);
+    // The serial port map shares that file; the platform layer looks beside
+    // the executable unless told otherwise.
+    if (UserFilesFolder() != folder) platform::setSerialPortsFile(MainModule().buttonFilePath);
 }
 
 std::string LabelSoftwareVersionText() {

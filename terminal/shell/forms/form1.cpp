@@ -586,7 +586,7 @@ void Form1::SendToFile_Click() { WriteReplyFile(fullFileName_->text(), replyText
 
 void Form1::DisplayCustomizedButtons() {
     frameCustomized_->setTitle(Tr(2554));
-    const auto buttons = ReadCustomizedButtons(InProgramFolder(kButtonFileName));
+    const auto buttons = ReadCustomizedButtons(InUserFilesFolder(kButtonFileName));
     bool any = false;
     for (int i = 0; i < kCustomizedButtons; ++i) {
         auto *button = findChild<QPushButton *>(QStringLiteral("CommandCustomized(%1)").arg(i));
