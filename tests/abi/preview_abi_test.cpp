@@ -7,6 +7,8 @@
 #include <fstream>
 #include <string>
 
+#include "support/temp_folder.h"
+
 namespace {
 
 using PreviewXY = int16_t (*)(const char *, const char *, int16_t, int16_t *, int16_t *, int16_t *, int16_t *,
@@ -27,7 +29,8 @@ TEST(PreviewAbi, FormatPreviewsIntoABitmap) {
   auto plain = reinterpret_cast<Preview>(dlsym(lib.handle, "XDQ_GetPreviewFromFormat"));
   ASSERT_TRUE(xy && plain);
 
-  auto dir = std::filesystem::temp_directory_path();
+  testsupport::TempFolder folder;
+  const std::filesystem::path &dir = folder.path();
   std::string formatPath = (dir / "ziva_abi_format.txt").string();
   std::string picturePath = (dir / "ziva_abi_picture.bmp").string();
   std::ofstream(formatPath, std::ios::binary)
@@ -39,7 +42,8 @@ TEST(PreviewAbi, FormatPreviewsIntoABitmap) {
   struct Row {
     int16_t reset;
   };
-  for (Row r : {Row{1}, Row{1}}) {
+  // Without a reset the same file previews the same.
+  for (Row r : {Row{1}, Row{0}}) {
     int16_t w = -1, h = -1, l = -1, rt = -1, t = -1, b = -1;
     ASSERT_EQ(xy(formatPath.c_str(), picturePath.c_str(), r.reset, &w, &h, &l, &rt, &t, &b), 1000);
     EXPECT_EQ(w, 1280);
@@ -79,8 +83,6 @@ TEST(PreviewAbi, FormatPreviewsIntoABitmap) {
     EXPECT_EQ(cw, c.code == 1000 ? 1280 : 0) << c.what;
     EXPECT_EQ(std::filesystem::exists(picturePath), c.code == 1000) << c.what;
   }
-  std::filesystem::remove(picturePath);
-  std::filesystem::remove(formatPath);
 }
 
 }  // namespace
