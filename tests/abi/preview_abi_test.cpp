@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "library/preview/preview_helpers.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -82,6 +83,26 @@ TEST(PreviewAbi, FormatPreviewsIntoABitmap) {
     EXPECT_EQ(xy(formatPath.c_str(), picturePath.c_str(), 1, &cw, &ch, &cl, &cr, &ct, &cb), c.code) << c.what;
     EXPECT_EQ(cw, c.code == 1000 ? 1280 : 0) << c.what;
     EXPECT_EQ(std::filesystem::exists(picturePath), c.code == 1000) << c.what;
+  }
+  // Without a reset a call finds what the call before it stored; a reset empties the store.
+  using namespace ziva::preview::testing;
+  const std::string g = "\x1b" + raster({"##"});
+  const std::string download = cmd("GV" + padded("KEEP", 10) + "000200010" + num(long(g.size()) - 1, 6)) + g;
+  const std::string place = cmd("W" + padded("KEEP", 10) + "0020002001");
+  struct StoreRow {
+    const char *what;
+    std::string file;
+    int16_t reset;
+    int16_t code;
+  };
+  const StoreRow store[] = {
+      {"downloaded and placed", download + cmd("FA") + place + cmd("K"), 0, 1000},
+      {"placed from the store", cmd("FB") + place + cmd("K"), 0, 1000},
+      {"placed after a reset", cmd("FC") + place + cmd("K"), 1, 1062},
+  };
+  for (const StoreRow &r : store) {
+    std::ofstream(formatPath, std::ios::binary) << r.file;
+    EXPECT_EQ(plain(formatPath.c_str(), picturePath.c_str(), r.reset), r.code) << r.what;
   }
 }
 
