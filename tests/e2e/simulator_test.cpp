@@ -197,9 +197,10 @@ TEST(Simulator, ServesTheNextPeerAfterOneThatLeftMidCommand)
     ASSERT_TRUE(terminal.open());
     EXPECT_EQ(terminal.exchange("FKEEP"), "OK\n");
     EXPECT_EQ(terminal.exchange("K"), "OK\n");
+    quint16 previous = terminal.localPort();
     terminal.close();
     for (const Row &r : rows) {
-        ASSERT_TRUE(simulator.waitForLog("disconnected")) << r.what;
+        ASSERT_TRUE(simulator.waitForLog(peerLeft(previous))) << r.what;
         {
             QTcpSocket peer;
             peer.connectToHost("127.0.0.1", simulator.port());
@@ -213,6 +214,7 @@ TEST(Simulator, ServesTheNextPeerAfterOneThatLeftMidCommand)
         ASSERT_TRUE(terminal.open()) << r.what;
         EXPECT_EQ(terminal.exchange("ZXSYSREEL"), kEsc + "XSYSREEL 500\nOK\n") << r.what;
         EXPECT_EQ(terminal.exchange("ZF"), kEsc + "S0,KEEP\nOK\n") << r.what;
+        previous = terminal.localPort();
         terminal.close();
     }
     EXPECT_EQ(simulator.process().state(), QProcess::Running);
@@ -225,7 +227,8 @@ TEST(Simulator, OneClientAtATime)
     QTcpSocket first;
     first.connectToHost("127.0.0.1", simulator.port());
     ASSERT_TRUE(first.waitForConnected(20000));
-    ASSERT_TRUE(simulator.waitForLog("connected"));
+    const quint16 firstPort = first.localPort();
+    ASSERT_TRUE(simulator.waitForLog(QStringLiteral("127.0.0.1:%1 connected").arg(firstPort)));
 
     // The second is held back until the first has gone.
     TerminalLink second(Link::Tcp, simulator);
@@ -237,7 +240,11 @@ TEST(Simulator, OneClientAtATime)
     EXPECT_EQ(second.exchange("ZS"), kEsc + "S0,Line ON\nOK\n");
 
     const QString log = simulator.log();
-    EXPECT_LT(log.indexOf(" disconnected"), log.indexOf("<ESC>,0ZS")) << log.toStdString();
+    const qsizetype left = log.indexOf(peerLeft(firstPort));
+    const qsizetype served = log.indexOf("<ESC>,0ZS");
+    ASSERT_GE(left, 0) << log.toStdString();
+    ASSERT_GE(served, 0) << log.toStdString();
+    EXPECT_LT(left, served) << log.toStdString();
 }
 
 TEST(Simulator, AcknowledgementCanBeTurnedOff)

@@ -6,7 +6,8 @@
 #include <fstream>
 #include <iterator>
 #include <cstring>
-#include <unistd.h>
+
+#include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -15,12 +16,9 @@ namespace {
 class ProfileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("profile_test_" + std::to_string(::getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
+    dir_ = folder_.path();
     file_ = (dir_ / "test.ini").string();
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   void write(const std::string &bytes) {
     std::ofstream(file_, std::ios::binary) << bytes;
@@ -30,6 +28,7 @@ class ProfileTest : public ::testing::Test {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   }
 
+  testsupport::TempFolder folder_;
   fs::path dir_;
   std::string file_;
 };
@@ -131,14 +130,13 @@ TEST_F(ProfileTest, WriteCreatesFileAndDeletes) {
 }
 
 TEST_F(ProfileTest, UserProfileFollowsXdgConfigHome) {
-  ::setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
+  testsupport::ScopedEnv config("XDG_CONFIG_HOME", dir_.string());
   fs::create_directories(dir_ / "Ziva_XDQ");
   EXPECT_EQ(platform::userProfilePath(), (dir_ / "Ziva_XDQ" / "win.ini").string());
   std::ofstream((dir_ / "Ziva_XDQ" / "win.ini").string(), std::ios::binary) << "[CS]\r\nPATH=/opt/cs\r\n";
   char buf[64];
   platform::GetProfileStringA("CS", "PATH", "PATH", buf, sizeof buf);
   EXPECT_STREQ(buf, "/opt/cs");
-  ::unsetenv("XDG_CONFIG_HOME");
 }
 
 // A list cut to the buffer keeps both NULs inside it, and never writes past it.

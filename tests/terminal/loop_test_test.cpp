@@ -24,6 +24,7 @@
 #include "shell/code_page.h"
 #include "shell/language_texts.h"
 #include "shell_support.h"
+#include "support/bound_port.h"
 
 namespace vastrel {
 namespace {
@@ -239,11 +240,9 @@ protected:
         links::commTcpIp().TcpIp_ServerWinsock = nullptr;
         links::AllDevices_Release();
     }
-    static quint16 freePort() {
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost, 0);
-        return probe.serverPort();
-    }
+    // A port for the loop test's server, held until the test ends; the
+    // server listens on it beside this socket.
+    testsupport::BoundPort serverPort{testsupport::BoundPort::ForServer};
 
     linktest::AppFirst appFirst;
     QTemporaryDir store;
@@ -282,7 +281,7 @@ TEST_F(TcpLoop, ClientReceivesAndSends) {
 
 TEST_F(TcpLoop, ServerGreetsAndListensAgainAfterThePeerCloses) {
     view.client = false;
-    const quint16 port = freePort();
+    const quint16 port = serverPort.port();
     g.TcpIpPortNumberClient = std::to_string(port);
     std::unique_ptr<QTcpSocket> peer;
     QByteArray greeting;

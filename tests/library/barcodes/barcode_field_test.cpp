@@ -169,7 +169,6 @@ INSTANTIATE_TEST_SUITE_P(Selectors, Ratios,
 struct RotationCase {
   int fieldRotation;
   int printerRotation;
-  Box expected;  // for a symbol of length L = 160 and height 40 anchored at (300, 500)
 };
 class Rotations : public ::testing::TestWithParam<RotationCase> {};
 
@@ -177,7 +176,6 @@ TEST_P(Rotations, FieldTurnsAboutItsAnchorAndDecodes) {
   Canvas canvas;
   BarcodeContext ctx;
   ctx.printerRotation = GetParam().printerRotation;
-  // Code 39 "1" at narrow 1, 3:1: 10 + 13 + 1 + 13 + 1 + 13 + 10 = 61 dots? computed below instead.
   std::string rec = linearRecord(5, "TURN", 2, 3, 0, GetParam().fieldRotation, 300, 500, 40);
   ASSERT_EQ(drawBarcodeField(canvas, rec, ctx), 0);
   Box upright;
@@ -209,9 +207,9 @@ TEST_P(Rotations, FieldTurnsAboutItsAnchorAndDecodes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Turns, Rotations,
-                         ::testing::Values(RotationCase{0, 0, {}}, RotationCase{1, 0, {}}, RotationCase{2, 0, {}},
-                                           RotationCase{3, 0, {}}, RotationCase{0, 2, {}}, RotationCase{1, 2, {}},
-                                           RotationCase{3, 1, {}}, RotationCase{2, 6, {}}));
+                         ::testing::Values(RotationCase{0, 0}, RotationCase{1, 0}, RotationCase{2, 0},
+                                           RotationCase{3, 0}, RotationCase{0, 2}, RotationCase{1, 2},
+                                           RotationCase{3, 1}, RotationCase{2, 6}));
 
 // ---- human-readable line -------------------------------------------------
 
@@ -339,7 +337,11 @@ INSTANTIATE_TEST_SUITE_P(
         Code128Case{"fnc_bytes_in_b", "a\x80\x81\x9D", {104, 65, 97, 96, 100}},
         Code128Case{"fnc4_in_a", "\x8D" "\x9D" "A", {103, 101, 33}},
         Code128Case{"fnc1_in_c", "1234\x7F" "56", {105, 12, 34, 102, 56}},
-        Code128Case{"shift_borrows_a", "ab\x90\tc", {104, 65, 66, 98, 73, 67}}),
+        Code128Case{"shift_borrows_a", "ab\x90\tc", {104, 65, 66, 98, 73, 67}},
+        Code128Case{"two_digits_in_text_stay", "A12b", {104, 33, 17, 18, 66}},
+        Code128Case{"three_digits_in_text_stay", "A123b", {104, 33, 17, 18, 19, 66}},
+        Code128Case{"space_does_not_decide", " b\t", {104, 0, 66, 101, 73}},
+        Code128Case{"character_96_decides_b", "`\t", {104, 64, 101, 73}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // ---- Data Matrix ---------------------------------------------------------

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "preview_helpers.h"
+#include "support/temp_folder.h"
 
 namespace ziva::preview {
 namespace {
@@ -27,8 +28,8 @@ std::string readFile(const std::string &path) {
 class PipelineTest : public ::testing::Test {
  protected:
   PreviewPipeline pipeline;
-  std::string picture = (std::filesystem::temp_directory_path() / "ziva_pipeline_test.bmp").string();
-  void TearDown() override { std::filesystem::remove(picture); }
+  testsupport::TempFolder folder;
+  std::string picture = (folder / "picture.bmp").string();
   PreviewResult run(const std::string &format, bool reset = true) { return pipeline.runBytes(format, picture, reset); }
 };
 

@@ -10,6 +10,7 @@
 #include "preview/interpreter/printer_files.h"
 #include "preview/pipeline/builtin_font.h"
 #include "preview_helpers.h"
+#include "support/temp_folder.h"
 
 namespace ziva::preview {
 namespace {
@@ -379,11 +380,9 @@ TEST_F(PrinterTest, AReplacedFontIsRenderedWithItsNewFace) {
 }
 
 TEST(ReplyFile, AppendsToOutfileInTheCurrentDirectory) {
-  auto dir = std::filesystem::temp_directory_path() / "ziva_reply_test";
-  std::filesystem::create_directories(dir);
+  testsupport::TempFolder dir;
   auto old = std::filesystem::current_path();
-  std::filesystem::current_path(dir);
-  std::filesystem::remove("outfile.txt");
+  std::filesystem::current_path(dir.path());
   {
     Canvas canvas;
     StoreFiles files;

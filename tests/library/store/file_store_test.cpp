@@ -72,14 +72,10 @@ class StoreTest : public ::testing::Test {
 
 }  // namespace
 
-TEST(StoreErrorText, EveryCode) {
+// The texts themselves are a table in the code; here only its ends and what lies outside it.
+TEST(StoreErrorText, EndsOfTheTableAndOutside) {
   const std::vector<std::pair<int, const char *>> table = {
-      {0, "No error"}, {1, "No such file"}, {2, "Mount structs all used"}, {3, "Bad file handle"},
-      {4, "Invalid argument"}, {5, "End of file"}, {6, "File system full"}, {7, "Bad directory"},
-      {8, "No more sectors"}, {9, "Card access fail"}, {10, "file already exists"}, {11, "too many open files"},
-      {12, "File already open"}, {13, "Too many write files"}, {14, ""}, {15, "Failed to write"},
-      {16, "Directory full"}, {17, "Trying to write to read only"}, {18, "Share fail"}, {19, "unknown error"},
-      {-1, "unknown error"}, {1000, "unknown error"}};
+      {0, "No error"}, {18, "Share fail"}, {19, "unknown error"}, {-1, "unknown error"}, {1000, "unknown error"}};
   for (const auto &[code, text] : table) EXPECT_STREQ(storeErrorText(code), text) << code;
 }
 

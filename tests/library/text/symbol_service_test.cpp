@@ -8,6 +8,7 @@
 #include <string>
 
 #include "library/barcodes/decode_helper.h"
+#include "support/temp_folder.h"
 #include "text/one_string.h"
 
 namespace ziva::text {
@@ -105,6 +106,10 @@ TEST(SymbolService, FileModeWritesABitmapThatDecodersRead) {
 }
 
 TEST(SymbolService, UncreatableFileGoesToTheTemporaryFolder) {
+  // The fallback file lies in the temporary folder: this test's own.
+  testsupport::TempFolder temp;
+  testsupport::ScopedEnv tmpdir("TMPDIR", temp.path().string());
+  ASSERT_EQ(std::filesystem::path(symbolFallbackPath()).parent_path(), temp.path());
   // An empty folder of the destination's name is no file to replace.
   const std::string folder = t::tempPath("symbol_folder");
   std::filesystem::remove_all(folder);
