@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QScrollBar>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -61,9 +62,14 @@ SessionLogView::SessionLogView(SessionLog &log, QWidget *parent) : QWidget(paren
     connect(hex_, &QCheckBox::toggled, this, &SessionLogView::setHex);
     connect(view_, &QWidget::customContextMenuRequested, this, &SessionLogView::showMenu);
     // A new entry comes into sight unless the operator scrolled back to read.
+    // One scroll per burst of entries: each scroll lays out the whole view.
+    scroll_ = new QTimer(this);
+    scroll_->setSingleShot(true);
+    scroll_->setInterval(0);
+    connect(scroll_, &QTimer::timeout, view_, &QTreeView::scrollToBottom);
     connect(&log_, &QAbstractItemModel::rowsInserted, this, [this] {
         QScrollBar *bar = view_->verticalScrollBar();
-        if (bar->value() >= bar->maximum() - 1) view_->scrollToBottom();
+        if (bar->value() >= bar->maximum() - 1 && !scroll_->isActive()) scroll_->start();
     });
 }
 

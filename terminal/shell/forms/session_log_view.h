@@ -7,6 +7,7 @@
 
 class QCheckBox;
 class QLabel;
+class QTimer;
 class QTreeView;
 
 namespace vastrel {
@@ -45,6 +46,7 @@ private:
     QLabel *title_;
     QCheckBox *hex_;
     QTreeView *view_;
+    QTimer *scroll_;
 };
 
 }  // namespace vastrel
