@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <optional>
 
 #include <user_store.h>
@@ -185,11 +186,12 @@ PrinterErrorLanguage errorLanguage() {
     return PrinterErrorLanguageOf(Language().section());
 }
 
-// The meanings of the numbers a current-errors reply carries.
-QString errorWords(const QByteArray &reply) {
+// The meanings of the numbers a current-errors reply carries, into the entry.
+void setErrorWords(LogEntry &entry, const QByteArray &reply) {
     const std::vector<int> numbers = ErrorNumbersInReply(reply.toStdString());
-    if (numbers.empty()) return {};
-    return FromCodePage(DescribeErrors(numbers, errorLanguage()), Language().charset());
+    if (numbers.empty()) return;
+    entry.errors = FromCodePage(DescribeErrors(numbers, errorLanguage()), Language().charset());
+    entry.printerErrors = std::any_of(numbers.begin(), numbers.end(), [](int n) { return n != 0; });
 }
 
 bool isErrorRequest(const QString &body) { return body.trimmed() == QLatin1String("ZZ"); }
@@ -242,7 +244,7 @@ void SendCommand(CGen &g, SendView &view) {
         view.exchangeEnded(sent);
         return;
     }
-    if (isErrorRequest(view.fields().toSend)) sent.errors = errorWords(sent.reply);
+    if (isErrorRequest(view.fields().toSend)) setErrorWords(sent, sent.reply);
     std::optional<LogEntry> check;
     const bool failed = sent.end == ExchangeEnd::LinkError || sent.end == ExchangeEnd::PeerClosed ||
                         sent.end == ExchangeEnd::Stopped;
@@ -252,8 +254,9 @@ void SendCommand(CGen &g, SendView &view) {
         check->errorCheck = true;
         const QString request = ComposeFromFields(checkView.fields(), g.CheckNetwork, entry);
         if (exchange(g, request, checkView, *check)) {
-            check->errors = errorWords(check->reply);
+            setErrorWords(*check, check->reply);
             sent.errors = check->errors;
+            sent.printerErrors = check->printerErrors;
         }
     }
     view.hideWait();

@@ -100,7 +100,7 @@ qint64 SessionLog::cost(const LogEntry &e) {
            qint64(sizeof(LogEntry));
 }
 
-quint64 SessionLog::add(LogEntry e) {
+void SessionLog::add(LogEntry e) {
     e.replySize = std::max<qint64>(e.replySize, e.reply.size());
     if (e.reply.size() > kEntryReplyLimit) e.reply.truncate(kEntryReplyLimit);
     e.serial = nextSerial_++;
@@ -110,7 +110,6 @@ quint64 SessionLog::add(LogEntry e) {
     entries_.push_back(std::move(e));
     endInsertRows();
     dropOldest();
-    return entries_.back().serial;
 }
 
 void SessionLog::dropOldest() {
@@ -126,17 +125,6 @@ void SessionLog::dropOldest() {
     entries_.erase(entries_.begin(), entries_.begin() + n);
     bytes_ -= freed;
     endRemoveRows();
-}
-
-void SessionLog::setErrors(quint64 serial, const QString &errors) {
-    for (int row = count() - 1; row >= 0; --row) {
-        LogEntry &e = entries_[std::size_t(row)];
-        if (e.serial != serial) continue;
-        bytes_ += 2 * (errors.size() - e.errors.size());
-        e.errors = errors;
-        emit dataChanged(index(row, ColResult), index(row, ColResult));
-        return;
-    }
 }
 
 void SessionLog::clear() {
@@ -165,7 +153,10 @@ QString SessionLog::resultText(const LogEntry &e) const {
     case ExchangeEnd::Refused: text = Tr(kTextRefused); break;
     }
     if (!e.detail.isEmpty()) text += QStringLiteral(": ") + e.detail;
-    if (!e.errors.isEmpty()) text += QStringLiteral(" \u2014 ") + Tr(kTextPrinterErrors) + QStringLiteral(" ") + e.errors;
+    // Errors lead: the line was taken ("OK") but the printer refused it.
+    if (e.printerErrors)
+        return Tr(kTextPrinterErrors) + QLatin1Char(' ') + e.errors + QStringLiteral(" (") + text + QLatin1Char(')');
+    if (!e.errors.isEmpty()) text += QStringLiteral(" \u2014 ") + e.errors;
     return text;
 }
 
@@ -243,8 +234,12 @@ QVariant SessionLog::data(const QModelIndex &index, int role) const {
         return index.column() == ColSent || index.column() == ColReply
                    ? cell(e, index.column(), 4 * kCellChars)
                    : QVariant();
-    case Qt::UserRole:
-        return int(e.end);
+    case SeverityRole:
+        if (e.printerErrors || e.end == ExchangeEnd::LinkError || e.end == ExchangeEnd::PeerClosed ||
+            e.end == ExchangeEnd::Refused)
+            return int(Severity::Failed);
+        if (e.end == ExchangeEnd::TimedOut || e.end == ExchangeEnd::Stopped) return int(Severity::Doubtful);
+        return int(Severity::Fine);
     default:
         return {};
     }

@@ -35,6 +35,7 @@ struct LogEntry {
     QString detail;    // the link's words for a failure
     QString errors;    // printer errors in words, empty when none were asked for
     bool errorCheck = false;  // the current-errors request that follows a command
+    bool printerErrors = false;  // `errors` names at least one error (not only "0")
     quint64 serial = 0;
 };
 
@@ -48,6 +49,10 @@ class SessionLog : public QAbstractTableModel {
 
 public:
     enum Column { ColTime, ColPrinter, ColSent, ColReply, ColResult, ColumnCount };
+    // How an entry went, for the view's colours: refused, failed or not sent;
+    // timed out or stopped; fine.
+    enum class Severity { Fine, Doubtful, Failed };
+    static constexpr int SeverityRole = Qt::UserRole + 1;
 
     static constexpr int kEntryReplyLimit = 64 * 1024;
     // The shown cell of a long frame or reply; the whole stays in the entry.
@@ -60,10 +65,8 @@ public:
     qint64 maxBytes() const { return maxBytes_; }
 
     // Adds an entry (its reply cut to kEntryReplyLimit), dropping the oldest
-    // past the limits. Returns its serial number.
-    quint64 add(LogEntry entry);
-    // Sets the error words of an entry still held.
-    void setErrors(quint64 serial, const QString &errors);
+    // past the limits.
+    void add(LogEntry entry);
     void clear();
 
     int count() const { return int(entries_.size()); }

@@ -10,6 +10,7 @@
 
 #include <set>
 
+#include "shell/elide_text.h"
 #include "shell/printer_errors.h"
 #include "shell/session_log.h"
 
@@ -191,6 +192,23 @@ TEST(CommandHistory, UpAndDownWalkTheSentCommands) {
     ASSERT_TRUE(h.down(text));
     EXPECT_EQ(text, "typing");  // back to what was being typed
     EXPECT_FALSE(h.down(text));
+}
+
+TEST(ElideMiddle, LongLinesBreakAndTheMiddleGoes) {
+    EXPECT_EQ(ElideMiddle("short\ntext", 10, 5), "short\ntext");
+    EXPECT_EQ(ElideMiddle(QString(25, 'a'), 10, 5), "aaaaaaaaaa\naaaaaaaaaa\naaaaa");
+    QStringList many;
+    for (int i = 0; i < 50; ++i) many << QString::number(i);
+    const QStringList shown = ElideMiddle(many.join('\n'), 10, 7).split('\n');
+    ASSERT_EQ(shown.size(), 7);
+    EXPECT_EQ(shown.first(), "0");
+    EXPECT_EQ(shown[3], QString::fromUtf8("\u2026"));
+    EXPECT_EQ(shown.last(), "49");
+    // One huge line: its start and its end, within the bound.
+    const QString huge = QString(100000, 'x') + "END";
+    const QStringList cut = ElideMiddle(huge, 100, 12).split('\n');
+    EXPECT_EQ(cut.size(), 12);
+    EXPECT_TRUE(cut.last().endsWith("END"));
 }
 
 }  // namespace

@@ -164,6 +164,10 @@ TEST_F(OperatorView, RefusedCommandWithTheErrorCheckShowsTheMeaning) {
     EXPECT_TRUE(log.at(1).errorCheck);
     const QString result = cell(0, SessionLog::ColResult);
     EXPECT_TRUE(result.contains("1034 unknown command")) << result.toStdString();
+    EXPECT_EQ(log.data(log.index(0, SessionLog::ColResult), SessionLog::SeverityRole).toInt(),
+              int(SessionLog::Severity::Failed));
+    EXPECT_EQ(log.data(log.index(1, SessionLog::ColResult), SessionLog::SeverityRole).toInt(),
+              int(SessionLog::Severity::Failed));
     EXPECT_TRUE(child<QLabel>("WaitStatus")->text().contains("1034")) << child<QLabel>("WaitStatus")->text().toStdString();
     // The reply display keeps the command's own reply, not the check's.
     EXPECT_FALSE(child<QPlainTextEdit>("Label1")->toPlainText().contains("Z1034"));

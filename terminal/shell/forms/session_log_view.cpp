@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -22,6 +23,29 @@
 #include "shell/session_log.h"
 
 namespace vastrel {
+namespace {
+
+// The Result column in red for a failure and in amber for a wait that did
+// not end on the reply's end mark.
+class ResultColours final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (index.column() != SessionLog::ColResult) return;
+        const auto severity = SessionLog::Severity(index.data(SessionLog::SeverityRole).toInt());
+        QColor colour;
+        if (severity == SessionLog::Severity::Failed) colour = QColor(0xb0, 0x1c, 0x1c);
+        if (severity == SessionLog::Severity::Doubtful) colour = QColor(0x9a, 0x5b, 0x00);
+        if (!colour.isValid()) return;
+        option->palette.setColor(QPalette::Text, colour);
+        option->font.setBold(true);
+    }
+};
+
+}  // namespace
 
 SessionLogView::SessionLogView(SessionLog &log, QWidget *parent) : QWidget(parent), log_(log) {
     setObjectName("SessionLogView");
@@ -56,6 +80,7 @@ SessionLogView::SessionLogView(SessionLog &log, QWidget *parent) : QWidget(paren
     mono.setPointSize(9);
     view_->setFont(mono);
     view_->header()->setStretchLastSection(true);
+    view_->setItemDelegate(new ResultColours(view_));
     v->addWidget(view_, 1);
     fitColumns();
 
