@@ -13,7 +13,10 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
+
+#include <signal.h>
 
 #include <fstream>
 
@@ -177,6 +180,51 @@ TEST_F(OperatorView, RefusedCommandWithTheErrorCheckShowsTheMeaning) {
     send("ZZ");
     ASSERT_EQ(log.count(), 3);
     EXPECT_TRUE(cell(2, SessionLog::ColResult).contains("1034 unknown command"));
+}
+
+TEST_F(OperatorView, EachWaitSaysHowItEnded) {
+    // A printer that never sends "OK": the wait ends by time-out or by a stop.
+    e2e::SimulatorProcess quiet({"--no-ok"});
+    ASSERT_TRUE(quiet.started());
+    auto pointAt = [this](quint16 port, int timeout) {
+        std::ofstream(dir_.filePath("XDQ_Term.ini").toStdString(), std::ios::binary)
+            << "[CommunicationUsed]\r\n1000\r\n[TcpIpAdress]\r\n127.0.0.1\r\n"
+            << "[TcpIpPortNumberClient]\r\n" << port
+            << "\r\n[CheckNetwork]\r\nFalse\r\n[TimeOutInSeconds]\r\n" << timeout << "\r\n";
+        window->LoadAllSettings();
+    };
+    SessionLog &log = window->sessionLog();
+    pointAt(quiet.port(), 1);
+    send("ZS");
+    ASSERT_EQ(log.count(), 1);
+    EXPECT_EQ(log.at(0).end, ExchangeEnd::TimedOut);
+    EXPECT_TRUE(log.at(0).reply.startsWith("\x1bS"));  // what came is kept
+    EXPECT_EQ(cell(0, SessionLog::ColResult), "time-out after 1 s");
+
+    // The operator stops a long wait.
+    pointAt(quiet.port(), 60);
+    QTimer stopper;
+    QObject::connect(&stopper, &QTimer::timeout, [this] {
+        if (child("MsgWait")->isVisible() && child<QLabel>("WaitStatus")->text().contains("s left"))
+            child<QAbstractButton>("MsgWait")->click();
+    });
+    stopper.start(20);
+    send("ZS");
+    stopper.stop();
+    ASSERT_EQ(log.count(), 2);
+    EXPECT_EQ(log.at(1).end, ExchangeEnd::Stopped);
+    EXPECT_EQ(cell(1, SessionLog::ColResult), "stopped");
+
+    // Nobody listens any more: a link error in the link's own words.
+    const quint16 gone = quiet.port();
+    quiet.stop(SIGTERM);
+    pointAt(gone, 2);
+    send("ZS");
+    ASSERT_EQ(log.count(), 3);
+    EXPECT_EQ(log.at(2).end, ExchangeEnd::LinkError);
+    EXPECT_FALSE(log.at(2).detail.isEmpty());
+    EXPECT_EQ(log.data(log.index(2, SessionLog::ColResult), SessionLog::SeverityRole).toInt(),
+              int(SessionLog::Severity::Failed));
 }
 
 TEST_F(OperatorView, PlaceholderButtonFillsAndDoesNotSend) {
