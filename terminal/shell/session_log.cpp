@@ -231,9 +231,8 @@ QVariant SessionLog::data(const QModelIndex &index, int role) const {
     case Qt::DisplayRole:
         return cell(e, index.column(), kCellChars);
     case Qt::ToolTipRole:
-        return index.column() == ColSent || index.column() == ColReply
-                   ? cell(e, index.column(), 4 * kCellChars)
-                   : QVariant();
+        // The whole result, and more of a frame or reply than the cell holds.
+        return index.column() >= ColSent ? cell(e, index.column(), 4 * kCellChars) : QVariant();
     case SeverityRole:
         if (e.printerErrors || e.end == ExchangeEnd::LinkError || e.end == ExchangeEnd::PeerClosed ||
             e.end == ExchangeEnd::Refused)

@@ -104,7 +104,7 @@ void SessionLogView::fitColumns() {
     view_->setColumnWidth(SessionLog::ColTime, w * 15);
     view_->setColumnWidth(SessionLog::ColPrinter, w * 26);
     view_->setColumnWidth(SessionLog::ColSent, w * 28);
-    view_->setColumnWidth(SessionLog::ColReply, w * 40);
+    view_->setColumnWidth(SessionLog::ColReply, w * 34);
 }
 
 void SessionLogView::applyCaptions() {
