@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QFile>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -89,6 +90,17 @@ struct Bench {
     }
 };
 
+// Notes when the wait indicator goes off: the end of the wait as the
+// operator sees it.
+struct HideClock : QObject {
+    qint64 at = 0;
+    QElapsedTimer clock;
+    bool eventFilter(QObject *, QEvent *e) override {
+        if (e->type() == QEvent::Hide) at = clock.nsecsElapsed();
+        return false;
+    }
+};
+
 // The longest gap between 1 ms ticks while `work` runs in the event loop.
 template <class Work>
 double longestGap(Work work) {
@@ -129,7 +141,12 @@ void BM_LogWhileStreaming(benchmark::State &state) {
             }
             (void)!write(bench.master, "OK\n", 3);
         });
+        HideClock hidden;
+        bench.window->findChild<QWidget *>("MsgWait")->installEventFilter(&hidden);
+        hidden.clock.start();
         gap = longestGap([&] { bench.window->CmdSend_Click(); });
+        state.counters["send_s"] = double(hidden.clock.nsecsElapsed()) / 1e9;
+        state.counters["wait_s"] = double(hidden.at) / 1e9;
         printer.join();
         // The first paint of the window after the send (the whole reply, the new entry).
         QElapsedTimer paint;
@@ -155,6 +172,8 @@ void BM_LogWhileStreaming(benchmark::State &state) {
     state.counters["log_bound_MB"] = double(log.maxBytes()) / 1e6;
     state.counters["last_reply_kept_KB"] = double(log.at(log.count() - 1).reply.size()) / 1024;
     state.counters["rss_growth_MB"] = residentMB() - rssBefore;
+    // 0: the wait ended on "OK" (see ExchangeEnd).
+    state.counters["last_end"] = int(log.at(log.count() - 1).end);
 }
 BENCHMARK(BM_LogWhileStreaming)->Arg(0)->Arg(10000)->Iterations(1)->Unit(benchmark::kSecond);
 
