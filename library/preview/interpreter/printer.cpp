@@ -58,6 +58,12 @@ long trailingLength(std::string_view cmd) {
   return v;
 }
 
+// A name list is stored with its LF; the reply's own LF ends it.
+std::string replyValue(std::string value) {
+  if (!value.empty() && value.back() == '\n') value.pop_back();
+  return value;
+}
+
 char upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
 
 std::string upperText(std::string_view s) {
@@ -139,7 +145,11 @@ void EmulatedPrinter::reply(const std::string &text) {
 
 long EmulatedPrinter::onLine(std::string_view line) {
   std::size_t esc = line.find(kEsc);
-  if (esc == std::string_view::npos) return 0;  // no command on this line
+  if (esc == std::string_view::npos) {
+    // No command on this line; a sender waiting for its answer still gets one.
+    if (observer_ && !line.empty()) observer_(line, 0);
+    return 0;
+  }
   std::string_view cmd = line.substr(esc + 1);
   if (cmd.size() >= 3 && std::isdigit(static_cast<unsigned char>(cmd[0])) &&
       std::isdigit(static_cast<unsigned char>(cmd[1])) && cmd[2] == ',')
@@ -160,6 +170,10 @@ long EmulatedPrinter::onLine(std::string_view line) {
     observer_(line, commandError_);
   }
   return payload;
+}
+
+void EmulatedPrinter::onLineDropped(std::string_view head) {
+  if (observer_) observer_(head, LineCutter::kLineTooLong);
 }
 
 void EmulatedPrinter::dropPartialInput() {
@@ -533,7 +547,7 @@ void EmulatedPrinter::request(std::string_view cmd) {
       for (auto records : {systemVariableRecords(), machineParameterRecords()})
         for (const VariableRecord &record : records) {
           std::string value;
-          if (variables_.read(record.name, value) == 0) reply(std::string("X") + record.name + " " + value);
+          if (variables_.read(record.name, value) == 0) reply(std::string("X") + record.name + " " + replyValue(value));
         }
       break;
     case 'M':
@@ -560,7 +574,7 @@ void EmulatedPrinter::request(std::string_view cmd) {
     case 'X': {
       std::string name = upperText(trimmed(cut(cmd, 2)));
       std::string value;
-      reply("X" + name + " " + (variables_.read(name, value) == 0 ? value : std::string("???")));
+      reply("X" + name + " " + (variables_.read(name, value) == 0 ? replyValue(value) : std::string("???")));
       break;
     }
     case 'Z':

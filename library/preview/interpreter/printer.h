@@ -42,7 +42,8 @@ enum PrinterError : int {
 
 // Told of each command line once it has been executed, with the error it
 // raised (0 for none); a command that announces a payload is told of when
-// its payload has arrived.
+// its payload has arrived. A line that holds no command is told of with 0,
+// a line dropped for its length by its beginning with 1036.
 using CommandObserver = std::function<void(std::string_view line, int error)>;
 
 class EmulatedPrinter : private LineConsumer {
@@ -95,6 +96,7 @@ class EmulatedPrinter : private LineConsumer {
   void onPayload(std::string_view bytes) override;
   void onPayloadEnd() override;
   void onInputError(int code) override { fail(code); }
+  void onLineDropped(std::string_view head) override;
 
   void fail(int code);
   void reply(const std::string &text);
