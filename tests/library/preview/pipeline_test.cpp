@@ -10,7 +10,11 @@
 #include <string>
 #include <vector>
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
 #include "preview/pipeline/builtin_font.h"
+#include "preview/render/text.h"
 #include "preview_helpers.h"
 
 namespace ziva::preview {
@@ -200,6 +204,60 @@ TEST_F(PipelineTest, GraphicsEmbeddedAndPlaced) {
 
   // A placement of a graphic nobody downloaded prints nothing.
   EXPECT_EQ(run(format("W", {"W" + padded("GHOST", 10) + "0100020001"})).code, kPreviewNothingPrinted);
+}
+
+TEST(BuiltinFont, ZelconIsTheWindows1252CutOfTheFace) {
+  const std::string_view face = builtinFont();
+  EXPECT_LE(face.size(), 20624u);
+  FT_Library library = nullptr;
+  ASSERT_EQ(FT_Init_FreeType(&library), 0);
+  FT_Face ft = nullptr;
+  ASSERT_EQ(FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte *>(face.data()),
+                               static_cast<FT_Long>(face.size()), 0, &ft),
+            0);
+  // Every character of the code page has its glyph; the five unassigned codes need none.
+  for (int c = 0x20; c < 0x100; ++c) {
+    if (c == 0x7F || c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D) continue;
+    EXPECT_NE(FT_Get_Char_Index(ft, cp1252ToUnicode(static_cast<unsigned char>(c))), 0u) << std::hex << c;
+  }
+  FT_Done_Face(ft);
+  FT_Done_FreeType(library);
+}
+
+TEST_F(PipelineTest, LargeGraphicBesideTextLeavesRoomForTheBuiltInFont) {
+  const std::string g = "\x1b" + std::string(300000, '\0');
+  const std::string file = cmd("GV" + padded("BIG", 10) + "000400030" + num(static_cast<long>(g.size()) - 1, 6)) + g +
+                           format("TXT", {testing::textField("ANY", 20, 20, 24, 0, "Text")});
+  EXPECT_EQ(run(file).code, kPreviewOk) << pipeline.printer().lastError();
+}
+
+TEST_F(PipelineTest, TurnedGraphicKeepsItsCornerOnTheAnchor) {
+  // 10 x 3 all black: its rows are padded to 32 dots, which must not count.
+  const std::string g = "\x1b" + testing::raster({std::string(10, '#'), std::string(10, '#'), std::string(10, '#')});
+  const std::string header = "001000030" + num(static_cast<long>(g.size()) - 1, 6);
+  for (const bool embedded : {false, true})
+    for (int rotation = 0; rotation < 4; ++rotation)
+      for (int scale : {1, 3}) {
+        const std::string place = "W" + padded("BOX", 10) + num(100, 4) + num(200, 4) + std::to_string(rotation) +
+                                  std::to_string(scale);
+        const std::string file = embedded ? cmd("FG") + cmd("V" + padded("BOX", 10) + header) + g + cmd(place) + cmd("K")
+                                          : cmd("GV" + padded("BOX", 10) + header) + g + format("G", {place});
+        ASSERT_EQ(run(file).code, kPreviewOk) << embedded << rotation << scale;
+        int left = 9999, top = 9999, right = -1, bottom = -1;
+        for (int y = 0; y < 400; ++y)
+          for (int x = 0; x < 300; ++x)
+            if (pipeline.canvas().dot(x, y)) {
+              left = std::min(left, x);
+              top = std::min(top, y);
+              right = std::max(right, x);
+              bottom = std::max(bottom, y);
+            }
+        const int w = (rotation % 2 ? 3 : 10) * scale, h = (rotation % 2 ? 10 : 3) * scale;
+        EXPECT_EQ(left, 100) << "embedded " << embedded << " rotation " << rotation << " scale " << scale;
+        EXPECT_EQ(top, 200) << "embedded " << embedded << " rotation " << rotation << " scale " << scale;
+        EXPECT_EQ(right, 100 + w - 1) << "embedded " << embedded << " rotation " << rotation << " scale " << scale;
+        EXPECT_EQ(bottom, 200 + h - 1) << "embedded " << embedded << " rotation " << rotation << " scale " << scale;
+      }
 }
 
 TEST_F(PipelineTest, StateIsKeptWithoutReset) {
