@@ -106,7 +106,7 @@ PreviewPipeline::PreviewPipeline() : printer_(painter_, files_, replies_) {}
 
 void PreviewPipeline::initialise() {
   files_.formatAndMount();
-  canvas_.clear();
+  // The canvas is cleared once, by the run that follows.
   printer_.reset();
 }
 
