@@ -119,6 +119,38 @@ int wideWidth(int narrow, int ratioSelector) {
   }
 }
 
+// EAN and UPC with their retail text: digit groups under the bars (the
+// add-on's above it), guard bars reaching down beside the digits.
+int drawRetail(Canvas &canvas, int x, int y, int rotation, int module, int height, int textHeight,
+               const LinearSymbol &symbol, const BarcodeContext &context, BarcodeBox *box) {
+  std::vector<TextStrip> strips(symbol.groups.size());
+  int digitsHeight = 0;
+  for (std::size_t g = 0; g < symbol.groups.size(); ++g) {
+    if (int rc = prepareText(context, true, symbol.groups[g].digits, textHeight, strips[g])) return rc;
+    digitsHeight = std::max(digitsHeight, strips[g].height);
+  }
+  const int guardBottom = height + kTextGap + digitsHeight / 2;
+  const int addOnTop = std::min(digitsHeight + kTextGap, height - 1);
+  const int barsLeft = symbol.quietLeft * module;
+  FieldFrame frame(canvas, x, y, rotation, context.printerRotation, box);
+  int u = barsLeft;
+  for (std::size_t i = 0; i < symbol.elements.size(); ++i) {
+    const int w = symbol.elements[i] * module;
+    const uint8_t reach = i < symbol.reach.size() ? symbol.reach[i] : 0;
+    if (i % 2 == 0) {
+      if (reach == 2) frame.fill(u, addOnTop, w, guardBottom - addOnTop);
+      else frame.fill(u, 0, w, reach == 1 ? guardBottom : height);
+    }
+    u += w;
+  }
+  for (std::size_t g = 0; g < symbol.groups.size(); ++g) {
+    const auto &group = symbol.groups[g];
+    const int u0 = barsLeft + group.module * module + (group.width * module - strips[g].width) / 2;
+    frame.strip(strips[g], u0, group.above ? 0 : height + kTextGap);
+  }
+  return barcode_error::kOk;
+}
+
 int drawLinear(Canvas &canvas, std::string_view rec, const Symbology &sym, const BarcodeContext &context,
                BarcodeBox *box) {
   constexpr std::size_t kDataStart = 20;
@@ -137,13 +169,17 @@ int drawLinear(Canvas &canvas, std::string_view rec, const Symbology &sym, const
   for (uint8_t e : symbol.elements) width += symbol.twoWidth ? (e == 2 ? wide : narrow) : static_cast<long>(e) * narrow;
   if (width > kMaxBarcodeWidthDots) return barcode_error::kSymbolTooWide;
 
+  const int textHeight = std::clamp(narrow * 9, 12, 90);
+  const int barsLeft = symbol.quietLeft * narrow;
+  const long barsWidth = width - static_cast<long>(symbol.quietLeft + symbol.quietRight) * narrow;
+  if (humanReadable && !symbol.groups.empty()) return drawRetail(canvas, x, y, rotation, narrow, height, textHeight, symbol, context, box);
+
   TextStrip text;
-  int textHeight = std::clamp(narrow * 9, 12, 90);
   if (int rc = prepareText(context, humanReadable, symbol.text, textHeight, text)) return rc;
 
   std::vector<std::pair<int, int>> bars;
   bars.reserve(symbol.elements.size() / 2 + 1);
-  int u = symbol.quietLeft * narrow;
+  int u = barsLeft;
   for (std::size_t i = 0; i < symbol.elements.size(); ++i) {
     uint8_t e = symbol.elements[i];
     int w = symbol.twoWidth ? (e == 2 ? wide : narrow) : e * narrow;
@@ -152,7 +188,8 @@ int drawLinear(Canvas &canvas, std::string_view rec, const Symbology &sym, const
   }
   FieldFrame frame(canvas, x, y, rotation, context.printerRotation, box);
   frame.bars(bars, height);
-  frame.strip(text, static_cast<int>(width - text.width) / 2, height + kTextGap);
+  // Centred on the bars, not on the quiet zones.
+  frame.strip(text, barsLeft + static_cast<int>(barsWidth - text.width) / 2, height + kTextGap);
   return barcode_error::kOk;
 }
 

@@ -351,7 +351,13 @@ TEST_F(PipelineTest, FieldsAreListedWithTheirLineBoxAndData) {
   EXPECT_EQ(listed[0].rect.y, 60);
   EXPECT_GT(listed[0].rect.width, 95 * 2 - 1);
   EXPECT_GT(listed[0].rect.height, 80);
-  EXPECT_TRUE(pipeline.canvas().dot(listed[0].rect.x, listed[0].rect.y));
+  // Its box is tight: ink on its top row and its left column.
+  bool topInk = false, leftInk = false;
+  for (int dx = 0; dx < listed[0].rect.width; ++dx) topInk = topInk || pipeline.canvas().dot(listed[0].rect.x + dx, 60);
+  for (int dy = 0; dy < listed[0].rect.height; ++dy)
+    leftInk = leftInk || pipeline.canvas().dot(listed[0].rect.x, listed[0].rect.y + dy);
+  EXPECT_TRUE(topInk);
+  EXPECT_TRUE(leftInk);
   EXPECT_EQ(listed[1].kind, FieldKind::kLineBox);
   EXPECT_EQ(listed[1].line, 3);
   EXPECT_EQ(listed[1].rect.x, 280);
