@@ -689,7 +689,7 @@ void EmulatedPrinter::emit(FieldEvent &field) {
   if (fieldListener_) fieldListener_(field, e);
 }
 
-void EmulatedPrinter::printLine(std::string_view line, std::string_view payload, int number_, int &barcodes,
+void EmulatedPrinter::printLine(std::string_view line, std::string_view payload, int lineNumber, int &barcodes,
                                 const std::vector<std::string> &placedGraphics,
                                 ElementList &elements) {
   if (line.empty()) return;
@@ -702,7 +702,7 @@ void EmulatedPrinter::printLine(std::string_view line, std::string_view payload,
       }
       FieldEvent field;
       field.kind = FieldKind::kBarcode;
-      field.line = number_;
+      field.line = lineNumber;
       field.record = p;
       // Type 20 is Data Matrix, whose data and rotation stand further on.
       const bool matrix = cut(p, 0, 2) == "20";
@@ -728,7 +728,7 @@ void EmulatedPrinter::printLine(std::string_view line, std::string_view payload,
         }
       FieldEvent field;
       field.kind = FieldKind::kLineBox;
-      field.line = number_;
+      field.line = lineNumber;
       field.x = v[0];
       field.y = v[1];
       field.width = v[2];
@@ -752,7 +752,7 @@ void EmulatedPrinter::printLine(std::string_view line, std::string_view payload,
       return;
     }
     case 'T':
-      printText(p, number_, 0, false, elements);
+      printText(p, lineNumber, 0, false, elements);
       return;
     case 'Y': {
       int alignment = 0, reverse = 0;
@@ -760,7 +760,7 @@ void EmulatedPrinter::printLine(std::string_view line, std::string_view payload,
         fail(kErrTextSwitch);
         return;
       }
-      printText(cut(p, 2), number_, alignment, reverse == 1, elements);
+      printText(cut(p, 2), lineNumber, alignment, reverse == 1, elements);
       return;
     }
     case 'V': {
@@ -769,7 +769,7 @@ void EmulatedPrinter::printLine(std::string_view line, std::string_view payload,
       Embedded graphic{payload, graphicHeaderWidth(cut(p, 10))};
       embedded_[name] = graphic;
       if (std::find(placedGraphics.begin(), placedGraphics.end(), name) == placedGraphics.end())
-        placeGraphic(name, graphic.raster, graphic.width, number_, 0, 0, 0, 1);
+        placeGraphic(name, graphic.raster, graphic.width, lineNumber, 0, 0, 0, 1);
       return;
     }
     case 'W': {
@@ -786,7 +786,7 @@ void EmulatedPrinter::printLine(std::string_view line, std::string_view payload,
       }
       auto it = embedded_.find(name);
       if (it != embedded_.end()) {
-        placeGraphic(name, it->second.raster, it->second.width, number_, x, y, rotation, scale);
+        placeGraphic(name, it->second.raster, it->second.width, lineNumber, x, y, rotation, scale);
         return;
       }
       auto stored = files_.read(name, kFileGraphic);
@@ -795,7 +795,7 @@ void EmulatedPrinter::printLine(std::string_view line, std::string_view payload,
         return;
       }
       // A stored graphic carries its header in front, when it came with one.
-      placeGraphic(name, *stored, 0, number_, x, y, rotation, scale);
+      placeGraphic(name, *stored, 0, lineNumber, x, y, rotation, scale);
       return;
     }
     default:

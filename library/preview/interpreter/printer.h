@@ -115,7 +115,7 @@ class EmulatedPrinter : private LineConsumer {
   void deselectIfActive(const std::string &name);
   void finishGraphicUpdate();
 
-  void printLine(std::string_view line, std::string_view payload, int number, int &barcodes,
+  void printLine(std::string_view line, std::string_view payload, int lineNumber, int &barcodes,
                  const std::vector<std::string> &placedGraphics, ElementList &elements);
   void printText(std::string_view params, int line, int alignment, bool reverse, ElementList &elements);
   bool expandElements(std::string_view text, ElementList &elements, std::string &out);
