@@ -18,7 +18,8 @@ void StoreFiles::formatAndMount() {
 void StoreFiles::release() {
   store_.unmountAll();
   writable_ = -1;
-  memory_.reset();
+  // The memory stays for the next preview: formatting empties it again, at a
+  // fraction of the cost of a fresh 640,000 bytes.
 }
 
 int StoreFiles::create(const std::string &name, int type) {

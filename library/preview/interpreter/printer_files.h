@@ -48,8 +48,9 @@ class StoreFiles : public PrinterFiles {
   // Allocates the writable volume when there is none, formats and mounts it,
   // then mounts the read-only image.
   void formatAndMount();
-  // Drops the writable volume; the next formatAndMount starts empty. Until
-  // then the store has no writable volume (creating fails).
+  // Drops the writable volume; the next formatAndMount starts empty (its
+  // memory is kept and formatted again). Until then the store has no
+  // writable volume (creating fails).
   void release();
 
   int create(const std::string &name, int type) override;
