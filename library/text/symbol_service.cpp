@@ -139,7 +139,7 @@ std::string triple(int cls, int generator, long detail) {
 int writeFile(const std::string &path, const std::vector<uint8_t> &bytes) {
   return platform::replaceFile(
       path, std::string_view(reinterpret_cast<const char *>(bytes.data()), bytes.size()),
-      platform::Links::Refuse);
+      platform::Links::Refuse, platform::Flush::No);
 }
 
 bool refused(int error) { return error == platform::kNotRegularFile || error == EISDIR; }

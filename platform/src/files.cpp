@@ -105,7 +105,8 @@ void syncFolder(const std::string &folder) {
 
 // The folder refuses a new file but the file may be written: keep the old
 // contents, rewrite, and put them back when the rewrite fails.
-int rewriteInPlace(const std::string &target, const struct stat &expected, std::string_view bytes) {
+int rewriteInPlace(const std::string &target, const struct stat &expected, std::string_view bytes,
+                   Flush flush) {
   Descriptor fd(::open(target.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   if (fd.get() < 0) return errno;
   struct stat st {};
@@ -117,7 +118,7 @@ int rewriteInPlace(const std::string &target, const struct stat &expected, std::
 
   int failure = writeAllAt(fd.get(), bytes, 0, true);
   if (!failure && ::ftruncate(fd.get(), static_cast<off_t>(bytes.size())) != 0) failure = errno;
-  if (!failure && ::fsync(fd.get()) != 0) failure = errno;
+  if (!failure && flush == Flush::ToDisk && ::fsync(fd.get()) != 0) failure = errno;
   if (failure) {
     // The old contents fit where they stood before.
     (void)writeAllAt(fd.get(), old, 0, false);
@@ -152,7 +153,7 @@ int readRegularFile(const std::string &path, std::size_t limit, std::string &byt
   return readAll(fd.get(), limit, bytes);
 }
 
-int replaceFile(const std::string &path, std::string_view bytes, Links links) {
+int replaceFile(const std::string &path, std::string_view bytes, Links links, Flush flush) {
   if (path.empty()) return ENOENT;
   std::string target = path;
   struct stat st {};
@@ -185,21 +186,21 @@ int replaceFile(const std::string &path, std::string_view bytes, Links links) {
   }
   if (created < 0) {
     const int e = errno;
-    if (exists && (e == EACCES || e == EPERM)) return rewriteInPlace(target, st, bytes);
+    if (exists && (e == EACCES || e == EPERM)) return rewriteInPlace(target, st, bytes, flush);
     return e;
   }
   Descriptor fd(created);
   // The creation mask may have narrowed the old file's bits.
   if (exists) (void)::fchmod(fd.get(), st.st_mode & 07777);
   int failure = writeAllAt(fd.get(), bytes, 0, true);
-  if (!failure && ::fsync(fd.get()) != 0) failure = errno;
+  if (!failure && flush == Flush::ToDisk && ::fsync(fd.get()) != 0) failure = errno;
   if (const int e = fd.close(); !failure) failure = e;
   if (!failure && ::rename(aside.c_str(), target.c_str()) != 0) failure = errno;
   if (failure) {
     ::unlink(aside.c_str());
     return failure;
   }
-  syncFolder(folder);
+  if (flush == Flush::ToDisk) syncFolder(folder);
   return 0;
 }
 

@@ -81,8 +81,8 @@ int writePicture(const Canvas &canvas, const UsedArea &area, const std::string &
   }
 
   const std::string_view bytes(reinterpret_cast<const char *>(out.data()), out.size());
-  return platform::replaceFile(path, bytes, platform::Links::Refuse) == 0 ? kPreviewOk
-                                                                          : kPreviewCannotCreate;
+  const int error = platform::replaceFile(path, bytes, platform::Links::Refuse, platform::Flush::No);
+  return error == 0 ? kPreviewOk : kPreviewCannotCreate;
 }
 
 }  // namespace ziva::preview

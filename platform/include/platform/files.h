@@ -35,6 +35,11 @@ enum class Links {
   Refuse,  // a symbolic link is not ours to follow: kNotRegularFile
 };
 
+enum class Flush {
+  ToDisk,  // the new copy is on the disk before it takes the old one's place
+  No,      // for outputs made again at will: a crash may leave either copy
+};
+
 // Puts `bytes` at `path`, creating the file or replacing a regular file:
 // the new copy is written beside it, flushed and renamed over it, so the old
 // file stays whole until the new one is. When the folder takes no new file
@@ -43,7 +48,8 @@ enum class Links {
 // replaced file keeps its permission bits. Anything but a regular file at
 // the path is left alone: EISDIR or kNotRegularFile. Returns 0 or the errno
 // of the step that failed, the previous file then untouched.
-int replaceFile(const std::string &path, std::string_view bytes, Links links = Links::Follow);
+int replaceFile(const std::string &path, std::string_view bytes, Links links = Links::Follow,
+                Flush flush = Flush::ToDisk);
 
 // Removes the file at `path` only when it is a regular file (a symbolic
 // link is not followed and not removed). 0 also when nothing is there.
