@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -210,6 +211,22 @@ int removeRegularFile(const std::string &path) {
   if (S_ISLNK(st.st_mode)) return kNotRegularFile;
   if (const int r = refusal(st)) return r;
   return ::unlink(path.c_str()) == 0 || errno == ENOENT ? 0 : errno;
+}
+
+int fileStamp(const std::string &path, FileStamp &stamp) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return errno;
+  const auto ns = [](const timespec &t) { return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec; };
+  stamp = FileStamp{static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino),
+                    static_cast<unsigned long long>(st.st_size), ns(st.st_mtim), ns(st.st_ctim)};
+  return 0;
+}
+
+bool fileSettled(const FileStamp &stamp, int seconds) {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  const long long limit = (static_cast<long long>(now.tv_sec) - seconds) * 1000000000LL;
+  return stamp.modified < limit && stamp.changed < limit;
 }
 
 void failNextReplaceWrite(int error, std::size_t after) {

@@ -1,8 +1,5 @@
 #include "platform/profile.h"
 
-#include <sys/stat.h>
-#include <time.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -87,19 +84,6 @@ std::vector<Line> parseLines(const std::string &content) {
   return lines;
 }
 
-// What identifies one version of a file.
-struct Stamp {
-  dev_t device = 0;
-  ino_t inode = 0;
-  off_t size = 0;
-  timespec modified{}, changed{};
-  bool operator==(const Stamp &o) const {
-    return device == o.device && inode == o.inode && size == o.size &&
-           modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
-           changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
-  }
-};
-
 // The last files parsed, so that a run of lookups parses each file once.
 // An entry is trusted only while the file's stamp is unchanged, and only for
 // a file that had been still for a while when it was read: a change within
@@ -108,13 +92,9 @@ class ParsedFiles {
  public:
   // The file's lines, or the error that refused it (ENOENT when missing).
   std::shared_ptr<const Lines> load(const char *file, int &error) {
-    error = 0;
-    struct stat st {};
-    if (::stat(file, &st) != 0) {
-      error = errno;
-      return nullptr;
-    }
-    const Stamp stamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+    FileStamp stamp;
+    error = fileStamp(file, stamp);
+    if (error) return nullptr;
     std::lock_guard<std::mutex> lock(mutex_);
     for (Entry &e : entries_)
       if (e.lines && e.path == file && e.stamp == stamp) {
@@ -125,11 +105,8 @@ class ParsedFiles {
     error = readRegularFile(file, kProfileFileLimit, content);
     if (error) return nullptr;
     auto lines = std::make_shared<const Lines>(parseLines(content));
-    timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    const bool still = st.st_mtim.tv_sec + kStillSeconds < now.tv_sec &&
-                       st.st_ctim.tv_sec + kStillSeconds < now.tv_sec;
-    if (still) {
+    // The stamp was taken before the read: a later change shows as another.
+    if (fileSettled(stamp, kStillSeconds)) {
       Entry *slot = &entries_[0];
       for (Entry &e : entries_)
         if (e.used < slot->used) slot = &e;
@@ -139,10 +116,10 @@ class ParsedFiles {
   }
 
  private:
-  static constexpr long kStillSeconds = 2;
+  static constexpr int kStillSeconds = 2;
   struct Entry {
     std::string path;
-    Stamp stamp;
+    FileStamp stamp;
     std::shared_ptr<const Lines> lines;
     unsigned long used = 0;
   };

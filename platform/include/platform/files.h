@@ -55,6 +55,20 @@ int replaceFile(const std::string &path, std::string_view bytes, Links links = L
 // link is not followed and not removed). 0 also when nothing is there.
 int removeRegularFile(const std::string &path);
 
+// What tells one version of a file from another: any change to the file
+// changes it, unless two changes fall within one tick of the file system's
+// clock (see fileSettled).
+struct FileStamp {
+  unsigned long long device = 0, inode = 0, size = 0;
+  long long modified = 0, changed = 0;  // nanoseconds
+  bool operator==(const FileStamp &) const = default;
+};
+// 0 and the stamp of the file at `path` (a symbolic link followed), or the
+// errno.
+int fileStamp(const std::string &path, FileStamp &stamp);
+// Whether the file of that stamp had stood unchanged for `seconds` by now.
+bool fileSettled(const FileStamp &stamp, int seconds);
+
 // Test seam: the next write of new contents made by replaceFile fails with
 // `error` once `after` bytes are written, as a full disk would. 0 disarms.
 void failNextReplaceWrite(int error, std::size_t after = 0);
