@@ -124,12 +124,6 @@ int saveFailureText(int error) {
     return error == ENOENT || error == EACCES || error == EPERM || error == EROFS ? 400 : 402;
 }
 
-bool holdsAnyKey(const std::string &text) {
-    for (const std::string &line : splitLines(text))
-        if (findKey(line)) return true;
-    return false;
-}
-
 }  // namespace
 
 CGen::CGen() { DefaultValues(); }
@@ -189,8 +183,8 @@ void CGen::LoadIinitValues() {
     }
     // What cannot be read as settings is someone's file: say why, and leave
     // it until the user agrees to replace it.
-    if (error || (!content.empty() && !holdsAnyKey(content))) {
-        keptFileReason_ = error ? platform::fileErrorText(error) : std::string("no settings in it");
+    if (error) {
+        keptFileReason_ = platform::fileErrorText(error);
         // A folder or a device is never replaced; the save says so itself.
         askBeforeSave_ = error != EISDIR && error != platform::kNotRegularFile;
         ShowMessage(GetLanguageText(403), GLB_FileSaveSettings + ": " + keptFileReason_);

@@ -54,9 +54,9 @@ public:
     void DefaultValues();
     // Reads the settings file (defaults for what it lacks) and rewrites it
     // complete; a missing file is written with the defaults. A file that is
-    // no settings file (a folder, a device, too large, unreadable, or text
-    // without one key) leaves the defaults in place and is reported with its
-    // path and reason, and kept.
+    // no settings file (a folder, a device, larger than 1 MB, unreadable)
+    // leaves the defaults in place and is reported with its path and reason,
+    // and kept.
     void LoadIinitValues();
     // Writes the whole file; false (reported with text 400 or 402, the path
     // and the reason) when it cannot. The old file stays whole until the new

@@ -254,7 +254,6 @@ TEST_F(SettingsFile, ASettingsFileThatIsNoSettingsFileIsKept) {
         std::string reason;
         bool replaceable;  // a regular file, replaced when the user agrees
     };
-    const std::string junk = "\x89PNG\r\n\x1a\n" + std::string(5000, '\x7f');
     const Case cases[] = {
         {"folder", [](const std::string &p) { fs::create_directory(p); },
          std::strerror(EISDIR), false},
@@ -267,7 +266,6 @@ TEST_F(SettingsFile, ASettingsFileThatIsNoSettingsFileIsKept) {
              std::ofstream(p, std::ios::binary) << "[Speed]\r\n9600\r\n" << std::string(10 << 20, 'j');
          },
          std::strerror(EFBIG), true},
-        {"junk without a key", [&](const std::string &p) { writeFile(p, junk); }, "no settings in it", true},
     };
     for (const Case &c : cases) {
         for (bool yes : {false, true}) {
