@@ -190,6 +190,8 @@ TEST_F(FilesTest, AFullFileSystemLeavesThePreviousFile) {
   EXPECT_EQ(names(small), std::vector<std::string>{"file"});
 }
 
+constexpr int kNoOtherUser = 250;
+
 // Runs `body` where the folder refuses new files: as another user when the
 // test runs as root (root passes every permission check), else in place.
 int withoutFolderWrites(const fs::path &folder, const std::function<int()> &body) {
@@ -201,7 +203,9 @@ int withoutFolderWrites(const fs::path &folder, const std::function<int()> &body
   }
   const pid_t child = ::fork();
   if (child == 0) {
-    if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0) ::_exit(250);
+    if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0) ::_exit(kNoOtherUser);
+    // A temporary folder inside one closed to others cannot host the test.
+    if (::access(folder.c_str(), X_OK) != 0) ::_exit(kNoOtherUser);
     ::_exit(body());
   }
   int status = 0;
@@ -215,7 +219,9 @@ TEST_F(FilesTest, AFolderThatTakesNoNewFileGetsTheFileRewrittenInPlace) {
   const std::string file = path("settings.ini");
   put(file, "a longer previous version");
   ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
-  EXPECT_EQ(withoutFolderWrites(dir_, [&] { return replaceFile(file, "shorter"); }), 0);
+  const int first = withoutFolderWrites(dir_, [&] { return replaceFile(file, "shorter"); });
+  if (first == kNoOtherUser) GTEST_SKIP() << "no other user can reach " << dir_;
+  EXPECT_EQ(first, 0);
   EXPECT_EQ(get(file), "shorter");
   // A write that fails half way puts the old contents back.
   EXPECT_EQ(withoutFolderWrites(dir_, [&] {
