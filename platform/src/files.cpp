@@ -107,8 +107,9 @@ void syncFolder(const std::string &folder) {
 // The folder refuses a new file but the file may be written: keep the old
 // contents, rewrite, and put them back when the rewrite fails.
 int rewriteInPlace(const std::string &target, const struct stat &expected, std::string_view bytes,
-                   Flush flush) {
-  Descriptor fd(::open(target.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+                   Flush flush, bool throughLink = false) {
+  Descriptor fd(::open(target.c_str(),
+                       O_RDWR | (throughLink ? 0 : O_NOFOLLOW) | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   if (fd.get() < 0) return errno;
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return errno;
@@ -163,7 +164,14 @@ int replaceFile(const std::string &path, std::string_view bytes, Links links, Fl
     if (S_ISLNK(st.st_mode)) {
       if (links == Links::Refuse) return kNotRegularFile;
       char *real = ::realpath(path.c_str(), nullptr);
-      if (!real) return errno;
+      if (!real) {
+        // A link that names no path (an open file under /proc whose name is
+        // gone) still reaches its file: only in place.
+        const int e = errno;
+        if (::stat(path.c_str(), &st) != 0) return e;
+        if (const int r = refusal(st)) return r;
+        return rewriteInPlace(path, st, bytes, flush, true);
+      }
       target = real;
       std::free(real);
       if (::stat(target.c_str(), &st) != 0) return errno;

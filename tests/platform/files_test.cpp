@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -165,6 +166,20 @@ TEST_F(FilesTest, ALinkedFileIsReplacedAtItsTargetOrRefused) {
   fs::create_symlink("real/gone.ini", path("dangling.ini"));
   EXPECT_EQ(replaceFile(path("dangling.ini"), "x"), ENOENT);
   EXPECT_FALSE(fs::exists(path("real/gone.ini")));
+}
+
+// A file with no name left, reached through /proc, can only be rewritten in
+// place.
+TEST_F(FilesTest, AFileWithoutANameIsRewrittenInPlace) {
+  const int fd = ::memfd_create("files_test", 0);
+  ASSERT_GE(fd, 0);
+  const std::string file = "/proc/self/fd/" + std::to_string(fd);
+  ASSERT_EQ(replaceFile(file, "first, longer"), 0);
+  ASSERT_EQ(replaceFile(file, "second"), 0);
+  std::string bytes;
+  EXPECT_EQ(readRegularFile(file, 64, bytes), 0);
+  EXPECT_EQ(bytes, "second");
+  ::close(fd);
 }
 
 TEST_F(FilesTest, AFailedWriteLeavesThePreviousFile) {
