@@ -106,10 +106,10 @@ class ParsedFiles {
     if (error) return nullptr;
     auto lines = std::make_shared<const Lines>(parseLines(content));
     // The stamp was taken before the read: a later change shows as another.
-    if (fileSettled(stamp, kStillSeconds)) {
+    if (fileSettled(stamp, kStillSeconds) && lines->size() <= kMaxCachedLines) {
       Entry *slot = &entries_[0];
       for (Entry &e : entries_)
-        if (e.used < slot->used) slot = &e;
+        if (e.path == file || (slot->path != file && e.used < slot->used)) slot = &e;
       *slot = Entry{file, stamp, lines, ++clock_};
     }
     return lines;
@@ -117,6 +117,9 @@ class ParsedFiles {
 
  private:
   static constexpr int kStillSeconds = 2;
+  // Keeps what the cache holds small whatever the files: a language file
+  // has a few thousand lines.
+  static constexpr std::size_t kMaxCachedLines = 20000;
   struct Entry {
     std::string path;
     FileStamp stamp;
