@@ -1,12 +1,13 @@
 // On Windows the library's default message handler is a real message box:
 // a helper thread waits for it to appear, reads it and presses OK, so the
-// test never waits on a person. It needs a desktop (under Wine: a display).
+// test never waits on a person. Under Wine it needs a display (Xvfb will do).
 #if defined(_WIN32)
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -18,6 +19,14 @@ std::string g_caption, g_text;
 void recordMessage(const char *caption, const char *text) {
   g_caption = caption;
   g_text = text;
+}
+
+// Wine's own version text when the program runs under Wine.
+const char *wineVersion() {
+  using Version = const char *(*)();
+  HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+  auto version = ntdll ? reinterpret_cast<Version>(GetProcAddress(ntdll, "wine_get_version")) : nullptr;
+  return version ? version() : nullptr;
 }
 
 struct SeenBox {
@@ -46,6 +55,8 @@ SeenBox closeBoxWhenShown(const std::string &caption, std::atomic<bool> &stop) {
 }
 
 TEST(DefaultMessageBox, IsAWindowsMessageBoxAndAHandlerReplacesIt) {
+  // Wine passes the X display on; without one no window can appear.
+  if (wineVersion() && !std::getenv("DISPLAY")) GTEST_SKIP() << "Wine without a display shows no message box";
   auto setHandler = XDQ_BIND(XDQ_SetMessageHandler);
   auto deleteRecord = XDQ_BIND(XDQ_DeleteGlobalGraphicsFile);
   // The box a failed delete raises, as a handler receives it.
