@@ -74,7 +74,9 @@ TEST_F(PathsTest, DirectoriesAndOneFileUnderTwoNames) {
   EXPECT_FALSE(platform::sameFile(dir_ + "/missing", dir_ + "/missing"));
   std::error_code linked;
   fs::create_hard_link(a, dir_ + "/link.bin", linked);
-  if (!linked) EXPECT_TRUE(platform::sameFile(a, dir_ + "/link.bin"));
+  if (!linked) {
+    EXPECT_TRUE(platform::sameFile(a, dir_ + "/link.bin"));
+  }
 }
 
 TEST_F(PathsTest, CurrentAndTemporaryFolders) {
