@@ -4,13 +4,13 @@
 #include <climits>
 #include <cstring>
 #include <cstdio>
+#include <filesystem>
 #include <iterator>
 #include <memory>
 #include <vector>
 
 #include "common/last_error.h"
 #include "common/messages.h"
-#include "platform/paths.h"
 #include "protocol/constants.h"
 
 namespace ziva::graphics {
@@ -207,7 +207,8 @@ std::int16_t writeRaster(ByteSource &source, const BitmapLayout &layout, ByteSin
 
 std::int16_t convertFile(const std::string &source, const std::string &destination,
                          PrinterGeneration generation) {
-  if (platform::isDirectory(source)) return kOpenSourceFile;
+  std::error_code ec;
+  if (std::filesystem::is_directory(source, ec)) return kOpenSourceFile;
   FilePtr in(std::fopen(source.c_str(), "rb"));
   if (!in) return kOpenSourceFile;
   // Reads are whole blocks at chosen offsets: a stream buffer would only copy them.
@@ -220,7 +221,7 @@ std::int16_t convertFile(const std::string &source, const std::string &destinati
   if (!layout) return kMoreThanTwoColors;
 
   // Truncating the destination must never destroy the source it is read from.
-  if (platform::sameFile(source, destination)) return kOpenDestinationFile;
+  if (std::filesystem::equivalent(source, destination, ec)) return kOpenDestinationFile;
   FilePtr out(std::fopen(destination.c_str(), "wb"));
   if (!out) return kOpenDestinationFile;
   FileSink writer(out.get());

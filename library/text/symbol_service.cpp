@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <new>
 
 #include <unistd.h>
 
-#include "platform/paths.h"
 #include "preview/barcodes/datamatrix.h"
 
 namespace ziva::text {
@@ -144,7 +144,10 @@ bool writeFile(const std::string &path, const std::vector<uint8_t> &bytes) {
 }  // namespace
 
 std::string symbolFallbackPath() {
-  return platform::temporaryFolder() + platform::kPathSeparator + "TempDM.bin";
+  std::error_code ec;
+  std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
+  if (ec) dir = "/tmp";
+  return (dir / "TempDM.bin").string();
 }
 
 int makeSymbolData(std::string_view parameters, std::vector<uint8_t> &bytes) {

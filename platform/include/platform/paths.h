@@ -1,6 +1,5 @@
 // The system's path rules for 8-bit paths (on Windows in the caller's code
-// page, opened with the "A" functions): which characters separate folders,
-// which paths are absolute, and the few file questions the library asks.
+// page): which characters separate folders, which paths are absolute.
 #pragma once
 
 #include <string>
@@ -25,13 +24,5 @@ bool isAbsolutePath(std::string_view path);
 
 // The process's current folder; empty when it cannot be had.
 std::string currentDirectory();
-
-bool isDirectory(const std::string &path);
-
-// Both paths name one existing file.
-bool sameFile(const std::string &a, const std::string &b);
-
-// The system's folder for temporary files, without a trailing separator.
-std::string temporaryFolder();
 
 }  // namespace platform
