@@ -549,6 +549,22 @@ BOOL WriteFile(HANDLE h, const void *buffer, DWORD toWrite, DWORD *written, void
     return 1;
 }
 
+BOOL ClearCommError(HANDLE h, DWORD *errors, COMSTAT *stat)
+{
+    Port port;
+    if (!findPort(h, port))
+        return fail(ERROR_INVALID_HANDLE);
+    if (errors)
+        *errors = 0;
+    if (stat) {
+        int in = 0, out = 0;
+        if (::ioctl(port.fd, FIONREAD, &in) != 0 || ::ioctl(port.fd, TIOCOUTQ, &out) != 0)
+            return fail(errorFromErrno(errno));
+        *stat = COMSTAT{0, DWORD(in), DWORD(out)};
+    }
+    return 1;
+}
+
 BOOL CancelIo(HANDLE h)
 {
     Port port;

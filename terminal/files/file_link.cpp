@@ -77,9 +77,21 @@ bool SessionFileLink::sendLines(const QString &text, qint64 lines)
         failure_ = QStringLiteral("the link is not open");
         return false;
     }
+    gathered_ += links::textToBytes(text);
+    // Once a text of unknown lines is among them, the piece's lines are unknown.
+    gatheredLines_ = gatheredLines_ < 0 || lines < 0 ? -1 : gatheredLines_ + lines;
+    return gathered_.size() < kGather || handOn();
+}
+
+bool SessionFileLink::handOn()
+{
+    if (gathered_.isEmpty())
+        return failure_.isEmpty();
     const links::Delivery d = session_.link().send(
-        links::textToBytes(text), [this] { return StopToSendRequested() || session_.stopRequested(); },
-        lines);
+        gathered_, [this] { return StopToSendRequested() || session_.stopRequested(); },
+        gatheredLines_);
+    gathered_.resize(0);
+    gatheredLines_ = 0;
     return delivered(d.stopped, bool(d.failure), links::failureText(d.failure));
 }
 
@@ -89,6 +101,8 @@ bool SessionFileLink::sendFile(const QString &path, const Progress &progress)
         failure_ = QStringLiteral("the link is not open");
         return false;
     }
+    if (!handOn())
+        return false;
     const links::Delivery d = session_.link().sendFile(
         path, [this] { return StopToSendRequested() || session_.stopRequested(); },
         [&progress](qint64 sent, qint64 total) {
@@ -102,7 +116,7 @@ bool SessionFileLink::sendFile(const QString &path, const Progress &progress)
 
 bool SessionFileLink::finish()
 {
-    if (!running_)
+    if (!running_ || !handOn())
         return false;
     const links::Delivery d = session_.link().flush(
         [this] { return StopToSendRequested() || session_.stopRequested(); });
@@ -113,6 +127,8 @@ void SessionFileLink::close()
 {
     if (!running_)
         return;
+    // What the interpreter was told had gone does go, also after a stop.
+    handOn();
     session_.link().close();
     running_.reset();
 }

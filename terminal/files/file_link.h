@@ -48,6 +48,7 @@ public:
         return sendString(text);
     }
     // False when the file did not go out whole and no stop was asked for.
+    // A file sent as a payload holds no command line of its own.
     virtual bool sendFile(const QString &path, const Progress &progress) = 0;
     // Waits until everything handed on is delivered; false when it was not.
     virtual bool finish() { return true; }
@@ -59,7 +60,8 @@ public:
 
 // The program's link session with the current settings: each open takes
 // the settings, runs as the session's one operation (refused while another
-// runs), and closes with nothing lost.
+// runs), and closes with nothing lost. Small texts are gathered and handed
+// on in pieces of kGather bytes; a file goes after what was gathered.
 class SessionFileLink final : public FileLink {
 public:
     SessionFileLink(links::LinkSession &session, CGen &settings);
@@ -73,14 +75,20 @@ public:
     SendTally tally() const override;
     QString failureText() const override;
 
+    static constexpr qsizetype kGather = 16384;
+
 private:
     bool delivered(bool stopped, bool failed, const QString &reason);
+    // Hands on what was gathered; false when the link failed.
+    bool handOn();
 
     links::LinkSession &session_;
     CGen &settings_;
     struct Running;
     std::unique_ptr<Running> running_;
     QString failure_;
+    QByteArray gathered_;
+    qint64 gatheredLines_ = 0;
 };
 
 // The operator's stop of a file send. The serial link raises the same flag

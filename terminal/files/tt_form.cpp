@@ -152,7 +152,9 @@ private:
         }
     }
 
-    bool send(const QString &text)
+    // `lines`: the command lines the text ends (a payload's header counts
+    // its payload in), so the link knows what acknowledgements to expect.
+    bool send(const QString &text, qint64 lines = 0)
     {
         if (failed_)
             return false;
@@ -160,7 +162,7 @@ private:
         // to send; the serial link would take it as a write that failed.
         if (text.isEmpty())
             return true;
-        if (!c_.link->sendString(text))
+        if (!c_.link->sendLines(text, lines))
             failed_ = true;
         return !failed_;
     }
@@ -201,7 +203,7 @@ private:
         const QString header = head(f.middle1 + f.middle2) + QLatin1Char('A') + line.mid(2, 10) +
                                FontKind(line) + FontSizeField(info.size()) +
                                TranslateTokens(f.after1);
-        if (!send(header) || !send(TranslateTokens(f.before1)) ||
+        if (!send(header, 1) || !send(TranslateTokens(f.before1)) ||
             !c_.link->sendFile(path, nullptr)) {
             failed_ = true;
             RaiseError(bytes(path));
@@ -230,7 +232,7 @@ private:
             // The header goes out only with data behind it: a header alone
             // would leave the printer taking the next commands as raster.
             const FrameCodes &f = c_.codes;
-            if (send(head(f.middle1 + f.middle2) + prefix + name) &&
+            if (send(head(f.middle1 + f.middle2) + prefix + name, 1) &&
                 !c_.link->sendFile(temp, nullptr))
                 failed_ = true;
         }
@@ -259,7 +261,7 @@ private:
         data.replace(QLatin1String("\\0"), QString(QChar(0)));
         const FrameCodes &f = c_.codes;
         if (send(head(f.middle1) + TranslateTokens(header)) && send(data))
-            send(TranslateTokens(f.after1));
+            send(TranslateTokens(f.after1), 1);
     }
 
     void sendRaw(const QString &line)
@@ -270,7 +272,7 @@ private:
         QString record = line;
         record.replace(QLatin1String("\\0"), QString(QChar(0)));
         record.replace(QLatin1String("\\1"), QString(QChar(1)));
-        send(record + TranslateTokens(f.after1));
+        send(record + TranslateTokens(f.after1), 1);
     }
 
     const QString &text_;

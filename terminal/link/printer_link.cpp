@@ -43,7 +43,7 @@ void AckCounter::feed(const QByteArray &bytes)
 }
 
 Delivery PrinterLink::sendFile(const QString &path, const StopToken &stop,
-                               const DeliveryProgress &progress)
+                               const DeliveryProgress &progress, qint64 lines)
 {
     Delivery result;
     QFile file(path);
@@ -70,7 +70,8 @@ Delivery PrinterLink::sendFile(const QString &path, const StopToken &stop,
             result.failure = {kLinkWriteFailed, 400, file.errorString() + QStringLiteral(": ") + path};
             break;
         }
-        const Delivery d = send(piece, stop);
+        // The file's lines are declared once, with its first piece.
+        const Delivery d = send(piece, stop, file.pos() == piece.size() || lines < 0 ? lines : 0);
         report();
         if (d.failure || d.stopped) {
             result.failure = d.failure;

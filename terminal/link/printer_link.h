@@ -112,8 +112,10 @@ public:
     virtual void close() = 0;
 
     // A file in pieces through send, then flush; progress counts delivered
-    // bytes of the file's size.
-    Delivery sendFile(const QString &path, const StopToken &stop, const DeliveryProgress &progress);
+    // bytes of the file's size. `lines`: -1 when the file's command lines
+    // are not known, 0 for a payload.
+    Delivery sendFile(const QString &path, const StopToken &stop, const DeliveryProgress &progress,
+                      qint64 lines = -1);
 };
 
 // Settings of a link as one value: the choice and both links' settings.

@@ -17,7 +17,9 @@ using namespace platform;
 namespace {
 constexpr DWORD kReadSize = 65536;
 constexpr int kLongestSleepMs = 1000;
-constexpr qint64 kSmallestPiece = 64;
+constexpr qint64 kSmallestWindow = 256;
+// The output queue gives no event when it empties: waits look again this often.
+constexpr int kQueuePollMs = 2;
 
 int sleepMs(qint64 left) { return int(std::clamp<qint64>(left, 0, kLongestSleepMs)); }
 
@@ -99,10 +101,11 @@ bool SerialLink::readArrived()
 {
     if (!isOpen())
         return false;
-    QByteArray buffer(kReadSize, Qt::Uninitialized);
+    if (readBuffer_.size() < qsizetype(kReadSize))
+        readBuffer_.resize(kReadSize);
     while (true) {
         DWORD got = 0;
-        if (!ReadFile(handle_, buffer.data(), kReadSize, &got, nullptr)) {
+        if (!ReadFile(handle_, readBuffer_.data(), kReadSize, &got, nullptr)) {
             const DWORD e = GetLastError();
             if (e == ERROR_DEVICE_REMOVED || e == ERROR_INVALID_HANDLE) {
                 if (notifier_)
@@ -113,7 +116,7 @@ bool SerialLink::readArrived()
         }
         if (got == 0)
             return true;
-        const QByteArray piece(buffer.constData(), qsizetype(got));
+        const QByteArray piece(readBuffer_.constData(), qsizetype(got));
         acks_.feed(piece);
         received_ += piece;
         if (!exchanging_ && received_.size() > kReceivedBound)
@@ -192,6 +195,14 @@ ExchangeResult SerialLink::exchange(const QByteArray &command, uint8_t replyFlag
     return result;
 }
 
+qint64 SerialLink::delivered()
+{
+    COMSTAT stat;
+    if (isOpen() && ClearCommError(handle_, nullptr, &stat))
+        delivered_ = std::max(delivered_, handed_ - qint64(stat.cbOutQue));
+    return delivered_;
+}
+
 Delivery SerialLink::send(const QByteArray &bytes, const StopToken &stop, qint64 lines)
 {
     Delivery result;
@@ -203,13 +214,17 @@ Delivery SerialLink::send(const QByteArray &bytes, const StopToken &stop, qint64
         linesUnknown_ = true;
     else
         linesSent_ += lines;
-    // About 50 ms of line time per piece (ten bits a byte).
-    const qint64 piece = std::max<qint64>(kSmallestPiece, port_.Speed / 200);
+    // What waits in the port's output queue is kept to about 250 ms of line
+    // time (ten bits a byte), so a stop takes effect soon.
+    const qint64 window = std::max<qint64>(kSmallestWindow, port_.Speed / 40);
+    QElapsedTimer sinceProgress;
+    sinceProgress.start();
     for (qsizetype at = 0; at < bytes.size();) {
-        const DWORD count = DWORD(std::min<qint64>(piece, bytes.size() - at));
+        const DWORD count = DWORD(std::min<qint64>(window, bytes.size() - at));
         DWORD written = 0;
         const BOOL ok = WriteFile(handle_, bytes.constData() + at, count, &written, nullptr);
         handed_ += written;
+        at += written;
         if (!ok || written < count) {
             if (ok)
                 SetLastError(ERROR_SEM_TIMEOUT);
@@ -218,23 +233,34 @@ Delivery SerialLink::send(const QByteArray &bytes, const StopToken &stop, qint64
             result.failure.textNumber = 1800;
             break;
         }
-        if (!FlushFileBuffers(handle_)) {
-            result.failure = deviceFailure("FlushFileBuffers");
-            result.failure.code = kLinkWriteFailed;
-            result.failure.textNumber = 1800;
-            break;
-        }
-        delivered_ += written;
-        at += written;
         readArrived();
-        EventWait::processEvents();
+        qint64 last = delivered();
+        while (handed_ - delivered() > window) {
+            if (stop && stop()) {
+                result.stopped = true;
+                break;
+            }
+            if (delivered() > last) {
+                last = delivered();
+                sinceProgress.restart();
+            } else if (sinceProgress.elapsed() >= timeoutMs()) {
+                result.failure = {kLinkWriteFailed, 1800,
+                                  QStringLiteral("the printer took nothing for %1 s (%2)")
+                                      .arg(general_.iTimeOutInSeconds).arg(address())};
+                break;
+            }
+            EventWait::sleep(kQueuePollMs);
+            readArrived();
+        }
+        if (result.stopped || result.failure)
+            break;
         if (at < bytes.size() && stop && stop()) {
             result.stopped = true;
             break;
         }
     }
     result.total = handed_;
-    result.delivered = delivered_;
+    result.delivered = delivered();
     return result;
 }
 
@@ -244,7 +270,7 @@ Delivery SerialLink::flush(const StopToken &, const DeliveryProgress &progress)
     if (isOpen() && FlushFileBuffers(handle_))
         delivered_ = handed_;
     result.total = handed_;
-    result.delivered = delivered_;
+    result.delivered = delivered();
     if (progress)
         progress(result.delivered, result.total);
     return result;

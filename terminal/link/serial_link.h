@@ -22,12 +22,12 @@ public:
     bool isOpen() const override { return handle_ != 0; }
     ExchangeResult exchange(const QByteArray &command, uint8_t replyFlags,
                             const StopToken &stop, const ReplyPiece &onPiece = {}) override;
-    // Writes in pieces of about 50 ms of line time, each drained before it
-    // counts as delivered.
+    // Writes, keeping at most about 250 ms of line time in the port's output
+    // queue; bytes count as delivered once they have left the queue.
     Delivery send(const QByteArray &bytes, const StopToken &stop, qint64 lines = -1) override;
     Delivery flush(const StopToken &stop, const DeliveryProgress &progress = {}) override;
     qint64 handedOn() const override { return handed_; }
-    qint64 delivered() override { return delivered_; }
+    qint64 delivered() override;
     QByteArray takeReceived() override;
     const AckCounter &acknowledgements() const override { return acks_; }
     // Reads what has come and, unless every line sent is acknowledged,
@@ -49,6 +49,7 @@ private:
     platform::HANDLE handle_ = 0;
     std::unique_ptr<QSocketNotifier> notifier_;
     QByteArray received_;
+    QByteArray readBuffer_;
     AckCounter acks_;
     qint64 handed_ = 0;
     qint64 delivered_ = 0;
