@@ -1,5 +1,6 @@
 #include "files/tt_form.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -193,7 +194,7 @@ private:
 
     void sendFont(const QString &line)
     {
-        const QString path = JoinFolder(c_.commandFolder, currentFile_);
+        const QString path = FindAsWindows(JoinFolder(c_.commandFolder, currentFile_));
         const QFileInfo info(path);
         if (currentFile_.isEmpty() || !info.isFile()) {
             ShowMessage(GetLanguageText(406), bytes(currentFile_.isEmpty() ? path : currentFile_));
@@ -216,6 +217,7 @@ private:
         QString path = currentFile_;
         if (!path.contains(QLatin1Char('/')))
             path = JoinFolder(c_.commandFolder, path);
+        path = FindAsWindows(path);
         if (currentFile_.isEmpty() || !QFileInfo(path).isFile()) {
             ShowMessage(kMissingGraphic, bytes(path));
             return;
@@ -305,6 +307,20 @@ QString FontKind(const QString &line)
     const qsizetype blank = line.lastIndexOf(QLatin1Char(' '));
     const qsizetype at = blank >= 12 ? blank + 1 : 12;
     return line.mid(at, 2);
+}
+
+QString FindAsWindows(const QString &path)
+{
+    const QFileInfo info(path);
+    if (path.isEmpty() || info.exists())
+        return path;
+    const QDir folder = info.dir();
+    const QString name = info.fileName();
+    for (const QString &entry : folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
+        if (entry.compare(name, Qt::CaseInsensitive) == 0)
+            return folder.filePath(entry);
+    }
+    return path;
 }
 
 QString FontSizeField(qint64 size) { return QStringLiteral("%1").arg(size, 6, 10, QLatin1Char('0')); }

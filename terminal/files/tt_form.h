@@ -61,6 +61,10 @@ TTFormResult InterpretTTForm(const QString &text, TTFormContext &context);
 QString CommentFileName(const QString &line);
 // The two-character font kind of a font line.
 QString FontKind(const QString &line);
+// A file as Windows finds it: `path` when it exists, else the first entry of
+// its folder, in sorted order, whose name matches regardless of case; `path`
+// when none does.
+QString FindAsWindows(const QString &path);
 // The size field of a font header: at least six digits.
 QString FontSizeField(qint64 size);
 
