@@ -121,7 +121,7 @@ private:
         } else if (line.startsWith(QLatin1String("0G"))) {
             appendFramed(line);
         } else if (line.size() >= 2) {
-            sendRaw(line.toString());
+            sendRaw(line);
         }
     }
 
@@ -266,15 +266,19 @@ private:
             send(TranslateTokens(f.after1), 1);
     }
 
-    void sendRaw(const QString &line)
+    void sendRaw(QStringView line)
     {
-        const FrameCodes &f = c_.codes;
-        pending_ += ComposeCommand({}, f.before1, f.middle1, {}, {}, f.networkNumber);
+        // The head and end are the ordinary lines', translated once.
+        pending_ += lineHead_;
         flush();
-        QString record = line;
-        record.replace(QLatin1String("\\0"), QString(QChar(0)));
-        record.replace(QLatin1String("\\1"), QString(QChar(1)));
-        send(record + TranslateTokens(f.after1), 1);
+        QString record;
+        record.reserve(line.size() + lineEnd_.size());
+        record += line;
+        if (line.contains(QLatin1Char('\\'))) {
+            record.replace(QLatin1String("\\0"), QString(QChar(0)));
+            record.replace(QLatin1String("\\1"), QString(QChar(1)));
+        }
+        send(record + lineEnd_, 1);
     }
 
     const QString &text_;

@@ -17,9 +17,9 @@ using namespace platform;
 namespace {
 constexpr DWORD kReadSize = 65536;
 constexpr int kLongestSleepMs = 1000;
-constexpr qint64 kSmallestWindow = 256;
+constexpr qint64 kSmallestPiece = 256;
 // The output queue gives no event when it empties: waits look again this often.
-constexpr int kQueuePollMs = 2;
+constexpr int kQueuePollMs = 1;
 
 int sleepMs(qint64 left) { return int(std::clamp<qint64>(left, 0, kLongestSleepMs)); }
 
@@ -214,13 +214,15 @@ Delivery SerialLink::send(const QByteArray &bytes, const StopToken &stop, qint64
         linesUnknown_ = true;
     else
         linesSent_ += lines;
-    // What waits in the port's output queue is kept to about 250 ms of line
-    // time (ten bits a byte), so a stop takes effect soon.
-    const qint64 window = std::max<qint64>(kSmallestWindow, port_.Speed / 40);
+    // Writes of about 250 ms of line time (ten bits a byte) never block for
+    // long; what waits in the port's output queue is kept to about a second,
+    // so a stop takes effect soon.
+    const qint64 piece = std::max<qint64>(kSmallestPiece, port_.Speed / 40);
+    const qint64 window = 4 * piece;
     QElapsedTimer sinceProgress;
     sinceProgress.start();
     for (qsizetype at = 0; at < bytes.size();) {
-        const DWORD count = DWORD(std::min<qint64>(window, bytes.size() - at));
+        const DWORD count = DWORD(std::min<qint64>(piece, bytes.size() - at));
         DWORD written = 0;
         const BOOL ok = WriteFile(handle_, bytes.constData() + at, count, &written, nullptr);
         handed_ += written;

@@ -32,7 +32,7 @@ public:
     void close() override;
 
     // Bytes handed on and not yet delivered before send waits.
-    static constexpr qint64 kWindow = 256 * 1024;
+    static constexpr qint64 kWindow = 1024 * 1024;
     // Bytes received and not taken are kept up to this bound (the newest).
     static constexpr qint64 kReceivedBound = 4 * 1024 * 1024;
 
