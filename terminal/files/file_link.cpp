@@ -4,6 +4,7 @@
 #include "link/link_globals.h"
 #include "link/link_session.h"
 #include "settings/cgen.h"
+#include "shell/command_compose.h"
 
 namespace vastrel::files {
 
@@ -77,7 +78,13 @@ bool SessionFileLink::sendLines(const QString &text, qint64 lines)
         failure_ = QStringLiteral("the link is not open");
         return false;
     }
-    gathered_ += links::textToBytes(text);
+    QChar missing;
+    const std::optional<QByteArray> bytes = ToWindows1252(text, &missing);
+    if (!bytes) {
+        failure_ = MissingCharacterText(missing);
+        return false;
+    }
+    gathered_ += *bytes;
     // Once a text of unknown lines is among them, the piece's lines are unknown.
     gatheredLines_ = gatheredLines_ < 0 || lines < 0 ? -1 : gatheredLines_ + lines;
     return gathered_.size() < kGather || handOn();

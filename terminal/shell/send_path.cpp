@@ -13,6 +13,7 @@
 #include "shell/command_compose.h"
 #include "shell/command_fields.h"
 #include "shell/dialogs.h"
+#include "shell/language_texts.h"
 #include "shell/main_module.h"
 #include "shell/ziva_library.h"
 
@@ -29,7 +30,7 @@ QString waitingFor(const QString &typed) {
 
 // Open, exchange, close (nothing lost) over the session's link. The reply
 // pieces go to the display as they come; false when the link did not open.
-bool exchange(CGen &g, links::LinkSession &session, const QString &command, bool waitForReply,
+bool exchange(CGen &g, links::LinkSession &session, const QByteArray &bytes, bool waitForReply,
               SendView &view, QByteArray &reply) {
     session.setSettings(links::LinkSettingsOf(g));
     links::setGlobWaitClicked(false);
@@ -48,7 +49,7 @@ bool exchange(CGen &g, links::LinkSession &session, const QString &command, bool
     // Without the request form nothing is awaited: whatever is there already is the reply.
     const uint8_t flags = waitForReply ? links::kReplyOkLf : links::kReplyAtOnce | links::kReplyWhileEmpty;
     const links::ExchangeResult r =
-        link.exchange(links::textToBytes(command), flags, stop,
+        link.exchange(bytes, flags, stop,
                       [&view](const QByteArray &piece) { view.appendReply(links::bytesToText(piece)); });
     reply = r.reply;
     link.close();
@@ -84,11 +85,17 @@ void SendCommand(CGen &g, links::LinkSession &session, SendView &view) {
     }
     const QString entry = view.networkEntry();
     const QString command = ComposeFromFields(view.fields(), g.CheckNetwork, entry);
+    QChar missing;
+    const std::optional<QByteArray> bytes = ToWindows1252(command, &missing);
+    if (!bytes) {
+        ShowMessage(GetLanguageText(1802), ToCodePage(MissingCharacterText(missing)));
+        return;
+    }
     g.ExportToClassComm();
     const bool toFile = view.directToFile();
     QByteArray reply;
     // The reply file's form waits for "OK" LF; the window's own waits only with the request form.
-    if (!exchange(g, session, command, toFile || view.requestForm(), view, reply)) return;
+    if (!exchange(g, session, *bytes, toFile || view.requestForm(), view, reply)) return;
     view.hideWait();
     const QString text = links::bytesToText(reply);
     if (toFile) {

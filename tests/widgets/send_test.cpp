@@ -158,6 +158,25 @@ TEST_F(SendFromWindow, ReplyAndSummaryShownAndFieldsStored) {
     EXPECT_EQ(dialogs.shown.size(), 1u);
 }
 
+// The euro sign typed in the command and in the start code goes out as
+// Windows-1252 byte 0x80; a character the code page lacks is refused.
+TEST_F(SendFromWindow, TextGoesOutAsWindows1252) {
+    open();
+    const std::string frame = ESC + "\x80,0ZS\x80\r\n";
+    printer.run({{frame.size(), 0, "OK\n"}});
+    type("CommandBefore1", QString::fromUtf8("<ESC>\u20AC"));
+    type("CommandToSend", QString::fromUtf8("ZS\u20AC"));
+    click("CmdSend");
+    EXPECT_EQ(printer.received(), frame);
+    EXPECT_TRUE(dialogs.shown.empty());
+
+    type("CommandToSend", QString::fromUtf8("ZS\u03A9"));
+    click("CmdSend");
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_NE(dialogs.shown[0].find("U+03A9"), std::string::npos) << dialogs.shown[0];
+    EXPECT_EQ(printer.received(), frame);
+}
+
 TEST_F(SendFromWindow, MsgWaitStopsTheWait) {
     open();
     const std::string frame = ESC + ",0ZS\r\n";
