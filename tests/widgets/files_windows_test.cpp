@@ -322,11 +322,15 @@ TEST_F(FilesWindows, EditorSendsItsTextAndItsSelection) {
     cursor.setPosition(3);
     cursor.setPosition(5, QTextCursor::KeepAnchor);
     editor.RichTextBox1()->setTextCursor(cursor);
+    const auto selectionFiles = [] {
+        return QDir::temp().entryList({QStringLiteral("SELECTION_*.CMD")}, QDir::Files).size();
+    };
+    const auto before = selectionFiles();
     editor.SendSelection();
     ASSERT_TRUE(peer.waitReceived(5));
     EXPECT_EQ(peer.received, QByteArray("\x1b" "ZM\r\n"));
-    // The selection's file stays in the temporary folder.
-    EXPECT_EQ(read(QDir(QDir::tempPath()).filePath(files::kTempCommandFile)), "ZM");
+    // The selection went through a temporary file of its own, gone after the send.
+    EXPECT_EQ(selectionFiles(), before);
     EXPECT_EQ(editor.RichTextBox1()->toPlainText(), "ZS\nZM");
 }
 

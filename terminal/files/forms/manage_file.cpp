@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -24,6 +25,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
+#include <QTemporaryFile>
 #include <QTextBlock>
 #include <QVBoxLayout>
 
@@ -474,14 +476,18 @@ void ManageFile::SendSelection()
     loading_ = true;
     richTextBox2_->setPlainText(selected);
     loading_ = false;
-    const QString folder = QDir::tempPath();
-    const QString file = QString::fromLatin1(files::kTempCommandFile);
-    QString error;
-    if (!files::WriteBytes(files::JoinFolder(folder, file), boxBytes(richTextBox2_), &error)) {
-        RaiseError(ToCodePage(error));
+    // A file of its own in the temporary folder, gone after the send.
+    QTemporaryFile temporary(QDir::tempPath() + QStringLiteral("/SELECTION_XXXXXX.CMD"));
+    const QByteArray bytes = boxBytes(richTextBox2_);
+    if (!temporary.open() || temporary.write(bytes) != bytes.size() || !temporary.flush()) {
+        RaiseError(ToCodePage(temporary.errorString() + QStringLiteral(": ") + temporary.fileName()));
         ReportError(401);
         return;
     }
+    temporary.close();
+    const QFileInfo info(temporary.fileName());
+    const QString folder = info.absolutePath();
+    const QString file = info.fileName();
     SendAFileTo_(folder, file,
                  QString::fromLatin1(formInterpreted_->isChecked() ? files::kFormInterpreted
                                                                     : files::kFormUnchanged),
