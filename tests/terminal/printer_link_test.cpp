@@ -36,6 +36,16 @@ public:
                            qint64 closeAfter = -1)
         : pieceSize_(pieceSize), pauseMs_(pauseMs), answer_(answer), closeAfter_(closeAfter)
     {
+        start();
+    }
+    // Answers the first read with `script`: each piece after its pause.
+    explicit ThreadPrinter(std::vector<std::pair<int, std::string>> script)
+        : pieceSize_(65536), pauseMs_(0), answer_(false), closeAfter_(-1), script_(std::move(script))
+    {
+        start();
+    }
+    void start()
+    {
         listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
@@ -82,6 +92,13 @@ private:
                 cleanEnd_ = got == 0;
                 break;
             }
+            if (!script_.empty()) {
+                for (const auto &[pause, piece] : script_) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+                    ::send(fd, piece.data(), piece.size(), MSG_NOSIGNAL);
+                }
+                script_.clear();
+            }
             if (answer_) {
                 std::string acks;
                 for (ssize_t i = 0; i < got; ++i)
@@ -107,6 +124,7 @@ private:
     int pauseMs_;
     bool answer_;
     qint64 closeAfter_;
+    std::vector<std::pair<int, std::string>> script_;
     int listener_ = -1;
     quint16 port_ = 0;
     std::thread thread_;
@@ -276,6 +294,27 @@ TEST_F(Links, TcpStopDuringASendSaysHowFarItGot)
     link.close();
 }
 
+// "OK" and its line feed in different pieces still end the wait; each
+// piece is seen as it comes; what comes after the end is not the reply.
+TEST_F(Links, TcpReplyInPieces)
+{
+    ThreadPrinter printer({{0, "AB O"}, {200, "K\n"}, {200, "late"}});
+    TcpLink link(loopback(printer.port()), 8);
+    ASSERT_FALSE(link.open({}));
+    QByteArray shown;
+    const ExchangeResult r =
+        link.exchange("ZS\r\n", kReplyOkLf, {}, [&](const QByteArray &piece) { shown += piece; });
+    EXPECT_EQ(r.end, ExchangeEnd::Complete);
+    EXPECT_EQ(r.reply, "AB OK\n");
+    EXPECT_EQ(shown, "AB OK\n");
+    // Without the request form the exchange does not wait.
+    QElapsedTimer t;
+    t.start();
+    const ExchangeResult now = link.exchange("ZV", kReplyAtOnce | kReplyWhileEmpty, {});
+    EXPECT_EQ(now.end, ExchangeEnd::Complete);
+    EXPECT_LT(t.elapsed(), 5000);
+}
+
 TEST_F(Links, TcpPeerThatClosesIsALinkFailureNamingIt)
 {
     ThreadPrinter printer(4096, 0, false, 2);
@@ -385,6 +424,26 @@ TEST_F(SerialLinks, SendDeliversAndCloseReadsTheReplies)
     link.close();
     EXPECT_EQ(link.acknowledgements().acknowledged(), 200);
     EXPECT_TRUE(printer.waitReceived(size_t(data.size())));
+}
+
+TEST_F(SerialLinks, ReplyInPiecesAndAStopEndsTheWait)
+{
+    general.iTimeOutInSeconds = 30;
+    printer.run({{4, 0, "AB"}, {4, 200, "C O"}, {4, 200, "K\nrest"}});
+    SerialLink link(port, general);
+    ASSERT_FALSE(link.open({}));
+    QByteArray shown;
+    const ExchangeResult r =
+        link.exchange("ZS\r\n", kReplyOkLf, {}, [&](const QByteArray &piece) { shown += piece; });
+    EXPECT_EQ(r.end, ExchangeEnd::Complete);
+    EXPECT_EQ(r.reply, "ABC OK\nrest");
+    EXPECT_EQ(shown, r.reply);
+    EXPECT_EQ(printer.received(), "ZS\r\n");
+    QElapsedTimer t;
+    t.start();
+    const ExchangeResult stopped = link.exchange("ZS", kReplyOkLf, [&] { return t.elapsed() > 300; });
+    EXPECT_EQ(stopped.end, ExchangeEnd::Stopped);
+    EXPECT_LT(t.elapsed(), 20000);
 }
 
 // RTS/CTS chosen once (1003, 1004) or left on the device by another program
