@@ -140,8 +140,13 @@ QString SendReport::text(SendOutcome outcome) const
         break;
     }
     out += QStringLiteral("; %1 lines acknowledged by the printer").arg(tally.acknowledged);
+    // The first few other replies, and how many more there were.
+    constexpr qsizetype kShown = 5;
     if (!tally.otherReplies.isEmpty())
-        out += QStringLiteral("; replies: ") + tally.otherReplies.join(QStringLiteral(" | "));
+        out += QStringLiteral("; replies: ") +
+               tally.otherReplies.mid(0, kShown).join(QStringLiteral(" | "));
+    if (tally.otherReplies.size() > kShown)
+        out += QStringLiteral(" and %1 more").arg(tally.otherReplies.size() - kShown);
     return out;
 }
 

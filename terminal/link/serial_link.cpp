@@ -17,7 +17,7 @@ using namespace platform;
 namespace {
 constexpr DWORD kReadSize = 65536;
 constexpr int kLongestSleepMs = 1000;
-constexpr qint64 kSmallestPiece = 256;
+constexpr qint64 kSmallestPiece = 64;
 // The output queue gives no event when it empties: waits look again this often.
 constexpr int kQueuePollMs = 1;
 
@@ -74,8 +74,9 @@ LinkFailure SerialLink::open(const StopToken &)
     timeouts.ReadIntervalTimeout = 0xFFFFFFFFu;
     timeouts.ReadTotalTimeoutMultiplier = 0;
     timeouts.ReadTotalTimeoutConstant = 0;
+    // Writes take what the queue has room for; send waits in the event loop.
     timeouts.WriteTotalTimeoutMultiplier = 0;
-    timeouts.WriteTotalTimeoutConstant = 5000;
+    timeouts.WriteTotalTimeoutConstant = 1;
     if (!SetCommTimeouts(h, &timeouts))
         return failed("SetCommTimeouts");
     if (!EscapeCommFunction(h, SETDTR))
@@ -214,10 +215,12 @@ Delivery SerialLink::send(const QByteArray &bytes, const StopToken &stop, qint64
         linesUnknown_ = true;
     else
         linesSent_ += lines;
-    // Writes of about 250 ms of line time (ten bits a byte) never block for
-    // long; what waits in the port's output queue is kept to about a second,
-    // so a stop takes effect soon.
-    const qint64 piece = std::max<qint64>(kSmallestPiece, port_.Speed / 40);
+    // Writes of about 50 ms of line time (ten bits a byte), with at most
+    // four of them waiting in the port's output queue: a write never finds
+    // the queue full (which would block until the printer reads, while it
+    // may itself wait for its replies to be read), and a stop takes effect
+    // soon.
+    const qint64 piece = std::max<qint64>(kSmallestPiece, port_.Speed / 200);
     const qint64 window = 4 * piece;
     QElapsedTimer sinceProgress;
     sinceProgress.start();
@@ -227,15 +230,31 @@ Delivery SerialLink::send(const QByteArray &bytes, const StopToken &stop, qint64
         const BOOL ok = WriteFile(handle_, bytes.constData() + at, count, &written, nullptr);
         handed_ += written;
         at += written;
-        if (!ok || written < count) {
-            if (ok)
-                SetLastError(ERROR_SEM_TIMEOUT);
+        if (!ok) {
             result.failure = deviceFailure("WriteFile");
             result.failure.code = kLinkWriteFailed;
             result.failure.textNumber = 1800;
             break;
         }
+        if (written > 0)
+            sinceProgress.restart();
         readArrived();
+        if (written < count) {
+            // The queue is full: the printer reads (and may wait for its
+            // replies to be read) while this waits in the event loop.
+            if (stop && stop()) {
+                result.stopped = true;
+                break;
+            }
+            if (sinceProgress.elapsed() >= timeoutMs()) {
+                result.failure = {kLinkWriteFailed, 1800,
+                                  QStringLiteral("the printer took nothing for %1 s (%2)")
+                                      .arg(general_.iTimeOutInSeconds).arg(address())};
+                break;
+            }
+            EventWait::sleep(kQueuePollMs);
+            continue;
+        }
         qint64 last = delivered();
         while (handed_ - delivered() > window) {
             if (stop && stop()) {

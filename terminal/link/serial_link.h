@@ -22,7 +22,7 @@ public:
     bool isOpen() const override { return handle_ != 0; }
     ExchangeResult exchange(const QByteArray &command, uint8_t replyFlags,
                             const StopToken &stop, const ReplyPiece &onPiece = {}) override;
-    // Writes, keeping at most about a second of line time in the port's
+    // Writes, keeping at most about 200 ms of line time in the port's
     // output queue; bytes count as delivered once they have left the queue.
     Delivery send(const QByteArray &bytes, const StopToken &stop, qint64 lines = -1) override;
     Delivery flush(const StopToken &stop, const DeliveryProgress &progress = {}) override;
