@@ -27,10 +27,12 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -206,6 +208,7 @@ void plainSend(benchmark::State &state, bool tcp)
         sim.mark();
         const auto t0 = Clock::now();
         // The sender on its own thread; this one reads the simulator's log.
+        std::atomic<bool> done{false};
         std::thread sender([&] {
             int fd = -1;
             if (tcp) {
@@ -222,14 +225,16 @@ void plainSend(benchmark::State &state, bool tcp)
                 ::cfmakeraw(&raw);
                 ::tcsetattr(fd, TCSANOW, &raw);
             }
-            // The replies are read as they come so neither side ever blocks.
-            std::thread reader([fd, tcp] {
+            // The replies are read as they come so neither side ever blocks;
+            // over the pty until the last line has run (it never ends there).
+            std::thread reader([fd, tcp, &done] {
                 char buffer[65536];
-                while (true) {
+                while (!done) {
+                    pollfd p{fd, POLLIN, 0};
+                    if (::poll(&p, 1, 20) <= 0)
+                        continue;
                     const ssize_t n = ::read(fd, buffer, sizeof buffer);
-                    if (n == 0 && tcp)
-                        break;
-                    if (n < 0)
+                    if (n <= 0 && tcp)
                         break;
                 }
             });
@@ -239,18 +244,15 @@ void plainSend(benchmark::State &state, bool tcp)
                     break;
                 at += n;
             }
-            if (tcp) {
+            if (tcp)
                 ::shutdown(fd, SHUT_WR);
-                reader.join();
-                ::close(fd);
-            } else {
+            else
                 ::tcdrain(fd);
-                // The reader ends when the descriptor goes.
-                ::shutdown(fd, SHUT_RDWR);
-                reader.detach();
-            }
+            reader.join();
+            ::close(fd);
         });
         const bool arrived = sim.waitLastLine();
+        done = true;
         sender.join();
         if (!arrived) {
             state.SkipWithError("the plain send did not arrive whole");

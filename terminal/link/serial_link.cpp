@@ -94,6 +94,9 @@ LinkFailure SerialLink::open(const StopToken &)
     if (fd >= 0) {
         notifier_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
         wakeOn(notifier_.get(), &QSocketNotifier::activated);
+        writable_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Write);
+        writable_->setEnabled(false);
+        wakeOn(writable_.get(), &QSocketNotifier::activated);
     }
     return {};
 }
@@ -252,7 +255,12 @@ Delivery SerialLink::send(const QByteArray &bytes, const StopToken &stop, qint64
                                       .arg(general_.iTimeOutInSeconds).arg(address())};
                 break;
             }
-            EventWait::sleep(kQueuePollMs);
+            // Woken as soon as the queue has room again.
+            if (writable_)
+                writable_->setEnabled(true);
+            EventWait::sleep(sleepMs(timeoutMs() - sinceProgress.elapsed()));
+            if (writable_)
+                writable_->setEnabled(false);
             continue;
         }
         qint64 last = delivered();
@@ -315,6 +323,7 @@ void SerialLink::close()
         EventWait::sleep(sleepMs(graceMs - quiet.elapsed()));
     }
     notifier_.reset();
+    writable_.reset();
     EscapeCommFunction(handle_, CLRDTR);
     EscapeCommFunction(handle_, CLRRTS);
     PurgeComm(handle_, PURGE_TXABORT | PURGE_RXABORT);

@@ -48,6 +48,8 @@ private:
     ClassGeneralComm general_;
     platform::HANDLE handle_ = 0;
     std::unique_ptr<QSocketNotifier> notifier_;
+    // Enabled only while a send waits for room in the output queue.
+    std::unique_ptr<QSocketNotifier> writable_;
     QByteArray received_;
     QByteArray readBuffer_;
     AckCounter acks_;
