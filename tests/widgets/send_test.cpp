@@ -15,6 +15,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QStatusBar>
 #include <QTimer>
 
 #include <fstream>
@@ -184,11 +185,13 @@ TEST_F(SendFromWindow, MsgWaitStopsTheWait) {
     // Stop once the piece is on screen: the printer never completes it.
     QTimer poll;
     poll.setInterval(20);
+    QString note;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         if (child<QPlainTextEdit>("Label1")->toPlainText() == "partial") {
             poll.stop();
-            // A second send while the first waits does not start.
+            // A second send while the first waits does not start, and says why.
             click("CmdSend");
+            note = window->statusBar()->currentMessage();
             click("MsgWait");
         }
     });
@@ -202,6 +205,7 @@ TEST_F(SendFromWindow, MsgWaitStopsTheWait) {
     EXPECT_EQ(child<QLineEdit>("InfoSize")->text(), "7 characters, 0 LF");
     EXPECT_FALSE(child("MsgWait")->isVisible());
     EXPECT_EQ(printer.received(), frame);
+    EXPECT_EQ(note, "waiting for the reply to ZS - Esc stops it");
 }
 
 TEST_F(SendFromWindow, MsgWaitAlsoStopsAWaitThroughTheLinkFront) {
