@@ -153,7 +153,8 @@ Form1::Form1(QWidget *parent) : QMainWindow(parent) {
             &Form1::SendToFile_Click);
     winsockCommClient_ = named(new platform::WinsockControl(this), "WinsockCommClient");
     // A second send while one runs is refused aloud, in the status line.
-    linkSession_.setRefusalNotice([this](const QString &note) { statusBar()->showMessage(note, 5000); });
+    QStatusBar *status = statusBar();
+    linkSession_.setRefusalNotice([status](const QString &note) { status->showMessage(note, 5000); });
 
     resize(1100, 720);
 }
