@@ -76,6 +76,7 @@ struct PrinterConnection::Impl {
     ReplyLines lines;
     qint64 handedOn = 0;
     QString failure;
+    bool exchanging = false;
 
     qint64 timeoutMs() const { return qint64(target.general.iTimeOutInSeconds) * 1000; }
 
@@ -121,10 +122,13 @@ struct PrinterConnection::Impl {
             readSerial();
     }
 
-    // Feeds what arrived outside an exchange to the reply lines.
+    // Feeds what arrived outside an exchange to the reply lines; during an
+    // exchange it stays in the inbox, as the exchange's reply.
     void takeUnasked()
     {
         collect();
+        if (exchanging)
+            return;
         if (!inbox.isEmpty()) {
             lines.feed(inbox);
             inbox.clear();
@@ -340,6 +344,11 @@ Reply PrinterConnection::exchange(const QByteArray &command)
     Impl &d = *d_;
     Reply reply;
     d.takeUnasked();
+    d.exchanging = true;
+    const struct Done {
+        Impl &d;
+        ~Done() { d.exchanging = false; }
+    } done{d};
     if (!command.isEmpty() && !send(command)) {
         reply.end = ReplyEnd::Failed;
         reply.failure = d.failure;
