@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "preview/pipeline/builtin_font.h"
 #include "preview_helpers.h"
 
 namespace ziva::preview {
@@ -216,10 +217,13 @@ TEST_F(PipelineTest, BuiltInFontThatCannotBeStoredEndsIn1060) {
   // A graphic left in the store by an earlier call leaves too little room for the font.
   struct Row {
     const char *what;
-    std::size_t graphicBytes;
+    std::size_t room;
   };
-  for (const Row r : {Row{"room for none of it", 635000}, Row{"room for part of it", 400000}}) {
-    const std::string g(r.graphicBytes, '\0');
+  for (const Row r : {Row{"room for none of it", 0}, Row{"room for part of it", builtinFont().size() / 2}}) {
+    pipeline.files().formatAndMount();
+    // The graphic's payload is its ESC and g; a block more for its rounding.
+    const std::size_t free = static_cast<std::size_t>(pipeline.files().bytesFree());
+    const std::string g(free - r.room - 1 - 256, '\0');
     const std::string gv = cmd("GV" + padded("FILL", 10) + "000400030" + num(static_cast<long>(g.size()) - 1, 6)) + g;
     ASSERT_EQ(run(gv, false).code, kPreviewNothingPrinted) << r.what;
     std::ofstream(picture) << "older picture";
@@ -260,6 +264,50 @@ TEST_F(PipelineTest, BarcodeRecordsAreDrawn) {
   for (int i = 0; i < 21; ++i) many.push_back("B01" + num(10, 4) + num(10 + i * 90, 4) + num(80, 4) + "020000" + "400638133393");
   run(format("MANY", many));
   EXPECT_EQ(pipeline.printer().lastError(), kErrTooManyBarcodes);
+}
+
+TEST_F(PipelineTest, FieldsAreListedWithTheirLineBoxAndData) {
+  struct Listed {
+    FieldKind kind;
+    int line;
+    std::string data;
+    FieldRect rect;
+    int error;
+  };
+  std::vector<Listed> listed;
+  pipeline.printer().setFieldListener(
+      [&](const FieldEvent &f, int error) { listed.push_back({f.kind, f.line, f.data, f.rect, error}); });
+  // EAN-13 at (50, 60), 80 high, narrow 2, with its digits; a box; a text; an unknown symbology.
+  const std::string barcode = "B01" + num(50, 4) + num(60, 4) + num(80, 4) + "020100" + "400638133393";
+  PreviewResult r = run(format("LIST", {"EDAY 510", barcode, testing::lineBox(300, 40, -20, 10, 1, 0),
+                                        testing::textField("ANY", 400, 100, 20, 1, "Hi"),
+                                        "B99" + num(1, 4) + num(1, 4) + num(10, 4) + "020000" + "1"}));
+  ASSERT_EQ(r.code, kPreviewOk);
+  ASSERT_EQ(listed.size(), 4u);
+  EXPECT_EQ(listed[0].kind, FieldKind::kBarcode);
+  EXPECT_EQ(listed[0].line, 2);
+  EXPECT_EQ(listed[0].data, "400638133393");
+  EXPECT_EQ(listed[0].error, 0);
+  // The bars start after the quiet zone and run 80 dots down; the digits go below.
+  EXPECT_GE(listed[0].rect.x, 50);
+  EXPECT_EQ(listed[0].rect.y, 60);
+  EXPECT_GT(listed[0].rect.width, 95 * 2 - 1);
+  EXPECT_GT(listed[0].rect.height, 80);
+  EXPECT_TRUE(pipeline.canvas().dot(listed[0].rect.x, listed[0].rect.y));
+  EXPECT_EQ(listed[1].kind, FieldKind::kLineBox);
+  EXPECT_EQ(listed[1].line, 3);
+  EXPECT_EQ(listed[1].rect.x, 280);
+  EXPECT_EQ(listed[1].rect.width, 20);
+  EXPECT_EQ(listed[2].kind, FieldKind::kText);
+  EXPECT_EQ(listed[2].data, "Hi");
+  // Turned a quarter: the box is taller than wide, its corner on the anchor.
+  EXPECT_EQ(listed[2].rect.x, 400);
+  EXPECT_EQ(listed[2].rect.y, 100);
+  EXPECT_GT(listed[2].rect.height, listed[2].rect.width);
+  EXPECT_EQ(listed[3].kind, FieldKind::kBarcode);
+  EXPECT_NE(listed[3].error, 0);
+  EXPECT_EQ(listed[3].line, 5);
+  EXPECT_EQ(std::string(fieldKindName(listed[3].kind)), "barcode");
 }
 
 TEST_F(PipelineTest, ExampleFormatPreviewsWithAReadableBarcode) {

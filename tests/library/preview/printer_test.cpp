@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "preview/interpreter/printer_files.h"
+#include "preview/render/canvas_painter.h"
 #include "preview/pipeline/builtin_font.h"
 #include "preview_helpers.h"
 
@@ -28,7 +29,8 @@ class PrinterTest : public ::testing::Test {
   Canvas canvas;
   StoreFiles files;
   Replies replies;
-  EmulatedPrinter printer{canvas, files, replies};
+  CanvasPainter painter{canvas};
+  EmulatedPrinter printer{painter, files, replies};
 
   // Pushes bytes in random chunk sizes, as a serial line delivers them.
   void push(const std::string &bytes, unsigned seed = 7) {
@@ -112,7 +114,8 @@ TEST_F(PrinterTest, PayloadsGoIntoTheirFilesAsTheyArrive) {
        3);
   EXPECT_EQ(printer.lastError(), 0);
   EXPECT_EQ(file("MYFONT", kFileFont), font);
-  EXPECT_EQ(file("LOGO", kFileGraphic), graphic);
+  // A graphic keeps its header (width, height, "0", size) in front of its rows.
+  EXPECT_EQ(file("LOGO", kFileGraphic), "000400020" + num(static_cast<long>(graphic.size()) - 1, 6) + "\r\n" + graphic);
   EXPECT_EQ(file("NOTES", 9), generic);
 }
 
@@ -385,10 +388,10 @@ TEST(ReplyFile, AppendsToOutfileInTheCurrentDirectory) {
   std::filesystem::current_path(dir);
   std::filesystem::remove("outfile.txt");
   {
-    Canvas canvas;
+    NullPainter painter;
     StoreFiles files;
     ReplyFile sink;
-    EmulatedPrinter printer(canvas, files, sink);
+    EmulatedPrinter printer(painter, files, sink);
     printer.sendAll(cmd("XSYSSPEED1 250") + cmd("ZXSYSSPEED1") + cmd("ZS"));
   }
   std::ifstream in("outfile.txt", std::ios::binary);
