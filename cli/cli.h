@@ -59,6 +59,7 @@ int runSend(Invocation &call);
 int runSendFile(Invocation &call);
 int runStatus(Invocation &call);
 int runPreview(Invocation &call);
+int runCheck(Invocation &call);
 int runConvert(Invocation &call);
 
 }  // namespace ziva_cli

@@ -1,5 +1,6 @@
-// The commands on the library alone: preview and convert.
+// The commands on the library alone: preview, check and convert.
 #include "cli.h"
+#include "label_check.h"
 #include "label_preview.h"
 #include "printer_error_words.h"
 
@@ -131,6 +132,103 @@ int runPreview(Invocation &call)
             } else if (!writePicture(picture, out)) {
                 exit = worse(exit, kExitUsage);
             }
+        }
+    }
+    return exit;
+}
+
+int runCheck(Invocation &call)
+{
+    const auto formats = readFormats(call.arguments);
+    if (!formats)
+        return kExitUsage;
+    QTemporaryDir scratch;
+    if (!scratch.isValid()) {
+        message(QStringLiteral("no temporary folder: %1").arg(scratch.errorString()));
+        return kExitUsage;
+    }
+    const QString picture = scratch.filePath(q("check.bmp"));
+    LabelPreviewer previewer(call.options.isSet(q("keep-state")));
+    QList<BarcodeField> fields;
+    previewer.pipeline().printer().setFieldListener(
+        [&fields](const ziva::preview::FieldEvent &event, int error) {
+            if (const auto field = barcodeOf(event, error))
+                fields.append(*field);
+        });
+    int exit = kExitOk;
+    for (const LabelFormat &format : *formats) {
+        fields.clear();
+        const LabelPreview p = previewer.run(format, picture);
+        const bool printed = p.result.code == ziva::preview::kPreviewOk;
+        QList<FieldCheck> checks;
+        int failures = 0;
+        for (const BarcodeField &field : fields) {
+            checks.append(checkField(previewer.pipeline().canvas(), field));
+            failures += checks.last().failed() ? 1 : 0;
+        }
+        const bool passed = printed && failures == 0;
+        if (call.json) {
+            QJsonArray list;
+            for (const FieldCheck &c : checks) {
+                QJsonArray decoded;
+                for (const QByteArray &d : c.decoded)
+                    decoded.append(tokenized(d));
+                const auto &r = c.field.rect;
+                list.append(QJsonObject{
+                    {q("line"), c.field.line},
+                    {q("symbology"), c.symbology},
+                    {q("data"), tokenized(c.field.data)},
+                    {q("box"), QJsonObject{{q("x"), r.x}, {q("y"), r.y}, {q("width"), r.width},
+                                           {q("height"), r.height}}},
+                    {q("status"), statusText(c.status)},
+                    {q("decoded"), decoded},
+                    {q("error"), c.field.error},
+                    {q("passed"), !c.failed()}});
+            }
+            result(QJsonObject{{q("format"), format.path},
+                               {q("result"), p.result.code},
+                               {q("fields"), list},
+                               {q("passed"), passed}});
+        } else {
+            result(QStringLiteral("%1: %2 %3, %4 barcodes, %5 failed")
+                       .arg(format.path)
+                       .arg(p.result.code)
+                       .arg(previewResultText(p.result.code))
+                       .arg(checks.size())
+                       .arg(failures));
+            for (const FieldCheck &c : checks) {
+                QString why = statusText(c.status);
+                if (c.status == CheckStatus::OtherData) {
+                    QStringList read;
+                    for (const QByteArray &d : c.decoded)
+                        read << QLatin1Char('"') + tokenized(d) + QLatin1Char('"');
+                    why += QStringLiteral(": ") + read.join(q(", "));
+                } else if (c.status == CheckStatus::NotPrinted && c.field.error) {
+                    why += QStringLiteral(": error ") + describeError(c.field.error);
+                }
+                const auto &r = c.field.rect;
+                result(QStringLiteral("  line %1  %2  \"%3\"  at %4,%5 %6x%7  %8")
+                           .arg(c.field.line, 3)
+                           .arg(c.symbology, -22)
+                           .arg(tokenized(c.field.data))
+                           .arg(r.x)
+                           .arg(r.y)
+                           .arg(r.width)
+                           .arg(r.height)
+                           .arg(why));
+            }
+        }
+        if (!passed) {
+            exit = worse(exit, kExitProblem);
+            if (!printed)
+                message(QStringLiteral("%1: %2 %3").arg(format.path).arg(p.result.code).arg(
+                    previewResultText(p.result.code)));
+            for (const FieldCheck &c : checks)
+                if (c.failed())
+                    message(QStringLiteral("%1: line %2 (%3 \"%4\"): %5")
+                                .arg(format.path)
+                                .arg(c.field.line)
+                                .arg(c.symbology, tokenized(c.field.data), statusText(c.status)));
         }
     }
     return exit;

@@ -74,6 +74,9 @@ constexpr CommandRow kCommands[] = {
      0, 0, runStatus},
     {"preview", "FORMAT...", "run formats through the emulated printer; print the label's area",
      kPictureOut | kKeepState | kJson, 1, -1, runPreview},
+    {"check", "FORMAT...",
+     "preview each format and read every barcode back with a decoder",
+     kKeepState | kJson, 1, -1, runCheck},
     {"convert", "BMP OUT", "convert a two-colour bitmap into a graphic command file", kOld, 2, 2,
      runConvert},
 };

@@ -289,3 +289,83 @@ TEST(ZivaConvert, BitmapBecomesTheGraphicFile)
 }
 
 }  // namespace
+
+namespace {
+
+// Format lines as a label designer writes them.
+QByteArray barcodeLine(int type, int x, int y, int height, int narrow, const QByteArray &data)
+{
+    return "\x1b" "0B" + QString::asprintf("%02d%04d%04d%04d0%d2000", type, x, y, height, narrow).toLatin1() +
+           data + "\r\n";
+}
+QByteArray dataMatrixLine(int x, int y, const QByteArray &data)
+{
+    return "\x1b" "0B20" + QString::asprintf("%04d%04d", x, y).toLatin1() + "00000004000000" + data + "\r\n";
+}
+QByteArray filledBox(int x, int y, int width, int height)
+{
+    return "\x1b" "0L" + QString::asprintf("%04d%04d%04d%04d00010001", x, y, width, height).toLatin1() + "\r\n";
+}
+QByteArray format(const QByteArray &name, const QByteArray &lines)
+{
+    return "\x1b" "0F" + name + "\r\n" + lines + "\x1b" "0K\r\n";
+}
+
+QJsonObject fieldOnLine(const QJsonObject &result, int line)
+{
+    for (const auto &f : result.value("fields").toArray())
+        if (f.toObject().value("line").toInt() == line)
+            return f.toObject();
+    return {};
+}
+
+}  // namespace
+
+TEST(ZivaCheck, ReadsEveryBarcodeBackAndSaysWhichFieldFails)
+{
+    QTemporaryDir folder;
+    const QByteArray symbols = barcodeLine(2, 40, 40, 60, 2, "ZIVA-128") +
+                               barcodeLine(1, 40, 160, 60, 2, "400638133393") +
+                               dataMatrixLine(500, 40, "Label check 42") +
+                               barcodeLine(15, 300, 300, 60, 2, "123455");
+    const QString good = folder.filePath("good.cmd");
+    // A filled box over the left part of the Code 128 bars.
+    const QString covered = folder.filePath("covered.cmd");
+    // The Code 128 symbol is hidden; the decoder finds its neighbour instead.
+    const QString other = folder.filePath("other.cmd");
+    ASSERT_TRUE(writeFile(good, format("GOOD", symbols)));
+    ASSERT_TRUE(writeFile(covered, format("COVERED", symbols + filledBox(60, 40, 60, 60))));
+    ASSERT_TRUE(writeFile(other, format("OTHER", barcodeLine(2, 40, 40, 60, 2, "RIGHT") +
+                                                     filledBox(50, 35, 220, 70) +
+                                                     barcodeLine(2, 60, 110, 14, 1, "WRONG"))));
+
+    Outcome r = ziva({"check", "--json", good});
+    ASSERT_EQ(r.exit, 0) << shown(r);
+    QJsonObject o = QJsonDocument::fromJson(r.out.toUtf8()).object();
+    EXPECT_TRUE(o.value("passed").toBool()) << shown(r);
+    EXPECT_EQ(o.value("fields").toArray().size(), 4) << shown(r);
+    for (const auto &f : o.value("fields").toArray())
+        EXPECT_EQ(f.toObject().value("status").toString(), "reads") << shown(r);
+
+    r = ziva({"check", "--json", covered});
+    EXPECT_EQ(r.exit, 1) << shown(r);
+    o = QJsonDocument::fromJson(r.out.toUtf8()).object();
+    EXPECT_FALSE(o.value("passed").toBool());
+    EXPECT_EQ(fieldOnLine(o, 1).value("status").toString(), "does not read") << shown(r);
+    EXPECT_EQ(fieldOnLine(o, 2).value("status").toString(), "reads") << shown(r);
+    EXPECT_TRUE(r.err.contains("line 1 (Code 128 \"ZIVA-128\"): does not read")) << shown(r);
+
+    r = ziva({"check", "--json", other});
+    EXPECT_EQ(r.exit, 1) << shown(r);
+    o = QJsonDocument::fromJson(r.out.toUtf8()).object();
+    const QJsonObject right = fieldOnLine(o, 1);
+    EXPECT_EQ(right.value("status").toString(), "reads other data") << shown(r);
+    EXPECT_EQ(right.value("decoded").toArray().first().toString(), "WRONG") << shown(r);
+    EXPECT_EQ(fieldOnLine(o, 3).value("status").toString(), "reads") << shown(r);
+
+    // Several formats in one run: one failing label fails the run.
+    r = ziva({"check", good, covered});
+    EXPECT_EQ(r.exit, 1) << shown(r);
+    EXPECT_TRUE(r.out.contains("good.cmd: 1000 printed, 4 barcodes, 0 failed")) << shown(r);
+    EXPECT_TRUE(r.out.contains("covered.cmd: 1000 printed, 4 barcodes, 1 failed")) << shown(r);
+}
