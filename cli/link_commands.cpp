@@ -158,11 +158,16 @@ class CoreFileLibrary final : public vastrel::files::FileLibrary {
 public:
     std::optional<int32_t> versionOld() override { return ziva::protocol::kPrinterGenerationOld; }
     std::optional<int32_t> versionNew() override { return ziva::protocol::kPrinterGenerationNew; }
+    // Bitmaps that did not convert; the library has said why on standard error.
+    int failures = 0;
     std::optional<int16_t> convertBitmap(const QString &source, const QString &destination,
                                          int32_t version) override
     {
-        return ziva::graphics::bmpToCommandFile(source.toLocal8Bit().constData(),
-                                                destination.toLocal8Bit().constData(), version);
+        const int16_t done = ziva::graphics::bmpToCommandFile(
+            source.toLocal8Bit().constData(), destination.toLocal8Bit().constData(), version);
+        if (done != 1)
+            ++failures;
+        return done;
     }
     std::optional<QByteArray> code128Data(const QByteArray &typed) override
     {
@@ -422,7 +427,7 @@ int runSendFile(Invocation &call)
                         .arg(link.failure()));
             exit = kExitLink;
         }
-        if (dialogs.shown > shownBefore)
+        if (dialogs.shown > shownBefore || library.failures > 0)
             exit = worse(exit, kExitProblem);
         if (call.json)
             result(QJsonObject{{q("file"), path},
