@@ -461,13 +461,13 @@ int runSendFile(Invocation &call)
     }
     link.close(replies.acknowledged());
     QJsonArray others;
-    for (const QByteArray &line : replies.others())
-        others.append(tokenized(line));
+    for (const QString &line : replies.otherReplies())
+        others.append(tokenized(links::textToBytes(line)));
     if (call.json) {
         QJsonObject o{{q("lines"), fileLink.lines},
                       {q("acknowledged"), replies.acknowledged()},
                       {q("otherReplies"), others},
-                      {q("droppedReplies"), replies.dropped()}};
+                      {q("droppedReplies"), replies.droppedReplies()}};
         if (errorsKnown)
             o.insert(q("errors"), errorsJson(fresh));
         result(o);
@@ -476,9 +476,9 @@ int runSendFile(Invocation &call)
                    .arg(fileLink.lines)
                    .arg(link.address())
                    .arg(replies.acknowledged())
-                   .arg(replies.others().size() + replies.dropped()));
-        for (const QByteArray &line : replies.others())
-            result(QStringLiteral("  ") + tokenized(line));
+                   .arg(replies.otherReplies().size() + replies.droppedReplies()));
+        for (const QJsonValue &line : others)
+            result(QStringLiteral("  ") + line.toString());
         if (errorsKnown && !fresh.isEmpty())
             result(QStringLiteral("printer errors: %1").arg(errorsText(fresh)));
     }

@@ -59,7 +59,7 @@ void ReplyLines::feed(const QByteArray &bytes)
                 others_.removeFirst();
                 ++dropped_;
             }
-            others_.append(line_);
+            others_.append(links::bytesToText(line_));
         }
         line_.clear();
     }
@@ -424,9 +424,9 @@ void PrinterConnection::settle(qint64 expectedAcks)
     QElapsedTimer quiet;
     quiet.start();
     for (;;) {
-        const qint64 before = d.lines.acknowledged() + d.lines.others().size() + d.lines.dropped();
+        const qint64 before = d.lines.acknowledged() + d.lines.otherReplies().size() + d.lines.droppedReplies();
         d.takeUnasked();
-        if (d.lines.acknowledged() + d.lines.others().size() + d.lines.dropped() != before)
+        if (d.lines.acknowledged() + d.lines.otherReplies().size() + d.lines.droppedReplies() != before)
             quiet.restart();
         if (expectedAcks >= 0 && d.lines.acknowledged() >= expectedAcks)
             return;

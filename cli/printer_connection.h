@@ -35,19 +35,20 @@ struct Reply {
     QString failure;  // why it did not complete, naming the link
 };
 
-// Counts the printer's "OK" lines and keeps its other reply lines (bounded).
+// Counts the printer's "OK" lines and keeps its other reply lines (bounded),
+// one character per byte.
 class ReplyLines {
 public:
     static constexpr int kKept = 1000;
     void feed(const QByteArray &bytes);
     qint64 acknowledged() const { return acks_; }
-    const QList<QByteArray> &others() const { return others_; }
-    qint64 dropped() const { return dropped_; }
+    const QStringList &otherReplies() const { return others_; }
+    qint64 droppedReplies() const { return dropped_; }
 
 private:
     QByteArray line_;
     qint64 acks_ = 0;
-    QList<QByteArray> others_;
+    QStringList others_;
     qint64 dropped_ = 0;
 };
 

@@ -136,6 +136,31 @@ TEST_P(OverLink, SendFileDeliversEveryLine)
     }
 }
 
+TEST_P(OverLink, SendFileSummarisesRepliesAndRefusals)
+{
+    const QString interpreted = folder.filePath("requests.txt");
+    const QString unchanged = folder.filePath("framed.cmd");
+    ASSERT_TRUE(writeFile(interpreted, "ZXSYSREEL\r\nQQ\r\n"));
+    ASSERT_TRUE(writeFile(unchanged, "\x1b,0ZS\r\n"));
+
+    Outcome r = ziva(QStringList{"send-file", "--json"} + link() + QStringList{interpreted, unchanged});
+    EXPECT_EQ(r.exit, 1) << shown(r);
+    const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3) << shown(r);
+    EXPECT_EQ(QJsonDocument::fromJson(lines[0].toUtf8()).object().value("form").toString(), "interpreted");
+    EXPECT_EQ(QJsonDocument::fromJson(lines[1].toUtf8()).object().value("form").toString(), "unchanged");
+    const QJsonObject summary = QJsonDocument::fromJson(lines[2].toUtf8()).object();
+    EXPECT_EQ(summary.value("lines").toInt(), 3) << shown(r);
+    EXPECT_EQ(summary.value("acknowledged").toInt(), 3) << shown(r);
+    const QJsonArray others = summary.value("otherReplies").toArray();
+    ASSERT_EQ(others.size(), 2) << shown(r);
+    EXPECT_EQ(others[0].toString(), "<ESC>XSYSREEL 500");
+    EXPECT_EQ(others[1].toString(), "<ESC>S0,Line ON");
+    const QJsonArray errors = summary.value("errors").toArray();
+    ASSERT_EQ(errors.size(), 1) << shown(r);
+    EXPECT_EQ(errors[0].toObject().value("number").toInt(), 1034);
+}
+
 INSTANTIATE_TEST_SUITE_P(Links, OverLink, ::testing::Values(Link::Tcp, Link::Pty),
                          [](const auto &info) { return std::string(linkName(info.param)); });
 
