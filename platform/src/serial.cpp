@@ -434,6 +434,18 @@ BOOL PurgeComm(HANDLE h, DWORD flags)
     return 1;
 }
 
+BOOL FlushFileBuffers(HANDLE h)
+{
+    Port port;
+    if (!findPort(h, port))
+        return fail(ERROR_INVALID_HANDLE);
+    while (::tcdrain(port.fd) != 0) {
+        if (errno != EINTR)
+            return fail(errorFromErrno(errno));
+    }
+    return 1;
+}
+
 BOOL ReadFile(HANDLE h, void *buffer, DWORD toRead, DWORD *read, void *overlapped)
 {
     if (read)

@@ -56,6 +56,9 @@ public:
         const qsizetype n = text_.size();
         const auto *d = reinterpret_cast<const char16_t *>(text_.constData());
         bool stopped = false;
+        result.linesTotal = text_.count(QLatin1Char('\n'));
+        if (n > 0 && !text_.endsWith(QLatin1Char('\n')))
+            ++result.linesTotal;
         while (pos < n && !failed_) {
             const char16_t *stop =
                 std::find_if(d + pos, d + n, [](char16_t c) { return c == u'\r' || c == u'\n'; });
@@ -68,6 +71,8 @@ public:
             handle(line);
             if (failed_)
                 break;
+            ++result.linesRead;
+            result.position = std::min(pos, n);
             if (pending_.size() > kPendingLimit)
                 flush();
             if (c_.progress)
@@ -79,6 +84,8 @@ public:
         }
         if (!failed_)
             flush();
+        if (failed_)
+            result.linesRead = std::max<qint64>(0, result.linesRead - pendingLinesAtFailure_);
         result.linkFailed = failed_;
         result.completed = !failed_ && !stopped;
         return result;
@@ -126,6 +133,7 @@ private:
             appendToBatch({lineHead_, TranslateTokens(line.toString()), lineEnd_});
         else
             appendToBatch({lineHead_, line, lineEnd_});
+        ++pendingLines_;
     }
 
     // One growth and plain copies per line: the batch takes every line of
@@ -163,8 +171,12 @@ private:
             return;
         // Sent from the batch itself, then emptied keeping its room for the
         // next one.
-        send(pending_);
+        if (!failed_ && !c_.link->sendLines(pending_, pendingLines_)) {
+            failed_ = true;
+            pendingLinesAtFailure_ = pendingLines_;
+        }
         pending_.resize(0);
+        pendingLines_ = 0;
     }
 
     // Start code, network number (only behind a start code) and middle.
@@ -267,6 +279,8 @@ private:
     QString lineHead_;
     QString lineEnd_;
     QString currentFile_;
+    qint64 pendingLines_ = 0;
+    qint64 pendingLinesAtFailure_ = 0;
     bool failed_ = false;
 };
 

@@ -46,6 +46,9 @@ inline constexpr int kPendingLimit = 1024;
 struct TTFormResult {
     bool completed = false;   // every line was read
     bool linkFailed = false;  // a write did not go out: the send stopped there
+    qint64 linesRead = 0;     // lines of the file handled
+    qint64 linesTotal = 0;    // lines of the file
+    qint64 position = 0;      // characters of the text read
 };
 
 // `text` holds the file's bytes one character per byte.

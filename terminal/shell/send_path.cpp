@@ -4,10 +4,10 @@
 
 #include <user_store.h>
 
-#include "link/comm_all_devices.h"
 #include "link/comm_serial.h"
-#include "link/direct_exchange.h"
 #include "link/link_globals.h"
+#include "link/link_session.h"
+#include "link/reply_end.h"
 #include "settings/cgen.h"
 #include "shell/code_page.h"
 #include "shell/command_compose.h"
@@ -19,68 +19,47 @@
 namespace vastrel {
 namespace {
 
-bool sending = false;
-bool linkFrontWaiting = false;
-bool stoppedLinkFrontWait = false;
-
-struct SendingMark {
-    SendingMark() { sending = true; }
-    ~SendingMark() {
-        sending = false;
-        linkFrontWaiting = false;
-    }
-};
-
 QString latin1(const std::string &s) { return QString::fromLatin1(s.data(), qsizetype(s.size())); }
 
-// Through the link front: open, exchange, close; false when it did not open.
-bool sendThroughLinkFront(CGen &g, const QString &command, SendView &view) {
-    if (!links::AllDevices_Open(&g.cComm, &g.cCommGeneral, {}, nullptr, 0)) {
-        view.hideWait();
-        return false;
-    }
-    view.showWait(1805);
-    linkFrontWaiting = true;
-    stoppedLinkFrontWait = false;
-    links::AllDevices_SendAndReceive(command, 0);
-    linkFrontWaiting = false;
-    // A stop from the wait indicator must not cancel later waits of the front.
-    if (stoppedLinkFrontWait) links::setCancelFlag(false);
-    links::AllDevices_Close();
-    const QString reply = links::AllDevices_Reply();
-    MainModule().replyBuffer = links::textToBytes(reply).toStdString();
-    // The operator sees what came back even when it also goes to a file.
-    view.clearReply();
-    view.appendReply(reply);
-    const QString file = view.fullFileName();
-    if (!file.isEmpty()) WriteReplyFile(file, reply);
-    view.setInfoSize(InfoSizeText(SummaryForm::LinkFront, reply, Tr(353)));
-    return true;
+// What the operator sees while a command waits, in the session's refusal
+// note: the command without its framing.
+QString waitingFor(const QString &typed) {
+    return QStringLiteral("waiting for the reply to ") + typed.left(40);
 }
 
-void sendThroughWindow(CGen &g, const QString &command, SendView &view) {
-    view.showWait(1805);
-    links::DirectExchangeView shown;
-    shown.waitMessage = [&view](int text) { view.showWait(text); };
-    shown.waitOff = [&view] { view.hideWait(); };
-    shown.clearReply = [&view] { view.clearReply(); };
-    shown.appendReply = [&view](const QString &piece) { view.appendReply(piece); };
-    const bool request = view.requestForm();
-    switch (g.CommunicationUsed) {
-    case links::kLinkTcpIp:
-        links::DirectTcpIpExchange(command, view.tcpClient(), g.cComm.cCommTcpIpPort,
-                                   g.cCommGeneral, request, shown);
-        break;
-    case links::kLinkSerial:
-        // Each send shows its own reply, as the TCP/IP exchange does.
-        view.clearReply();
-        links::DirectSerialExchange(command, g.cComm.cCommSerialPort, g.cCommGeneral, request,
-                                    shown);
-        break;
-    default:
-        break;
+// Open, exchange, close (nothing lost) over the session's link. The reply
+// pieces go to the display as they come; false when the link did not open.
+bool exchange(CGen &g, links::LinkSession &session, const QString &command, bool waitForReply,
+              SendView &view, QByteArray &reply) {
+    session.setSettings(links::LinkSettingsOf(g));
+    links::setGlobWaitClicked(false);
+    const links::StopToken stop = [&session] {
+        return links::waitFlags().GlobWaitClicked || session.stopRequested();
+    };
+    links::PrinterLink &link = session.link();
+    view.showWait(1806);
+    if (const links::LinkFailure f = link.open(stop)) {
+        view.hideWait();
+        links::showMessage(links::languageText(f.textNumber), f.detail);
+        return false;
     }
-    view.setInfoSize(InfoSizeText(SummaryForm::Window, view.replyText(), Tr(353)));
+    view.clearReply();
+    view.showWait(1805);
+    // Without the request form nothing is awaited: whatever is there already is the reply.
+    const uint8_t flags = waitForReply ? links::kReplyOkLf : links::kReplyAtOnce | links::kReplyWhileEmpty;
+    const links::ExchangeResult r =
+        link.exchange(links::textToBytes(command), flags, stop,
+                      [&view](const QByteArray &piece) { view.appendReply(links::bytesToText(piece)); });
+    reply = r.reply;
+    link.close();
+    // What the printer said while the link closed belongs to this reply.
+    const QByteArray late = link.takeReceived();
+    if (!late.isEmpty()) {
+        reply += late;
+        view.appendReply(links::bytesToText(late));
+    }
+    if (r.failure) links::showMessage(links::languageText(r.failure.textNumber), r.failure.detail);
+    return true;
 }
 
 }  // namespace
@@ -91,32 +70,35 @@ QString ComposeFromFields(const CommandFieldTexts &f, bool checkNetwork, const Q
                           NetworkNumberText(checkNetwork, entry));
 }
 
-bool SendInProgress() { return sending; }
-
-void StopWaiting() {
+void StopWaiting(links::LinkSession &session) {
     links::setGlobWaitClicked(true);
-    if (linkFrontWaiting) {
-        stoppedLinkFrontWait = true;
-        links::setCancelFlag(true);
-    }
+    session.requestStop();
 }
 
-void SendCommand(CGen &g, SendView &view) {
-    if (sending) return;
-    const SendingMark mark;
-    view.showWait(1806);
+void SendCommand(CGen &g, links::LinkSession &session, SendView &view) {
+    const QString typed = view.fields().toSend;
+    const auto activity = session.begin(waitingFor(typed));
+    if (!activity) {
+        session.refuse();
+        return;
+    }
     const QString entry = view.networkEntry();
     const QString command = ComposeFromFields(view.fields(), g.CheckNetwork, entry);
     g.ExportToClassComm();
-    links::AllDevices_Prepare(&g.cCommGeneral, &g.cComm.cCommSerialPort,
-                              g.cComm.cCommTcpIpPort.NumPortClient, g.cComm.cCommTcpIpPort.Adress,
-                              0);
-    if (view.directToFile()) {
-        if (!sendThroughLinkFront(g, command, view)) return;
-    } else {
-        sendThroughWindow(g, command, view);
-    }
+    const bool toFile = view.directToFile();
+    QByteArray reply;
+    // The reply file's form waits for "OK" LF; the window's own waits only with the request form.
+    if (!exchange(g, session, command, toFile || view.requestForm(), view, reply)) return;
     view.hideWait();
+    const QString text = links::bytesToText(reply);
+    if (toFile) {
+        MainModule().replyBuffer = reply.toStdString();
+        const QString file = view.fullFileName();
+        if (!file.isEmpty()) WriteReplyFile(file, text);
+        view.setInfoSize(InfoSizeText(SummaryForm::LinkFront, text, Tr(353)));
+    } else {
+        view.setInfoSize(InfoSizeText(SummaryForm::Window, view.replyText(), Tr(353)));
+    }
 
     if (view.fields().toSend == QLatin1String(kDeleteAllGraphics)) {
         // The printer's graphics are gone: so is the library's record of them.

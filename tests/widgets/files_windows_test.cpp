@@ -29,6 +29,7 @@
 #include "files/forms/manage_file.h"
 #include "link/comm_all_devices.h"
 #include "link/link_globals.h"
+#include "link/link_session.h"
 #include "settings/cgen.h"
 #include "shell/dialogs.h"
 #include "shell/program_folder.h"
@@ -97,12 +98,13 @@ protected:
     QTemporaryDir store, program, dir;
     Answers answers;
     CGen settings;
+    links::LinkSession session;
 };
 
 TEST_F(FilesWindows, EveryByteOpensAndSavesUnchanged) {
     const QByteArray cases[] = {allBytes(), allBytes() + "\r\nZS\r\nZM\r\n", "one\ntwo\n",
                                 "\xa0\x1b\r\r\n"};
-    ManageFile editor(settings, nullptr);
+    ManageFile editor(settings, session, nullptr);
     for (const auto &bytes : cases) {
         put(dir.filePath("in.cmd"), bytes);
         editor.OpenFile(dir.path(), "in.cmd");
@@ -116,7 +118,7 @@ TEST_F(FilesWindows, EveryByteOpensAndSavesUnchanged) {
 }
 
 TEST_F(FilesWindows, EditorFlagNewAndSave) {
-    ManageFile editor(settings, nullptr);
+    ManageFile editor(settings, session, nullptr);
     EXPECT_EQ(editor.CurrentFileWithoutPath(), "NEW.TXT");
     EXPECT_FALSE(child<QPushButton>(editor, "ButtonSaveFile")->isEnabled());
     editor.RichTextBox1()->insertPlainText("ZS");
@@ -150,7 +152,7 @@ TEST_F(FilesWindows, EditorFlagNewAndSave) {
 }
 
 TEST_F(FilesWindows, ControlCharacterHelperAndCharacterUnderTheCursor) {
-    ManageFile editor(settings, nullptr);
+    ManageFile editor(settings, session, nullptr);
     auto *code = child<QLineEdit>(editor, "SpecialChar");
     auto *character = child<QLineEdit>(editor, "SpecialChar1");
     EXPECT_EQ(code->text(), "27");
@@ -182,7 +184,7 @@ TEST_F(FilesWindows, ControlCharacterHelperAndCharacterUnderTheCursor) {
 
 TEST_F(FilesWindows, FileWindowBrowsesSelectsAndDeletes) {
     for (const char *name : {"a.cmd", "b.cmd", "fw.hex", "c.cmd"}) put(dir.filePath(name), "ZS");
-    ManageFile editor(settings, nullptr);
+    ManageFile editor(settings, session, nullptr);
     FrmFiles files(editor, settings, dir.path());
     auto *list = child<QListWidget>(files, "File1");
     EXPECT_EQ(list->count(), 4);
@@ -258,7 +260,7 @@ TEST_F(FilesWindows, FirmwareAfterProgrammingModeWithTheSendTime) {
     QByteArray firmware;
     for (int i = 0; i < 70000; ++i) firmware += char(i * 13);
     put(dir.filePath("MAIN.Hex"), firmware);
-    ManageFile editor(settings, nullptr);
+    ManageFile editor(settings, session, nullptr);
     FrmFiles files(editor, settings, dir.path());
     files.selectFiles({"MAIN.Hex"});
     answers.threeWay = 2;  // yes: programming mode first
@@ -299,7 +301,7 @@ TEST_F(FilesWindows, EditorSendsItsTextAndItsSelection) {
     platform::WinsockControl client;
     links::AllDevices_Initialise(links::kLinkTcpIp, &settings.cCommGeneral, &settings.cComm, &client);
 
-    ManageFile editor(settings, nullptr);
+    ManageFile editor(settings, session, nullptr);
     editor.RichTextBox1()->setPlainText("ZS\nZM");
     ASSERT_TRUE(editor.fileModified());
     // Not saved, and the answer is no: nothing goes out.

@@ -109,6 +109,8 @@ BOOL PurgeComm(HANDLE h, DWORD flags);
 BOOL ReadFile(HANDLE h, void *buffer, DWORD toRead, DWORD *read, void *overlapped);
 BOOL WriteFile(HANDLE h, const void *buffer, DWORD toWrite, DWORD *written, void *overlapped);
 BOOL CancelIo(HANDLE h);
+// Returns once every byte written has left the port (tcdrain).
+BOOL FlushFileBuffers(HANDLE h);
 BOOL CloseHandle(HANDLE h);
 DWORD GetLastError();
 void SetLastError(DWORD error);

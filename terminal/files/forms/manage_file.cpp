@@ -71,9 +71,9 @@ constexpr CaptionText kCaptions[] = {
 
 }  // namespace
 
-ManageFile::ManageFile(CGen &settings, QWidget *main, QWidget *parent)
+ManageFile::ManageFile(CGen &settings, links::LinkSession &session, QWidget *main, QWidget *parent)
     : QMainWindow(parent), settings_(settings), main_(main),
-      link_(std::make_unique<files::LinkFrontFileLink>(settings)),
+      link_(std::make_unique<files::SessionFileLink>(session, settings)),
       library_(std::make_unique<files::ZivaFileLibrary>(ZivaLibrary::instance())),
       progressClock_(std::make_unique<QElapsedTimer>())
 {
@@ -443,8 +443,13 @@ files::SendOutcome ManageFile::SendAFileTo_(const QString &folder, const QString
         }
     };
     cmdStop_->setEnabled(true);
+    files::SendReport report;
+    env.report = &report;
     const files::SendOutcome outcome = files::SendAFileTo(folder, file, form, bytes, env);
     cmdStop_->setEnabled(false);
+    lastSendReport_ = outcome == files::SendOutcome::NotOpened ? QString() : report.text(outcome);
+    if (!lastSendReport_.isEmpty())
+        progressText_->setText(lastSendReport_);
     sending_ = false;
     return outcome;
 }
@@ -559,7 +564,7 @@ void ConnectCommandFiles(Form1 &form1)
     auto editor = std::make_shared<QPointer<ManageFile>>();
     auto get = [&form1, editor]() -> ManageFile * {
         if (!*editor) {
-            *editor = new ManageFile(form1.GlobalSettings, &form1, &form1);
+            *editor = new ManageFile(form1.GlobalSettings, form1.linkSession(), &form1, &form1);
             (*editor)->setWindowFlag(Qt::Window);
         }
         return *editor;

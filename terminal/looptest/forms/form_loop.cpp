@@ -212,6 +212,15 @@ bool FormLoop::eventFilter(QObject *watched, QEvent *event) {
 
 void OpenLoopTest(Form1 &main) {
     CGen &g = main.GlobalSettings;
+    // The test takes the line over: not while a send runs, and only once the
+    // program's link has closed with nothing lost.
+    links::LinkSession &session = main.linkSession();
+    const auto activity = session.begin(QStringLiteral("the loop test runs"));
+    if (!activity) {
+        session.refuse();
+        return;
+    }
+    session.close();
     auto &tcp = links::commTcpIp();
     auto &front = links::commAllDevices();
     const bool tcpIp = g.CommunicationUsed == links::kLinkTcpIp;

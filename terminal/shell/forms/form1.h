@@ -4,6 +4,7 @@
 
 #include <QMainWindow>
 
+#include "link/link_session.h"
 #include "settings/cgen.h"
 #include "shell/send_path.h"
 
@@ -38,6 +39,9 @@ public:
     void Load();
 
     CGen GlobalSettings;
+    // The program's printer link; every window that talks to the printer
+    // uses it.
+    links::LinkSession &linkSession() { return linkSession_; }
 
     void LoadAllSettings();
     // The settings dialog, then the settings read again.
@@ -114,7 +118,6 @@ private:
     void appendReply(const QString &piece) override;
     QString replyText() override;
     void setInfoSize(const QString &text) override;
-    platform::WinsockControl *tcpClient() override;
 
     QLineEdit *commandToSend_;
     QLineEdit *commandBefore1_;
@@ -142,6 +145,7 @@ private:
     QTimer *displayFlush_;
     platform::WinsockControl *winsockCommClient_;
     QString fileOpened_;
+    links::LinkSession linkSession_;
 };
 
 }  // namespace vastrel
