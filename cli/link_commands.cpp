@@ -186,9 +186,10 @@ public:
     bool sendString(const QString &text) override
     {
         const QByteArray bytes = links::textToBytes(text);
-        if (!link_.send(bytes))
+        const qint64 count = bytes.count('\n');
+        if (!link_.send(bytes, count))
             return false;
-        lines += bytes.count('\n');
+        lines += count;
         return true;
     }
     bool sendFile(const QString &path, const vastrel::files::Progress &progress) override
@@ -199,8 +200,9 @@ public:
             message(error);
             return false;
         }
+        // A font or graphic is the payload of a line already sent.
         for (qsizetype at = 0; at < bytes->size(); at += kSendPiece) {
-            if (!link_.send(bytes->mid(at, kSendPiece)))
+            if (!link_.send(bytes->mid(at, kSendPiece), 0))
                 return false;
             if (progress)
                 progress(std::min<qsizetype>(at + kSendPiece, bytes->size()), bytes->size());
@@ -285,7 +287,7 @@ int runSend(Invocation &call)
         if (exit == kExitLink)
             break;
     }
-    link.close(0);
+    link.close();
     return exit;
 }
 
@@ -303,7 +305,7 @@ int runStatus(Invocation &call)
         return kExitLink;
     }
     const Reply reply = link.exchange(*request);
-    link.close(0);
+    link.close();
     if (reply.end != ReplyEnd::Complete) {
         message(QStringLiteral("status: %1").arg(reply.failure));
         return kExitLink;
@@ -372,6 +374,7 @@ int runSendFile(Invocation &call)
     std::optional<QList<int>> errorsBefore;
     if (checkErrors && !(errorsBefore = readErrors(link, *errorRequest)))
         return kExitLink;
+    link.markReplies();
 
     CountingDialogs dialogs;
     vastrel::InstallDialogs(&dialogs);
@@ -391,8 +394,9 @@ int runSendFile(Invocation &call)
         bool sent = true;
         bar.start(QFileInfo(path).fileName());
         if (unchanged) {
+            // Byte for byte: how many lines the bytes hold is not known.
             for (qsizetype at = 0; at < bytes.size() && sent; at += kSendPiece) {
-                sent = link.send(bytes.mid(at, kSendPiece));
+                sent = link.send(bytes.mid(at, kSendPiece), -1);
                 bar.show(link.delivered() - deliveredBefore, bytes.size());
             }
             if (sent)
@@ -448,7 +452,7 @@ int runSendFile(Invocation &call)
     // asked for, or an acknowledgement would pass for the list's end.
     if (exit != kExitLink)
         link.settle(fileLink.lines);
-    const ReplyLines &replies = link.replies();
+    const ReplyTally replies = link.replies();
     QList<int> fresh;
     bool errorsKnown = false;
     if (checkErrors && exit != kExitLink) {
@@ -459,15 +463,15 @@ int runSendFile(Invocation &call)
             exit = kExitLink;
         }
     }
-    link.close(replies.acknowledged());
+    link.close();
     QJsonArray others;
-    for (const QString &line : replies.otherReplies())
+    for (const QString &line : replies.otherReplies)
         others.append(tokenized(links::textToBytes(line)));
     if (call.json) {
         QJsonObject o{{q("lines"), fileLink.lines},
-                      {q("acknowledged"), replies.acknowledged()},
+                      {q("acknowledged"), replies.acknowledged},
                       {q("otherReplies"), others},
-                      {q("droppedReplies"), replies.droppedReplies()}};
+                      {q("droppedReplies"), replies.droppedReplies}};
         if (errorsKnown)
             o.insert(q("errors"), errorsJson(fresh));
         result(o);
@@ -475,8 +479,8 @@ int runSendFile(Invocation &call)
         result(QStringLiteral("sent %1 lines to %2, %3 acknowledged, %4 other replies")
                    .arg(fileLink.lines)
                    .arg(link.address())
-                   .arg(replies.acknowledged())
-                   .arg(replies.otherReplies().size() + replies.droppedReplies()));
+                   .arg(replies.acknowledged)
+                   .arg(replies.otherReplies.size() + replies.droppedReplies));
         for (const QJsonValue &line : others)
             result(QStringLiteral("  ") + line.toString());
         if (errorsKnown && !fresh.isEmpty())

@@ -107,7 +107,8 @@ bool linkFromSettings(const vastrel::CGen &g, LinkTarget &target, QString &error
             return false;
         }
         target.kind = LinkTarget::Kind::Serial;
-        target.device = links::deviceForComPort(static_cast<int>(*com));
+        target.comPort = static_cast<int>(*com);
+        target.device = links::deviceForComPort(target.comPort);
         target.serial.Speed = QString::fromStdString(g.Speed).toInt();
         return true;
     }

@@ -1,7 +1,8 @@
 // The one place where the command-line tool meets the printer link: open,
 // exchange a command with its reply, hand bytes on, wait until they are
 // delivered, close without leaving the printer's replies unread. Everything
-// else in the tool talks to this class only.
+// else in the tool talks to this class only; it runs the terminal's
+// LinkSession and its PrinterLink.
 #pragma once
 
 #include "link/class_general_comm.h"
@@ -21,6 +22,9 @@ struct LinkTarget {
     QString host;
     quint16 port = 2101;
     QString device;
+    // The settings file's COM number, opened as the terminal opens it; 0
+    // when the device was named.
+    int comPort = 0;
     links::ClassSerialHigh serial;    // speed
     links::ClassGeneralComm general;  // line settings and the reply time-out
     // "host:port" or the device.
@@ -35,21 +39,11 @@ struct Reply {
     QString failure;  // why it did not complete, naming the link
 };
 
-// Counts the printer's "OK" lines and keeps its other reply lines (bounded),
-// one character per byte.
-class ReplyLines {
-public:
-    static constexpr int kKept = 1000;
-    void feed(const QByteArray &bytes);
-    qint64 acknowledged() const { return acks_; }
-    const QStringList &otherReplies() const { return others_; }
-    qint64 droppedReplies() const { return dropped_; }
-
-private:
-    QByteArray line_;
-    qint64 acks_ = 0;
-    QStringList others_;
-    qint64 dropped_ = 0;
+// The printer's "OK" lines and other reply lines since markReplies().
+struct ReplyTally {
+    qint64 acknowledged = 0;
+    QStringList otherReplies;  // one character per byte
+    qint64 droppedReplies = 0;
 };
 
 class PrinterConnection {
@@ -65,22 +59,22 @@ public:
     // Sends `command` and collects the reply until "OK" and a line feed,
     // the reply time-out after the last data, or the printer going away.
     Reply exchange(const QByteArray &command);
-    // Hands bytes on; false (see failure()) when the link stopped taking them.
-    bool send(const QByteArray &bytes);
+    // Hands bytes holding `lines` command lines on; false (see failure())
+    // when the link stopped taking them.
+    bool send(const QByteArray &bytes, qint64 lines);
     // Waits until every byte handed on has left for the printer.
     bool flush();
     qint64 handedOn() const;
     qint64 delivered();
-    // Replies that arrived outside an exchange.
-    const ReplyLines &replies() const;
-    QString failure() const;
-    // Listens until `expectedAcks` "OK" lines have come (when not negative),
-    // the printer has been quiet for a short grace, or has gone.
+    // Starts counting the replies that arrive outside exchanges.
+    void markReplies();
+    ReplyTally replies() const;
+    // Listens until `expectedAcks` "OK" lines have come since the mark, the
+    // printer has been quiet for a short grace, or has gone.
     void settle(qint64 expectedAcks);
-    // Flushes, then listens until `expectedAcks` "OK" lines have come (when
-    // not negative), the printer has been quiet for a short grace or has
-    // gone, and only then lets the line go.
-    void close(qint64 expectedAcks = -1);
+    QString failure() const;
+    // Lets the line go once the printer has said what it still had to say.
+    void close();
 
     struct Impl;
 

@@ -154,8 +154,8 @@ TEST_P(OverLink, SendFileSummarisesRepliesAndRefusals)
     EXPECT_EQ(summary.value("acknowledged").toInt(), 3) << shown(r);
     const QJsonArray others = summary.value("otherReplies").toArray();
     ASSERT_EQ(others.size(), 2) << shown(r);
-    EXPECT_EQ(others[0].toString(), "<ESC>XSYSREEL 500");
-    EXPECT_EQ(others[1].toString(), "<ESC>S0,Line ON");
+    EXPECT_EQ(others[0].toString(), "XSYSREEL 500");
+    EXPECT_EQ(others[1].toString(), "S0,Line ON");
     const QJsonArray errors = summary.value("errors").toArray();
     ASSERT_EQ(errors.size(), 1) << shown(r);
     EXPECT_EQ(errors[0].toObject().value("number").toInt(), 1034);
@@ -189,7 +189,7 @@ TEST(ZivaExitCodes, RefusedTimedOutAndClosed)
          3, "no complete reply"},
         {"error list timed out", {"send", "--timeout", "1", "--tcp", at(silent.port()), "ZS"}, 3, "ZZ"},
         {"status timed out", {"status", "--timeout", "1", "--tcp", at(silent.port())}, 3, "within 1 s"},
-        {"closed port", {"send", "--tcp", "127.0.0.1:" + closedPort, "ZS"}, 3, "cannot connect"},
+        {"closed port", {"send", "--tcp", "127.0.0.1:" + closedPort, "ZS"}, 3, "connection refused"},
         {"closed port file", {"status", "--tcp", "127.0.0.1:" + closedPort}, 3, closedPort.toLatin1().constData()},
     };
     for (const Row &row : rows) {
