@@ -16,7 +16,6 @@ ProgressBar::ProgressBar(bool wanted) : enabled_(wanted && ::isatty(STDERR_FILEN
 void ProgressBar::start(const QString &label)
 {
     label_ = label;
-    drawn_ = false;
     sinceDrawn_.invalidate();
 }
 
@@ -37,7 +36,6 @@ void ProgressBar::draw(qint64 done, qint64 total)
                              .arg(static_cast<int>(share * 100), 3);
     std::fputs(line.toLocal8Bit().constData(), stderr);
     std::fflush(stderr);
-    drawn_ = true;
     sinceDrawn_.start();
 }
 
@@ -47,7 +45,6 @@ void ProgressBar::finish(qint64 done, qint64 total)
         return;
     draw(done, total);
     std::fputs("\n", stderr);
-    drawn_ = false;
 }
 
 }  // namespace ziva_cli

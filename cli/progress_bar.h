@@ -19,7 +19,6 @@ private:
     void draw(qint64 done, qint64 total);
 
     bool enabled_ = false;
-    bool drawn_ = false;
     qint64 lastDone_ = 0;
     QString label_;
     QElapsedTimer sinceDrawn_;
