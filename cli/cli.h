@@ -29,6 +29,11 @@ struct Invocation {
     bool json = false;
 };
 
+// Ctrl-C (or SIGTERM) asks the running work to stop and say how far it
+// got; a second one ends the program at once.
+void watchInterrupt();
+bool interrupted();
+
 // "ziva: <text>" on standard error.
 void message(const QString &text);
 // A line (or one JSON object) on standard output.

@@ -391,11 +391,12 @@ int runSendFile(Invocation &call)
         const bool unchanged =
             call.options.isSet(q("unchanged")) || vastrel::files::HoldsEscape(bytes);
         const qint64 deliveredBefore = link.delivered();
+        const qint64 handedBefore = link.handedOn();
         bool sent = true;
         bar.start(QFileInfo(path).fileName());
         if (unchanged) {
             // Byte for byte: how many lines the bytes hold is not known.
-            for (qsizetype at = 0; at < bytes.size() && sent; at += kSendPiece) {
+            for (qsizetype at = 0; at < bytes.size() && sent && !interrupted(); at += kSendPiece) {
                 sent = link.send(bytes.mid(at, kSendPiece), -1);
                 bar.show(link.delivered() - deliveredBefore, bytes.size());
             }
@@ -415,20 +416,24 @@ int runSendFile(Invocation &call)
                 const double share = handed > 0 ? double(link.delivered()) / double(handed) : 1.0;
                 bar.show(qint64(double(read) * share), total);
             };
+            context.stopRequested = interrupted;
             const auto result = vastrel::files::InterpretTTForm(links::bytesToText(bytes), context);
-            sent = !result.linkFailed;
+            sent = result.completed;
         }
-        if (sent && !link.flush())
+        if (sent && (interrupted() || !link.flush()))
             sent = false;
         const qint64 delivered = link.delivered() - deliveredBefore;
         bar.finish(sent ? bytes.size() : std::min<qint64>(delivered, bytes.size()), bytes.size());
         const qint64 lines = fileLink.lines - linesBefore;
         linesBefore = fileLink.lines;
         if (!sent) {
-            message(QStringLiteral("%1: stopped after %2 bytes delivered: %3")
+            message(QStringLiteral("%1: stopped after %2 lines, %3 of %4 bytes delivered: %5")
                         .arg(path)
+                        .arg(lines)
                         .arg(delivered)
-                        .arg(link.failure()));
+                        .arg(link.handedOn() - handedBefore)
+                        .arg(interrupted() ? QStringLiteral("stopped by the operator")
+                                           : link.failure()));
             exit = kExitLink;
         }
         if (dialogs.shown > shownBefore || library.failures > 0)

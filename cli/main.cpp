@@ -200,6 +200,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("ziva"));
+    ziva_cli::watchInterrupt();
     const int code = ziva_cli::run(QCoreApplication::arguments());
     std::fflush(stdout);
     return code;

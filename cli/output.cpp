@@ -6,11 +6,21 @@
 #include <QJsonDocument>
 #include <QSaveFile>
 
+#include <csignal>
 #include <cstdio>
 
 namespace ziva_cli {
 
 namespace {
+
+// Set from a signal handler: the one thing such a handler may touch.
+volatile std::sig_atomic_t interruptSeen = 0;
+
+void onInterrupt(int signal)
+{
+    interruptSeen = 1;
+    std::signal(signal, SIG_DFL);
+}
 
 void write(FILE *to, const QByteArray &bytes)
 {
@@ -18,6 +28,14 @@ void write(FILE *to, const QByteArray &bytes)
 }
 
 }  // namespace
+
+void watchInterrupt()
+{
+    std::signal(SIGINT, onInterrupt);
+    std::signal(SIGTERM, onInterrupt);
+}
+
+bool interrupted() { return interruptSeen != 0; }
 
 int worse(int a, int b)
 {

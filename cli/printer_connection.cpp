@@ -1,5 +1,7 @@
 #include "printer_connection.h"
 
+#include "cli.h"
+
 #include "link/class_comm.h"
 #include "link/event_wait.h"
 #include "link/link_session.h"
@@ -42,7 +44,8 @@ QString describe(const links::LinkFailure &f)
     return f.detail;
 }
 
-bool neverStop() { return false; }
+// Every wait of the link ends early once the operator interrupts.
+bool neverStop() { return interrupted(); }
 
 }  // namespace
 
@@ -138,6 +141,9 @@ Reply PrinterConnection::exchange(const QByteArray &command)
         reply.end = ReplyEnd::PeerClosed;
         break;
     case links::ExchangeEnd::Stopped:
+        reply.end = ReplyEnd::Failed;
+        reply.failure = QStringLiteral("stopped by the operator while waiting for %1").arg(address());
+        return reply;
     case links::ExchangeEnd::Failed:
         reply.end = ReplyEnd::Failed;
         break;
@@ -156,6 +162,10 @@ bool PrinterConnection::send(const QByteArray &bytes, qint64 lines)
         d_->failure = describe(delivery.failure);
         return false;
     }
+    if (delivery.stopped) {
+        d_->failure = QStringLiteral("stopped by the operator");
+        return false;
+    }
     return true;
 }
 
@@ -168,6 +178,8 @@ bool PrinterConnection::flush()
         d_->failure = describe(delivery.failure);
         return false;
     }
+    if (delivery.stopped)
+        d_->failure = QStringLiteral("stopped by the operator");
     return delivery.complete();
 }
 
