@@ -16,7 +16,13 @@
 #include <QTimer>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
+
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <unistd.h>
 
 using namespace e2e;
 
@@ -393,4 +399,40 @@ TEST(ZivaCheck, ReadsEveryBarcodeBackAndSaysWhichFieldFails)
     EXPECT_EQ(r.exit, 1) << shown(r);
     EXPECT_TRUE(r.out.contains("good.cmd: 1000 printed, 4 barcodes, 0 failed")) << shown(r);
     EXPECT_TRUE(r.out.contains("covered.cmd: 1000 printed, 4 barcodes, 1 failed")) << shown(r);
+}
+
+// A printer that takes the first bytes and then nothing more: the operator's
+// Ctrl-C ends the send, which says how far it got.
+TEST(ZivaInterrupt, AStoppedSendSaysHowFarItGot)
+{
+    int master = -1, slave = -1;
+    char name[256] = {};
+    ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+    QTemporaryDir folder;
+    QByteArray file;
+    for (int i = 0; i < 20000; ++i)
+        file += "XSYSTIMEOFF " + QByteArray::number(i % 1000) + "\r\n";
+    const QString path = folder.filePath("long.txt");
+    ASSERT_TRUE(writeFile(path, file));
+
+    app();
+    QProcess p;
+    p.start(QStringLiteral(ZIVA_BIN_DIR "/ziva"),
+            {"send-file", "--no-error-check", "--timeout", "60", "--serial", name, path});
+    ASSERT_TRUE(p.waitForStarted(kRunMs));
+    // The send has begun once the first bytes reach the far end.
+    struct pollfd arrived {master, POLLIN, 0};
+    ASSERT_EQ(::poll(&arrived, 1, kRunMs), 1);
+    ::kill(static_cast<pid_t>(p.processId()), SIGINT);
+    ASSERT_TRUE(p.waitForFinished(kRunMs));
+    const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+    EXPECT_EQ(p.exitCode(), 3) << err.toStdString();
+    static const QRegularExpression howFar(
+        "long.txt: stopped after (\\d+) lines, (\\d+) of (\\d+) bytes delivered: stopped by the operator");
+    const auto m = howFar.match(err);
+    ASSERT_TRUE(m.hasMatch()) << err.toStdString();
+    EXPECT_LT(m.captured(1).toInt(), 20000);
+    EXPECT_LE(m.captured(2).toLongLong(), m.captured(3).toLongLong());
+    ::close(slave);
+    ::close(master);
 }
