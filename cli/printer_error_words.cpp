@@ -1,53 +1,16 @@
 #include "printer_error_words.h"
 
-#include "preview/interpreter/printer.h"
+#include "shell/code_page.h"
+#include "shell/printer_errors.h"
 
 namespace ziva_cli {
-
-namespace {
-
-using namespace ziva::preview;
-
-struct ErrorWords {
-    int number;
-    const char *meaning;
-};
-
-// The errors the emulated printer names.
-constexpr ErrorWords kMeanings[] = {
-    {kErrUnknownRequest, "unknown request"},
-    {kErrUnknownDelete, "unknown delete command"},
-    {kErrUnknownCommand, "unknown command"},
-    {kErrNotInFormat, "command not allowed inside a format"},
-    {kErrNoActiveFormat, "no active format"},
-    {kErrTextRotation, "text rotation not 0 to 3"},
-    {kErrTooManyBarcodes, "more than 20 barcode fields in one format"},
-    {kErrFormatMissing, "format missing"},
-    {kErrFontCreate, "font file could not be created"},
-    {kErrTextSwitch, "text field switch not 0 or 1"},
-    {kErrTextFontFlag, "text field font flag not 0 or 1"},
-    {kErrElementMissing, "element missing"},
-    {kErrFileCreate, "file could not be created"},
-    {kErrFormatWrite, "format could not be written"},
-    {kErrFormatCreate, "format could not be created"},
-};
-
-}  // namespace
 
 QList<int> errorNumbersInReply(const QByteArray &reply)
 {
     QList<int> numbers;
-    for (const QByteArray &raw : reply.split('\n')) {
-        QByteArray line = raw.trimmed();
-        if (line.startsWith('\x1b'))
-            line.remove(0, 1);
-        if (line.size() < 2 || line[0] != 'Z')
-            continue;
-        bool ok = false;
-        const int n = line.mid(1).toInt(&ok);
-        if (ok && n > 0)
+    for (const int n : vastrel::ErrorNumbersInReply(std::string_view(reply.constData(), reply.size())))
+        if (n > 0)
             numbers.append(n);
-    }
     return numbers;
 }
 
@@ -63,10 +26,8 @@ QList<int> newErrors(const QList<int> &before, const QList<int> &after)
 
 QString errorMeaning(int number)
 {
-    for (const ErrorWords &row : kMeanings)
-        if (row.number == number)
-            return QLatin1String(row.meaning);
-    return {};
+    // The table's texts are Windows-1252, as the language files are.
+    return vastrel::FromCodePage(vastrel::PrinterErrorMeaning(number, vastrel::PrinterErrorLanguage::English));
 }
 
 QString describeError(int number)
