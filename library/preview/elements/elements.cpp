@@ -349,10 +349,14 @@ int refreshSeconds(const Element &e) {
 int ElementList::define(std::string_view line) {
   Element e;
   if (int code = parseElement(line, e)) return code;
+  // A change the store refuses is no change.
+  std::vector<Element> before = elements_;
   auto it = std::find_if(elements_.begin(), elements_.end(), [&](const Element &x) { return x.name == e.name; });
   if (it != elements_.end()) *it = std::move(e);
   else elements_.push_back(std::move(e));
-  return save();
+  int code = save();
+  if (code) elements_ = std::move(before);
+  return code;
 }
 
 Element *ElementList::find(std::string_view name) {
@@ -368,8 +372,11 @@ const Element *ElementList::find(std::string_view name) const {
 int ElementList::remove(std::string_view name) {
   auto it = std::find_if(elements_.begin(), elements_.end(), [&](const Element &x) { return x.name == name; });
   if (it == elements_.end()) return -1;
+  std::vector<Element> before = elements_;
   elements_.erase(it);
-  return save();
+  int code = save();
+  if (code) elements_ = std::move(before);
+  return code;
 }
 
 void ElementList::clear() { elements_.clear(); }

@@ -38,6 +38,11 @@ bool StoreFiles::remove(const std::string &name, int type) {
   return store_.remove(name, type, writable_) == 0;
 }
 
+bool StoreFiles::rename(const std::string &from, const std::string &to, int type) {
+  if (writable_ < 0) return false;
+  return store_.rename(from, to, type, writable_) == 0;
+}
+
 bool StoreFiles::exists(const std::string &name, int type) { return store_.exists(name, type); }
 
 std::optional<std::string> StoreFiles::read(const std::string &name, int type) {

@@ -25,6 +25,8 @@ class PrinterFiles {
   virtual bool write(int handle, std::string_view bytes) = 0;
   virtual bool close(int handle) = 0;
   virtual bool remove(const std::string &name, int type) = 0;
+  // Renames a closed file; refuses when a file of the new name exists.
+  virtual bool rename(const std::string &from, const std::string &to, int type) = 0;
   virtual bool exists(const std::string &name, int type) = 0;
   virtual std::optional<std::string> read(const std::string &name, int type) = 0;
   // Names and sizes of the files of one type.
@@ -54,6 +56,7 @@ class StoreFiles : public PrinterFiles {
   bool write(int handle, std::string_view bytes) override;
   bool close(int handle) override;
   bool remove(const std::string &name, int type) override;
+  bool rename(const std::string &from, const std::string &to, int type) override;
   bool exists(const std::string &name, int type) override;
   std::optional<std::string> read(const std::string &name, int type) override;
   std::vector<std::pair<std::string, long>> list(int type) override;

@@ -102,11 +102,11 @@ bool isCommandFile(std::string_view bytes) {
   return p < 6 && bytes[p] >= 'A' && bytes[p] <= 'Z';
 }
 
-PreviewPipeline::PreviewPipeline() : printer_(canvas_, files_, replies_) {}
+PreviewPipeline::PreviewPipeline() : printer_(painter_, files_, replies_) {}
 
 void PreviewPipeline::initialise() {
   files_.formatAndMount();
-  canvas_.clear();
+  // The canvas is cleared once, by the run that follows.
   printer_.reset();
 }
 

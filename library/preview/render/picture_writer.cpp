@@ -13,12 +13,13 @@ UsedArea findUsedArea(const Canvas &canvas) {
   a.right = 0;
   a.bottom = 0;
   for (int row = 0; row < canvas.height(); ++row) {
+    if (canvas.rowEmpty(row)) continue;
+    if (row < a.top) a.top = row;
+    a.bottom = row;
     for (int col = 0; col < canvas.wordsPerRow(); ++col) {
       if (canvas.word(row, col) == 0) continue;
       if (col < a.left) a.left = col;
       if (col > a.right) a.right = col;
-      if (row < a.top) a.top = row;
-      if (row > a.bottom) a.bottom = row;
     }
   }
   return a;
