@@ -64,7 +64,11 @@ std::string LibraryMissingText() { return ZivaLibrary::kFileName; }
 AboutText BuildAboutText() {
     const auto &m = MainModule();
     AboutText about;
-    about.line1 = std::string(app::kProduct) + "\n" + app::kComments + "\n" + app::kCompany;
+    // In the window's language; the built-in English only when the library
+    // cannot deliver texts at all.
+    std::string comments = GetLanguageText(5232);
+    if (comments.rfind("??", 0) == 0) comments = app::kComments;
+    about.line1 = std::string(app::kProduct) + "\n" + comments + "\n" + app::kCompany;
 
     std::string libraryPart;
     if (!m.libraryChecked)

@@ -396,6 +396,21 @@ TEST_F(SendFromWindow, DeletingAllGraphicsForgetsTheirRecord) {
         EXPECT_EQ(printer.received(), expected);
         EXPECT_EQ(FileExists(record), !c.forgotten) << c.body;
     }
+
+    // A printer that had no graphics: nothing to forget, and no "Graphics
+    // file missing" box from the library.
+    static std::vector<std::string> boxes;
+    boxes.clear();
+    ASSERT_TRUE(ZivaLibrary::instance().SetMessageHandler(
+        [](const char *caption, const char *text) { boxes.push_back(std::string(caption) + "|" + text); }));
+    ASSERT_FALSE(FileExists(record));
+    expected += ESC + ",0DV\r\n";
+    printer.run({{expected.size(), 0, "OK\n"}});
+    type("CommandToSend", "DV");
+    click("CmdSend");
+    EXPECT_EQ(printer.received(), expected);
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    ZivaLibrary::instance().SetMessageHandler(nullptr);
 }
 
 TEST_F(SendFromWindow, TcpIpPrinterAnswersTheWindowsOwnConnection) {
