@@ -12,6 +12,7 @@
 #include "user_store.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPlainTextEdit>
@@ -39,6 +40,10 @@ void BM_KeystrokeToPreview(benchmark::State &state) {
     vastrel::ZivaLibrary::instance().setPath(
         (QCoreApplication::applicationDirPath() + "/libZiva_XDQ.so").toStdString());
     QFile::copy(QStringLiteral(ZIVA_SOURCE_DIR "/docs/example-format.txt"), dir.filePath("EXAMPLE.TXT"));
+    // The language files beside the benchmark, as the program folder holds them.
+    const QDir bin(QCoreApplication::applicationDirPath());
+    for (const QString &f : bin.entryList({"*.ini", "*.lng"}, QDir::Files))
+        QFile::copy(bin.filePath(f), dir.filePath(f));
     vastrel::CGen settings;
     vastrel::ManageFile editor(settings, nullptr);
     editor.resize(1200, 700);
