@@ -22,6 +22,7 @@
 
 #include "e2e/simulator_support.h"
 #include "files/command_text.h"
+#include "files/editor_host.h"
 #include "files/forms/frm_files.h"
 #include "files/forms/manage_file.h"
 #include "files/forms/send_graphic.h"
@@ -197,6 +198,24 @@ TEST_F(GraphicAndFiles, FileWindowOpensAtTheFileFolderAndTakesATypedPath) {
     EXPECT_EQ(files.selectedFiles(), QStringList{"A.TXT"});
     EXPECT_TRUE(files.goTo("sub"));
     EXPECT_EQ(files.folder(), QDir::cleanPath(labels + "/sub"));
+}
+
+// The editor asks its host, never the main window's controls.
+TEST_F(GraphicAndFiles, EditorTakesCodesAndSendsThroughItsHost) {
+    struct Host final : files::EditorHost {
+        files::FrameCodes frameCodes() override { return {"<ESC>", "0", "X", "<CR>", "07"}; }
+        void autoPrint() override { calls << "auto"; }
+        void sendCommand(const QString &command) override { calls << command; }
+        QStringList calls;
+    } host;
+    ManageFile editor(settings, &host);
+    const files::FrameCodes codes = editor.sendEnvironment().codes;
+    EXPECT_EQ(codes.before1, "<ESC>");
+    EXPECT_EQ(codes.middle2, "X");
+    EXPECT_EQ(codes.networkNumber, "07");
+    editor.findChild<QAction *>("ClearErrors")->trigger();
+    editor.findChild<QPushButton *>("ButtonAutoPrint")->click();
+    EXPECT_EQ(host.calls, (QStringList{"DZ", "auto"}));
 }
 
 TEST_F(GraphicAndFiles, SaveAsWithAFullPathMakesThatTheFileFolder) {

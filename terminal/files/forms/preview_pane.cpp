@@ -1,5 +1,6 @@
 #include "files/forms/preview_pane.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -191,6 +192,14 @@ bool PreviewPane::pending() const { return delay_->isActive(); }
 void PreviewPane::render(const PreviewText &text)
 {
     delay_->stop();
+    if (!work_->isValid()) {
+        preview_ = {};
+        preview_.problem = work_->errorString() + QStringLiteral(": ") + QDir::tempPath();
+        image_ = QImage();
+        show_();
+        emit updated();
+        return;
+    }
     const files::PreviewSource source =
         files::PreviewSourceOf(text.bytes, text.interpreted, text.folder, text.deviceName,
                                *fileLibrary_, work_->path());
