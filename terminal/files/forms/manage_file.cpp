@@ -283,7 +283,7 @@ void ManageFile::ApplyCaptions()
 
 void ManageFile::togglePreview()
 {
-    // Hidden is a splitter state too: collapsed to nothing.
+    // Shown or hidden, the next editor opens the same way.
     const bool show = preview_->isHidden();
     preview_->setVisible(show);
     schedulePreview();
