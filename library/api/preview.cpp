@@ -1,5 +1,7 @@
 // Preview exports.
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "Ziva_XDQ.h"
@@ -35,4 +37,19 @@ extern "C" XDQ_API int16_t XDQ_GetPreviewFromFormat(const char *format_path, con
                                                     int16_t reset) {
   return XDQ_GetPreviewFromFormat_XY(format_path, picture_path, reset, nullptr, nullptr, nullptr, nullptr,
                                      nullptr, nullptr);
+}
+
+extern "C" XDQ_API int32_t XDQ_GetPreviewReport(char *out, int32_t size) {
+  try {
+    const std::string text = ziva::preview::libraryPipeline().report().text();
+    if (out && size > 0) {
+      const std::size_t n = std::min(text.size(), static_cast<std::size_t>(size) - 1);
+      std::memcpy(out, text.data(), n);
+      out[n] = '\0';
+    }
+    return static_cast<int32_t>(text.size());
+  } catch (...) {
+    if (out && size > 0) out[0] = '\0';
+    return 0;
+  }
 }

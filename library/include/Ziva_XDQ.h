@@ -305,6 +305,18 @@ XDQ_API int16_t XDQ_GetPreviewFromFormat_XY(const char *format_path, const char 
 /* The same with the six outputs discarded. */
 XDQ_API int16_t XDQ_GetPreviewFromFormat(const char *format_path, const char *picture_path, int16_t reset);
 
+/* Where the fields and refusals of the last preview came from, as text, so a
+ * viewer can lead from the picture back to the format file. One line per
+ * entry, each ended by LF:
+ *   "F <kind> <offset> <x> <y> <width> <height> <error>" for each printed
+ *   field, kind "text", "line", "barcode" or "graphic", the box in canvas
+ *   dots (0 x 0 when nothing was drawn);
+ *   "E <offset> <error>" for each emulated printer error, in order.
+ * offset is the byte offset in the format file of the command line that made
+ * it, -1 when none did. Copies at most size - 1 bytes and a NUL into out (out
+ * may be NULL when size is 0) and returns the length of the whole text. */
+XDQ_API int32_t XDQ_GetPreviewReport(char *out, int32_t size);
+
 /* ---- Code 128 data (preview) -------------------------------------------- */
 
 /* Converts typed Code 128 tokens into the bytes a barcode field carries.

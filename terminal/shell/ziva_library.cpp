@@ -148,6 +148,35 @@ std::optional<int16_t> ZivaLibrary::DeleteGlobalGraphicsFile(const std::string &
     return fn(name.c_str(), number);
 }
 
+std::optional<int16_t> ZivaLibrary::GetPreviewFromFormat(const std::string &format,
+                                                         const std::string &picture, bool reset,
+                                                         PreviewArea *area) {
+    using Fn = int16_t (*)(const char *, const char *, int16_t, int16_t *, int16_t *, int16_t *,
+                           int16_t *, int16_t *, int16_t *);
+    auto fn = reinterpret_cast<Fn>(bind("XDQ_GetPreviewFromFormat_XY"));
+    if (!fn) return std::nullopt;
+    PreviewArea a;
+    const int16_t r = fn(format.c_str(), picture.c_str(), reset ? 1 : 0, &a.width, &a.height,
+                         &a.left, &a.right, &a.top, &a.bottom);
+    if (area) *area = a;
+    return r;
+}
+
+std::optional<std::string> ZivaLibrary::GetPreviewReport() {
+    using Fn = int32_t (*)(char *, int32_t);
+    auto fn = reinterpret_cast<Fn>(bind("XDQ_GetPreviewReport"));
+    if (!fn) return std::nullopt;
+    // A format holds at most a few hundred fields; the bound keeps a broken
+    // library from asking for more than that.
+    constexpr int32_t kLimit = 1 << 20;
+    const int32_t n = fn(nullptr, 0);
+    if (n <= 0) return std::string();
+    std::string text(static_cast<std::size_t>(std::min(n, kLimit)) + 1, '\0');
+    const int32_t got = fn(text.data(), static_cast<int32_t>(text.size()));
+    text.resize(static_cast<std::size_t>(std::clamp(got, 0, static_cast<int32_t>(text.size()) - 1)));
+    return text;
+}
+
 bool ZivaLibrary::SetMessageHandler(MessageHandler handler) {
     using Fn = void (*)(MessageHandler);
     auto fn = reinterpret_cast<Fn>(bind("XDQ_SetMessageHandler"));

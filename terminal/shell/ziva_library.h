@@ -50,6 +50,16 @@ public:
     // Graphics record.
     std::optional<int16_t> DeleteGlobalGraphicsFile(const std::string &name, uint16_t number);
 
+    // Preview: the picture of a format file and the used area
+    // (XDQ_GetPreviewFromFormat_XY), then where its fields came from.
+    struct PreviewArea {
+        int16_t width = 0, height = 0, left = 0, right = 0, top = 0, bottom = 0;
+    };
+    std::optional<int16_t> GetPreviewFromFormat(const std::string &format,
+                                                const std::string &picture, bool reset,
+                                                PreviewArea *area = nullptr);
+    std::optional<std::string> GetPreviewReport();
+
     // Installs the receiver of the library's message boxes.
     using MessageHandler = void (*)(const char *caption, const char *text);
     bool SetMessageHandler(MessageHandler handler);

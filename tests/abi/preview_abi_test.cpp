@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -107,3 +108,41 @@ TEST(PreviewAbi, FormatPreviewsIntoABitmap) {
 }
 
 }  // namespace
+
+// Where the fields of the last preview came from, as byte offsets of their
+// command lines; refusals with theirs; the copy bounded by the caller's size.
+TEST(PreviewAbi, ReportLeadsFromFieldsToTheirLines) {
+  Library lib;
+  ASSERT_NE(lib.handle, nullptr) << dlerror();
+  auto xy = reinterpret_cast<PreviewXY>(dlsym(lib.handle, "XDQ_GetPreviewFromFormat_XY"));
+  auto report = reinterpret_cast<int32_t (*)(char *, int32_t)>(dlsym(lib.handle, "XDQ_GetPreviewReport"));
+  ASSERT_TRUE(xy && report);
+
+  testsupport::TempFolder folder;
+  const std::string formatPath = (folder.path() / "report.txt").string();
+  const std::string picturePath = (folder.path() / "report.bmp").string();
+  const std::string head = "\x1b" "0FREPORT\r\n" "\x1b" "0PSPEED     100\r\n";
+  const std::string line = "\x1b" "0L00320300006400200002" "0000\r\n";
+  const std::string bad = "\x1b" "0!nonsense\r\n";
+  std::ofstream(formatPath, std::ios::binary) << head << line << "\x1b" "0K\r\n" << bad;
+  ASSERT_EQ(xy(formatPath.c_str(), picturePath.c_str(), 1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
+            1000);
+
+  const int32_t n = report(nullptr, 0);
+  ASSERT_GT(n, 0);
+  std::string text(static_cast<std::size_t>(n) + 1, '\x7f');
+  EXPECT_EQ(report(text.data(), n + 1), n);
+  EXPECT_EQ(text[static_cast<std::size_t>(n)], '\0');
+  text.resize(static_cast<std::size_t>(n));
+  // The "P" line is not sent to the emulated printer; the offsets still count it.
+  const std::string field = "F line " + std::to_string(head.size()) + " ";
+  EXPECT_NE(text.find(field), std::string::npos) << text;
+  const std::string refusal = "E " + std::to_string(head.size() + line.size() + 5) + " ";
+  EXPECT_NE(text.find(refusal), std::string::npos) << text;
+
+  // A short buffer takes what fits and its NUL.
+  char small[8];
+  std::memset(small, 'x', sizeof small);
+  EXPECT_EQ(report(small, sizeof small), n);
+  EXPECT_EQ(std::string(small), text.substr(0, 7));
+}

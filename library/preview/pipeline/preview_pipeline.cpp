@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -103,7 +104,33 @@ bool isCommandFile(std::string_view bytes) {
   return p < 6 && bytes[p] >= 'A' && bytes[p] <= 'Z';
 }
 
-PreviewPipeline::PreviewPipeline() : printer_(painter_, files_, replies_) {}
+std::string PreviewReport::text() const {
+  std::string out;
+  char line[128];
+  for (const Field &f : fields) {
+    std::snprintf(line, sizeof line, "F %s %ld %d %d %d %d %d\n", fieldKindName(f.kind), f.offset, f.rect.x,
+                  f.rect.y, f.rect.width, f.rect.height, f.error);
+    out += line;
+  }
+  for (const Refusal &r : refusals) {
+    std::snprintf(line, sizeof line, "E %ld %d\n", r.offset, r.error);
+    out += line;
+  }
+  return out;
+}
+
+PreviewPipeline::PreviewPipeline() : printer_(painter_, files_, replies_) {
+  printer_.setCommandObserver([this](std::string_view, int error) {
+    if (error) report_.refusals.push_back({commandOffset_, error});
+  });
+  printer_.setFieldListener([this](const FieldEvent &field, int error) {
+    const long offset = field.line >= 1 && static_cast<std::size_t>(field.line) <= storedLineOffset_.size()
+                            ? storedLineOffset_[static_cast<std::size_t>(field.line) - 1]
+                            : -1;
+    report_.fields.push_back({field.kind, offset, field.rect, error});
+    if (error) report_.refusals.push_back({offset, error});
+  });
+}
 
 void PreviewPipeline::initialise() {
   files_.formatAndMount();
@@ -125,6 +152,9 @@ PreviewResult PreviewPipeline::runBytes(std::string_view file, const std::string
   // Without an earlier reset the store would have no writable volume.
   if (!files_.writable()) files_.formatAndMount();
   canvas_.clear();
+  report_ = {};
+  storedLineOffset_.clear();
+  commandOffset_ = -1;
   TextFontRecord font;
 
   if (!file.empty() && !isCommandFile(file)) {
@@ -162,7 +192,18 @@ PreviewResult PreviewPipeline::runBytes(std::string_view file, const std::string
     if (result.code == kPreviewOk) {
       std::string formatName;
       bool haveFormat = false;
+      bool inFormat = false;
       auto execute = [&](const Command &c, char letter) {
+        commandOffset_ = static_cast<long>(c.bytes.data() - file.data());
+        // The lines a format stores, in order: a field's line number leads back here.
+        if (letter == 'F') {
+          inFormat = true;
+          storedLineOffset_.clear();
+        } else if (letter == 'K') {
+          inFormat = false;
+        } else if (inFormat && letter != 0 && std::strchr("BELTWYV", letter)) {
+          storedLineOffset_.push_back(commandOffset_);
+        }
         switch (letter) {
           case '\r': case '\n': case 'A': case 'P': case 'Q': case 'X': case 'Z':
             return;
@@ -202,7 +243,9 @@ PreviewResult PreviewPipeline::runBytes(std::string_view file, const std::string
         if (!c.terminated) printer_.sendAll("\r\n");
       });
       std::string name = haveFormat ? formatName : EmulatedPrinter::storedName(font.fontName, 10);
-      printer_.printFormat(name);
+      commandOffset_ = -1;
+      const int printed = printer_.printFormat(name);
+      if (printed) report_.refusals.push_back({-1, printed});
     }
   }
 

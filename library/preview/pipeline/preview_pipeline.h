@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "preview/interpreter/printer.h"
 #include "preview/interpreter/printer_files.h"
@@ -21,6 +22,28 @@ struct PreviewResult {
   UsedArea area;   // zeros unless the canvas held something
 };
 
+// Where each printed field and each refused command of the last run came
+// from, as byte offsets into the format file, so that a viewer can lead from
+// the picture back to the text. Offset -1: no command line (the printing).
+struct PreviewReport {
+  struct Field {
+    FieldKind kind = FieldKind::kText;
+    long offset = -1;
+    FieldRect rect;
+    int error = 0;
+  };
+  struct Refusal {
+    long offset = -1;
+    int error = 0;
+  };
+  std::vector<Field> fields;
+  std::vector<Refusal> refusals;
+
+  // One line per entry: "F <kind> <offset> <x> <y> <width> <height> <error>"
+  // and "E <offset> <error>", each ended by LF.
+  std::string text() const;
+};
+
 // The first command letter must stand among the first six characters.
 bool isCommandFile(std::string_view bytes);
 
@@ -35,6 +58,7 @@ class PreviewPipeline {
   Canvas &canvas() { return canvas_; }
   EmulatedPrinter &printer() { return printer_; }
   StoreFiles &files() { return files_; }
+  const PreviewReport &report() const { return report_; }
 
   static constexpr std::size_t kSendPiece = 400;
   static const char *const kBuiltinFontName;
@@ -47,6 +71,9 @@ class PreviewPipeline {
   StoreFiles files_;
   ReplyFile replies_;
   EmulatedPrinter printer_;
+  PreviewReport report_;
+  long commandOffset_ = -1;           // the command being sent, -1 while printing
+  std::vector<long> storedLineOffset_;  // stored format line n - 1 -> offset
 };
 
 // The one pipeline of the library (all state is library-wide).

@@ -4,20 +4,26 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTime>
+#include <QToolButton>
 #include <QVBoxLayout>
+
+#include <filesystem>
 
 #include "files/command_text.h"
 #include "files/file_sender.h"
 #include "files/forms/manage_file.h"
 #include "files/forms/save_as.h"
+#include "files/forms/send_graphic.h"
 #include "settings/cgen.h"
 #include "shell/code_page.h"
 #include "shell/dialogs.h"
@@ -47,9 +53,16 @@ FrmFiles::FrmFiles(ManageFile &editor, CGen &settings, const QString &folder, QW
     drive1_->hide();
     dir1_ = new FolderList(this);
     dir1_->setObjectName("Dir1");
-    path_ = named(new QLabel(this), "Dir1Path");
-    path_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    path_->setWordWrap(true);
+    path_ = named(new QLineEdit(this), "Dir1Path");
+    path_->setClearButtonEnabled(false);
+    pathProblem_ = named(new QLabel(this), "Dir1PathProblem");
+    pathProblem_->setStyleSheet(QStringLiteral("color: #b01010;"));
+    pathProblem_->hide();
+    auto *refreshButton = named(new QToolButton(this), "CmdRefresh");
+    refreshButton->setText(Tr(4156));
+    refreshButton->setToolTip(Tr(4156));
+    connect(refreshButton, &QToolButton::clicked, this, &FrmFiles::refresh);
+    connect(path_, &QLineEdit::returnPressed, this, [this] { goTo(path_->text()); });
     file1_ = named(new QListWidget(this), "File1");
     file1_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     file1_->setMinimumSize(260, 240);
@@ -74,6 +87,7 @@ FrmFiles::FrmFiles(ManageFile &editor, CGen &settings, const QString &folder, QW
     auto *edit = button("CmdEdit", 4128, &FrmFiles::CmdEdit_Click);
     auto *newFile = button("CmdNewFile", 4129, &FrmFiles::CmdNewFile_Click);
     auto *remove = button("CmdDelete", 4130, &FrmFiles::CmdDelete_Click);
+    auto *graphic = button("CmdSendGraphic", 4160, &FrmFiles::SendGraphic_Click);
     auto *cancel = named(new QPushButton(Tr(4131), this), "CmdCancel");
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     cmdStop_ = button("CmdStop", 4116, &FrmFiles::CmdStop_Click);
@@ -93,6 +107,8 @@ FrmFiles::FrmFiles(ManageFile &editor, CGen &settings, const QString &folder, QW
     side->addWidget(edit);
     side->addWidget(newFile);
     side->addWidget(remove);
+    side->addSpacing(8);
+    side->addWidget(graphic);
     side->addStretch(1);
     side->addWidget(cmdStop_);
     side->addWidget(cancel);
@@ -113,8 +129,13 @@ FrmFiles::FrmFiles(ManageFile &editor, CGen &settings, const QString &folder, QW
     bottom->addWidget(progress_, 1);
     bottom->addWidget(loadedTime_);
 
+    auto *pathLine = new QHBoxLayout;
+    pathLine->addWidget(named(new QLabel(Tr(4121), this), "LabelPath"));
+    pathLine->addWidget(path_, 1);
+    pathLine->addWidget(refreshButton);
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(path_);
+    layout->addLayout(pathLine);
+    layout->addWidget(pathProblem_);
     layout->addLayout(lists, 1);
     layout->addLayout(bottom);
 
@@ -144,7 +165,46 @@ void FrmFiles::setFolder(const QString &folder)
 void FrmFiles::fillFiles()
 {
     file1_->clear();
-    file1_->addItems(QDir(folder_).entryList(QDir::Files | QDir::Hidden, QDir::Name));
+    // Regular files only, as the operator sends them: no hidden files, no
+    // devices behind links.
+    for (const QFileInfo &info : QDir(folder_).entryInfoList(QDir::Files, QDir::Name))
+        if (std::filesystem::is_regular_file(QFile::encodeName(info.absoluteFilePath()).toStdString()))
+            file1_->addItem(info.fileName());
+}
+
+bool FrmFiles::goTo(const QString &typed)
+{
+    QString path = typed.trimmed();
+    if (path.startsWith(QLatin1String("~/")) || path == QLatin1String("~"))
+        path = QDir::homePath() + path.mid(1);
+    const QFileInfo info(QDir(folder_).absoluteFilePath(path));
+    if (info.isDir()) {
+        pathProblem_->hide();
+        setFolder(info.absoluteFilePath());
+        return true;
+    }
+    if (info.isFile()) {
+        pathProblem_->hide();
+        setFolder(info.absolutePath());
+        selectFiles({info.fileName()});
+        return true;
+    }
+    pathProblem_->setText(Tr(4155) + QLatin1Char(' ') + path);
+    pathProblem_->show();
+    return false;
+}
+
+void FrmFiles::refresh()
+{
+    const QStringList selected = selectedFiles();
+    setFolder(folder_);
+    selectFiles(selected);
+}
+
+void FrmFiles::done(int result)
+{
+    RememberFolder();
+    QDialog::done(result);
 }
 
 QStringList FrmFiles::selectedFiles() const
@@ -226,10 +286,10 @@ void FrmFiles::CmdSendAFile_Click()
     // The editor's progress is shown here too while this window is in front.
     progress_->setValue(0);
     progress_->show();
-    auto *editorBar = editor_.findChild<QProgressBar *>("SendProgress");
-    QMetaObject::Connection follow;
-    if (editorBar)
-        follow = connect(editorBar, &QProgressBar::valueChanged, progress_, &QProgressBar::setValue);
+    const QMetaObject::Connection follow =
+        connect(&editor_, &ManageFile::progressChanged, this, [this](qint64 sent, qint64 total) {
+            progress_->setValue(total > 0 ? int(sent * 1000 / total) : 1000);
+        });
     cmdStop_->setEnabled(true);
     const files::SendOutcome outcome = editor_.SendAFileTo_(folder_, file, form, editor_.RichTextBox1());
     cmdStop_->setEnabled(false);
@@ -255,8 +315,21 @@ void FrmFiles::CmdEdit_Click()
                                 : selected.first();
     editor_.OpenFile(folder_, item->text());
     editor_.setFileModified(false);
-    RememberFolder();
     accept();
+}
+
+void FrmFiles::SendGraphic_Click()
+{
+    if (sending_)
+        return;
+    SendGraphicDialog dialog(editor_.sendEnvironment(), folder_, this);
+    // A bitmap picked in the list is the one to send.
+    for (const QString &name : selectedFiles())
+        if (name.endsWith(QLatin1String(".bmp"), Qt::CaseInsensitive)) {
+            dialog.setBitmap(files::JoinFolder(folder_, name));
+            break;
+        }
+    dialog.exec();
 }
 
 void FrmFiles::CmdNewFile_Click()

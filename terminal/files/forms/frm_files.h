@@ -6,6 +6,7 @@
 
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class QListWidget;
 class QProgressBar;
 class QPushButton;
@@ -24,6 +25,10 @@ public:
 
     // Shows `folder` (the user's home folder when it cannot be opened).
     void setFolder(const QString &folder);
+    // A typed or pasted path: a folder is shown, a file shown selected in
+    // its folder. False (and a word why) when there is no such thing.
+    bool goTo(const QString &path);
+    void refresh();
     QString folder() const { return folder_; }
     QStringList selectedFiles() const;
     void selectFiles(const QStringList &names);
@@ -33,12 +38,15 @@ public:
     void CmdNewFile_Click();
     void CmdDelete_Click();
     void CmdStop_Click();
+    void SendGraphic_Click();
     void File1_Click(const QString &name);
 
     QString LoadedTime() const;
 
     // Closing while a file goes out stops the send instead.
     void reject() override;
+    // The folder shown last is where the window opens next time.
+    void done(int result) override;
 
 private:
     void fillFiles();
@@ -49,7 +57,8 @@ private:
     QString folder_;
     QComboBox *drive1_;
     class FolderList *dir1_;
-    QLabel *path_;
+    QLineEdit *path_;
+    QLabel *pathProblem_;
     QListWidget *file1_;
     QRadioButton *formInterpreted_;
     QRadioButton *formUnchanged_;

@@ -24,13 +24,18 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QTemporaryFile>
 #include <QTextBlock>
 #include <QVBoxLayout>
 
+#include <user_store.h>
+
 #include "files/forms/frm_files.h"
+#include "files/forms/preview_pane.h"
 #include "files/forms/save_as.h"
+#include "files/forms/send_graphic.h"
 #include "link/event_wait.h"
 #include "link/link_globals.h"
 #include "settings/cgen.h"
@@ -68,13 +73,20 @@ constexpr CaptionText kCaptions[] = {
     {"LabelSpecialChar1", 4114}, {"LabelDecimalValue", 4115}, {"CmdStop", 4116},
     {"MenuCopy", 4117},        {"MenuPaste", 4118},       {"MenuSendSelection", 4119},
     {"MenuFile", 4120},        {"LabelFolder", 4121},     {"LabelFile", 4122},
-    {"FileModified", 4123},
+    {"FileModified", 4123},    {"MenuPreview", 4149},     {"MenuSavePreviewAs", 4145},
+    {"MenuSendGraphic", 4160},
 };
+
+// Where the editor keeps the split between text and preview.
+constexpr const char *kStoreSection = "Editor";
+constexpr const char *kStoreSplit = "PreviewSplit";
+constexpr const char *kStoreShown = "PreviewShown";
 
 }  // namespace
 
-ManageFile::ManageFile(CGen &settings, links::LinkSession &session, QWidget *main, QWidget *parent)
-    : QMainWindow(parent), settings_(settings), main_(main),
+ManageFile::ManageFile(CGen &settings, links::LinkSession &session, files::EditorHost *host,
+                       QWidget *parent)
+    : QMainWindow(parent), settings_(settings), host_(host),
       link_(std::make_unique<files::SessionFileLink>(session, settings)),
       library_(std::make_unique<files::ZivaFileLibrary>(ZivaLibrary::instance())),
       progressClock_(std::make_unique<QElapsedTimer>())
@@ -164,8 +176,15 @@ ManageFile::ManageFile(CGen &settings, links::LinkSession &session, QWidget *mai
     connect(exitButton, &QPushButton::clicked, this, &QWidget::close);
     side->addWidget(exitButton);
 
+    preview_ = new PreviewPane(ZivaLibrary::instance(), central);
+    splitter_ = named(new QSplitter(Qt::Horizontal, central), "PreviewSplitter");
+    splitter_->addWidget(richTextBox1_);
+    splitter_->addWidget(preview_);
+    splitter_->setChildrenCollapsible(false);
+    splitter_->setStretchFactor(0, 3);
+    splitter_->setStretchFactor(1, 2);
     auto *editArea = new QHBoxLayout;
-    editArea->addWidget(richTextBox1_, 1);
+    editArea->addWidget(splitter_, 1);
     editArea->addLayout(side);
 
     // Send line: wait indicator, progress, stop.
@@ -194,6 +213,8 @@ ManageFile::ManageFile(CGen &settings, links::LinkSession &session, QWidget *mai
     buildMenus();
 
     connect(richTextBox1_, &QPlainTextEdit::textChanged, this, &ManageFile::textChanged);
+    connect(preview_, &PreviewPane::fieldClicked, this, &ManageFile::GoToLine);
+    connect(formInterpreted_, &QRadioButton::toggled, this, &ManageFile::schedulePreview);
     connect(richTextBox1_, &QPlainTextEdit::cursorPositionChanged, this,
             &ManageFile::updateDecimalValue);
     connect(richTextBox1_, &QWidget::customContextMenuRequested, this,
@@ -206,7 +227,18 @@ ManageFile::ManageFile(CGen &settings, links::LinkSession &session, QWidget *mai
     setCurrentFile({}, QString::fromLatin1(files::kNewFileName));
     SpecialChar_Change();
     refreshSaveButton();
-    resize(860, 600);
+    resize(1180, 660);
+    const QString app = platform::applicationTitle();
+    const QByteArray split = QByteArray::fromBase64(
+        platform::GetSetting(app, kStoreSection, kStoreSplit).toLatin1());
+    if (split.isEmpty() || !splitter_->restoreState(split))
+        splitter_->setSizes({640, 420});
+    if (platform::GetSetting(app, kStoreSection, kStoreShown, QStringLiteral("1")) == QLatin1String("0"))
+        togglePreview();
+    connect(splitter_, &QSplitter::splitterMoved, this, [this] {
+        platform::SaveSetting(platform::applicationTitle(), kStoreSection, kStoreSplit,
+                              QString::fromLatin1(splitter_->saveState().toBase64()));
+    });
 }
 
 ManageFile::~ManageFile() = default;
@@ -228,6 +260,12 @@ void ManageFile::buildMenus()
     add(file, "AutoPrinte", &ManageFile::AutoPrint);
     add(file, "Printee", &ManageFile::PrintFile)->setShortcut(QKeySequence::Print);
     add(file, "ClearErrors", &ManageFile::ClearErrors);
+    add(file, "MenuSendGraphic", &ManageFile::SendGraphic);
+    file->addSeparator();
+    auto *showPreview = add(file, "MenuPreview", &ManageFile::togglePreview);
+    showPreview->setCheckable(true);
+    showPreview->setChecked(true);
+    add(file, "MenuSavePreviewAs", &ManageFile::SavePreviewAs);
 
     menuRightClick_ = named(new QMenu(this), "MenuRightClick");
     connect(named(menuRightClick_->addAction(QString()), "MenuCopy"), &QAction::triggered, this,
@@ -242,6 +280,48 @@ void ManageFile::ApplyCaptions()
 {
     setWindowTitle(Tr(4100));
     ApplyCaptionTable(this, kCaptions);
+    preview_->ApplyCaptions();
+}
+
+void ManageFile::togglePreview()
+{
+    // Shown or hidden, the next editor opens the same way.
+    const bool show = preview_->isHidden();
+    preview_->setVisible(show);
+    schedulePreview();
+    if (auto *menu = findChild<QAction *>("MenuPreview"))
+        menu->setChecked(show);
+    platform::SaveSetting(platform::applicationTitle(), kStoreSection, kStoreShown,
+                          QLatin1String(show ? "1" : "0"));
+}
+
+void ManageFile::schedulePreview()
+{
+    if (preview_->isHidden())
+        return;
+    preview_->schedule({boxBytes(richTextBox1_), formInterpreted_->isChecked(), CurrentPathOnly(),
+                        local(settings_.DeviceName)});
+}
+
+void ManageFile::SavePreviewAs() { preview_->SavePreviewAs(); }
+
+void ManageFile::SendGraphic()
+{
+    const QString folder = CurrentPathOnly().isEmpty() ? local(settings_.DefaultDirectory)
+                                                       : CurrentPathOnly();
+    SendGraphicDialog dialog(sendEnvironment(), folder, this);
+    dialog.exec();
+}
+
+void ManageFile::GoToLine(int line)
+{
+    const QTextBlock block = richTextBox1_->document()->findBlockByNumber(line);
+    if (!block.isValid())
+        return;
+    QTextCursor cursor(block);
+    richTextBox1_->setTextCursor(cursor);
+    richTextBox1_->centerCursor();
+    richTextBox1_->setFocus();
 }
 
 QByteArray ManageFile::boxBytes(QPlainTextEdit *box) const
@@ -273,6 +353,7 @@ void ManageFile::setCurrentFile(const QString &folder, const QString &file)
 
 void ManageFile::textChanged()
 {
+    schedulePreview();
     if (loading_)
         return;
     if (!CurrentPathOnly().isEmpty() || !CurrentFileWithoutPath().isEmpty())
@@ -343,8 +424,12 @@ void ManageFile::SaveAs()
         folder = local(settings_.DefaultDirectory);
     SaveAsDialog dialog(folder, CurrentFileWithoutPath(), this);
     if (dialog.exec() == QDialog::Accepted && !dialog.fileName().isEmpty()) {
-        if (SaveTheFile(files::JoinFolder(dialog.folder(), dialog.fileName()))) {
-            setCurrentFile(dialog.folder(), dialog.fileName());
+        const QString path = files::JoinFolder(dialog.folder(), dialog.fileName());
+        if (SaveTheFile(path)) {
+            // A name typed with its folder: that folder is where the REM
+            // lines' files are looked up from now on.
+            const QFileInfo saved(path);
+            setCurrentFile(saved.absolutePath(), saved.fileName());
             setFileModified(false);
         }
     }
@@ -355,7 +440,11 @@ void ManageFile::FileManagement()
 {
     if (fileModified() && !AskYesNo(GetLanguageText(411), GetLanguageText(903)))
         return;
-    FrmFiles files(*this, settings_, local(settings_.DefaultDirectory), this);
+    // The editor's file's folder first, else the last folder used.
+    const QString folder = !CurrentPathOnly().isEmpty() && QDir(CurrentPathOnly()).exists()
+                               ? CurrentPathOnly()
+                               : local(settings_.DefaultDirectory);
+    FrmFiles files(*this, settings_, folder, this);
     files.exec();
     refreshSaveButton();
 }
@@ -383,14 +472,7 @@ void ManageFile::showProgress(qint64 sent, qint64 total)
     progress_->show();
     progress_->setValue(total > 0 ? int(sent * 1000 / total) : 1000);
     progressText_->setText(QStringLiteral("%1 / %2 %3").arg(sent).arg(total).arg(Tr(4134)));
-}
-
-QString ManageFile::mainField(const char *name) const
-{
-    if (!main_)
-        return {};
-    auto *field = main_->findChild<QLineEdit *>(QString::fromLatin1(name));
-    return field ? field->text() : QString();
+    emit progressChanged(sent, total);
 }
 
 files::SendEnvironment ManageFile::sendEnvironment()
@@ -398,21 +480,15 @@ files::SendEnvironment ManageFile::sendEnvironment()
     files::SendEnvironment env;
     env.link = link_.get();
     env.library = library_.get();
-    env.codes.before1 = mainField("CommandBefore1");
-    env.codes.middle1 = mainField("CommandMiddle1");
-    env.codes.middle2 = mainField("CommandMiddle2");
-    env.codes.after1 = mainField("CommandAfter1");
-    if (!main_) {
+    if (host_) {
+        env.codes = host_->frameCodes();
+    } else {
         env.codes.before1 = local(settings_.StartCode1);
         env.codes.middle1 = local(settings_.MiddleCode1);
         env.codes.middle2 = local(settings_.MiddleCode2);
         env.codes.after1 = local(settings_.EndCode1);
+        env.codes.networkNumber = NetworkNumberText(settings_.CheckNetwork, QString());
     }
-    QString entry;
-    if (main_)
-        if (auto *combo = main_->findChild<QComboBox *>("ComboNetworkNames"))
-            entry = combo->currentText();
-    env.codes.networkNumber = NetworkNumberText(settings_.CheckNetwork, entry);
     env.deviceName = local(settings_.DeviceName);
     env.programFolder = local(ProgramFolder());
     env.currentPathOnly = CurrentPathOnly();
@@ -502,18 +578,14 @@ void ManageFile::StopSending()
 
 void ManageFile::AutoPrint()
 {
-    if (auto *form1 = qobject_cast<Form1 *>(main_))
-        form1->AutoPrint_Click();
+    if (host_)
+        host_->autoPrint();
 }
 
 void ManageFile::ClearErrors()
 {
-    auto *form1 = qobject_cast<Form1 *>(main_);
-    if (!form1)
-        return;
-    if (auto *field = form1->findChild<QLineEdit *>("CommandToSend"))
-        field->setText(QStringLiteral("DZ"));
-    form1->CmdSend_Click();
+    if (host_)
+        host_->sendCommand(QStringLiteral("DZ"));
 }
 
 void ManageFile::PrintFile()
@@ -565,12 +637,34 @@ void ManageFile::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
+namespace {
+// The main window as the editor sees it.
+class Form1Host final : public files::EditorHost {
+public:
+    explicit Form1Host(Form1 &form1) : form1_(form1) {}
+    files::FrameCodes frameCodes() override
+    {
+        const CommandFieldTexts f = form1_.commandFields();
+        files::FrameCodes codes{f.before, f.middle1, f.middle2, f.after, {}};
+        codes.networkNumber =
+            NetworkNumberText(form1_.GlobalSettings.CheckNetwork, form1_.networkChoice());
+        return codes;
+    }
+    void autoPrint() override { form1_.AutoPrint_Click(); }
+    void sendCommand(const QString &command) override { form1_.SendCommandText(command); }
+
+private:
+    Form1 &form1_;
+};
+}  // namespace
+
 void ConnectCommandFiles(Form1 &form1)
 {
     auto editor = std::make_shared<QPointer<ManageFile>>();
-    auto get = [&form1, editor]() -> ManageFile * {
+    auto host = std::make_shared<Form1Host>(form1);
+    auto get = [&form1, editor, host]() -> ManageFile * {
         if (!*editor) {
-            *editor = new ManageFile(form1.GlobalSettings, form1.linkSession(), &form1, &form1);
+            *editor = new ManageFile(form1.GlobalSettings, form1.linkSession(), host.get(), &form1);
             (*editor)->setWindowFlag(Qt::Window);
         }
         return *editor;

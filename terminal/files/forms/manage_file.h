@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "files/command_text.h"
+#include "files/editor_host.h"
 #include "files/file_library.h"
 #include "files/file_link.h"
 #include "files/file_sender.h"
@@ -20,18 +21,23 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
+class QSplitter;
 
 namespace vastrel {
 
 class CGen;
+class PreviewPane;
 
 class ManageFile : public QMainWindow {
     Q_OBJECT
 
 public:
-    // `settings` is the main window's settings object; `main` (may be null)
-    // gives the command fields and the send buttons.
-    ManageFile(CGen &settings, links::LinkSession &session, QWidget *main, QWidget *parent = nullptr);
+    // `settings` is the main window's settings object and `session` the
+    // program's link; `host` (may be null: then the settings' codes frame the
+    // lines) gives the command fields and the main window's sends. It must
+    // outlive the editor.
+    ManageFile(CGen &settings, links::LinkSession &session, files::EditorHost *host,
+               QWidget *parent = nullptr);
     ~ManageFile() override;
     // How the last send ended and how far it got.
     const QString &lastSendReport() const { return lastSendReport_; }
@@ -52,6 +58,9 @@ public:
     void ClearErrors();
     void PrintFile();
     void StopSending();
+    void SavePreviewAs();
+    void SendGraphic();
+    void togglePreview();
 
     bool fileModified() const;
     void setFileModified(bool on);
@@ -73,6 +82,15 @@ public:
     files::SendEnvironment sendEnvironment();
     void ApplyCaptions();
 
+signals:
+    // Bytes or characters of a send gone out, of the total.
+    void progressChanged(qint64 sent, qint64 total);
+
+public:
+    PreviewPane *preview() const { return preview_; }
+    // Puts the cursor at the start of an editor line (from 0) and shows it.
+    void GoToLine(int line);
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 
@@ -83,10 +101,9 @@ private:
     void textChanged();
     void refreshSaveButton();
     void chooseFormFor(const QByteArray &bytes);
-    QString mainField(const char *name) const;
-
+    void schedulePreview();
     CGen &settings_;
-    QWidget *main_;
+    files::EditorHost *host_;
     std::unique_ptr<files::SessionFileLink> link_;
     QString lastSendReport_;
     std::unique_ptr<files::ZivaFileLibrary> library_;
@@ -112,6 +129,8 @@ private:
     QProgressBar *progress_;
     QLabel *progressText_;
     QMenu *menuRightClick_;
+    QSplitter *splitter_;
+    PreviewPane *preview_;
 };
 
 // Gives the main window its editor: the menu entry, the button and a file

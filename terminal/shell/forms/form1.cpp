@@ -634,6 +634,44 @@ void Form1::CmdSend_Click() {
     SendCommand(GlobalSettings, linkSession_, *this);
 }
 
+namespace {
+// The window's view with another command in place of the typed one.
+class CommandInPlace final : public SendView {
+public:
+    CommandInPlace(SendView &window, QString command) : w_(window), command_(std::move(command)) {}
+    CommandFieldTexts fields() override {
+        CommandFieldTexts f = w_.fields();
+        f.toSend = command_;
+        return f;
+    }
+    QString networkEntry() override { return w_.networkEntry(); }
+    bool directToFile() override { return w_.directToFile(); }
+    QString fullFileName() override { return w_.fullFileName(); }
+    bool requestForm() override { return w_.requestForm(); }
+    void showWait(int textNumber) override { w_.showWait(textNumber); }
+    void hideWait() override { w_.hideWait(); }
+    void clearReply() override { w_.clearReply(); }
+    void appendReply(const QString &piece) override { w_.appendReply(piece); }
+    QString replyText() override { return w_.replyText(); }
+    void setInfoSize(const QString &text) override { w_.setInfoSize(text); }
+    platform::WinsockControl *tcpClient() override { return w_.tcpClient(); }
+    void exchangeEnded(const LogEntry &entry) override { w_.exchangeEnded(entry); }
+    bool checkErrors() override { return w_.checkErrors(); }
+
+private:
+    SendView &w_;
+    QString command_;
+};
+}  // namespace
+
+void Form1::SendCommandText(const QString &command) {
+    if (SendInProgress()) return;
+    CommandInPlace view(*this, command);
+    SendCommand(GlobalSettings, view);
+    // The routine kept the fields it was given; the store keeps the typed ones.
+    StoreCommandFields(fields());
+}
+
 void Form1::SendToFile_Click() { WriteReplyFile(fullFileName_->text(), replyText_); }
 
 void Form1::DisplayCustomizedButtons() {

@@ -62,6 +62,12 @@ public:
     // The send routine, and the buttons that lead to it.
     void CmdSend_Click();
     void AutoPrint_Click();
+    // The send routine with `command` in place of the typed one; the field
+    // keeps what the operator typed.
+    void SendCommandText(const QString &command);
+    // The command fields and the chosen network entry, as values.
+    CommandFieldTexts commandFields() { return fields(); }
+    QString networkChoice() { return networkEntry(); }
     // Sends when "send directly" is ticked.
     void SendIfDirect();
     // Writes the reply display to the reply file.
