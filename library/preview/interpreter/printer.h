@@ -87,9 +87,9 @@ class EmulatedPrinter : private LineConsumer {
   ElementList &globalElements() { return globalElements_; }
   Clock &clock() { return clock_; }
 
-  // A stored name: the leading run of letters, digits, blanks and "_",
-  // at most max characters, trailing blanks removed.
-  static std::string storedName(std::string_view field, std::size_t max);
+  // A stored name: the leading run of letters, digits, blanks and "_" of a
+  // name field (its width is the record layout's), trailing blanks removed.
+  static std::string storedName(std::string_view field);
 
  private:
   long onLine(std::string_view line) override;
