@@ -14,7 +14,7 @@
 #include "preview/interpreter/printer_files.h"
 #include "preview/interpreter/reply_sink.h"
 #include "preview/render/text.h"  // the font error numbers
-#include "preview/elements/clock.h"
+#include "preview/clock/clock.h"
 #include "preview/elements/elements.h"
 #include "preview/variables/variable_tables.h"
 
