@@ -58,7 +58,6 @@ public:
     // Writes the whole file; false (reported with text 400 or 402) when it
     // cannot. The old file stays whole until the new one is complete.
     bool SaveInitValues();
-    void SaveCommSettings();
     void SaveTcpIpSettings(links::ClassTcpIp &tcp);
     void SaveSerialSettings(links::ClassSerialHigh &serial);
 

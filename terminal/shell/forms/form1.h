@@ -58,8 +58,6 @@ public:
     // The send routine, and the buttons that lead to it.
     void CmdSend_Click();
     void AutoPrint_Click();
-    // Sends when "send directly" is ticked.
-    void SendIfDirect();
     // Writes the reply display to the reply file.
     void SendToFile_Click();
     // A command button of the catalogue, by its objectName.
@@ -106,7 +104,6 @@ private:
     QWidget *buildBottomRow();
     void restoreCommandFields();
     void setReplyFont();
-    void applyCharset();
     void fillNetworkNames();
     void centreWaitIndicator();
     void addCommandButtons();
