@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "preview/interpreter/printer_files.h"
-#include "preview/render/canvas_painter.h"
+#include "preview/painter/canvas_painter.h"
 #include "preview/pipeline/builtin_font.h"
 #include "preview_helpers.h"
 #include "support/temp_folder.h"
