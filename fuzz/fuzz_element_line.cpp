@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "preview/elements/clock.h"
+#include "preview/clock/clock.h"
 #include "preview/elements/elements.h"
 #include "preview/variables/variable_tables.h"
 

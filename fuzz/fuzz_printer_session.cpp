@@ -10,7 +10,7 @@
 
 #include "preview/interpreter/printer.h"
 #include "preview/interpreter/printer_files.h"
-#include "preview/render/canvas_painter.h"
+#include "preview/painter/canvas_painter.h"
 
 namespace {
 

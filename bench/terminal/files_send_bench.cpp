@@ -1,6 +1,7 @@
 // A 5 MB "TTForm" command file through the interpreter and the link front,
 // over loopback TCP and over a pseudo-terminal, beside a plain write of the
 // bytes it puts on the line and beside the same file sent unchanged.
+#include "bench_support.h"
 #include "files/command_text.h"
 #include "files/file_library.h"
 #include "files/file_link.h"
@@ -22,9 +23,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <pty.h>
 #include <sys/socket.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -110,27 +109,7 @@ struct Listener {
     ~Listener() { ::close(fd); }
 };
 
-struct Pty {
-    int master = -1, slave = -1;
-    std::string path;
-    QTemporaryDir dir;
-    Pty()
-    {
-        char name[256];
-        termios raw{};
-        cfmakeraw(&raw);
-        openpty(&master, &slave, name, &raw, nullptr);
-        path = name;
-        const std::string ini = dir.path().toStdString() + "/Vastrel.ini";
-        platform::writeProfileString(ini, "SerialPorts", "COM9", path);
-        platform::setSerialPortsFile(ini);
-    }
-    ~Pty()
-    {
-        ::close(master);
-        ::close(slave);
-    }
-};
+using benchsupport::Pty;
 
 void report(benchmark::State &state, qsizetype bytes)
 {
@@ -223,8 +202,12 @@ void BM_UnchangedOverTcp(benchmark::State &state)
     links::AllDevices_End();
 }
 
+// The bytes in writes of at most the argument's count (0: as many as the
+// socket takes). About one interpreter batch (1060) is the floor a link that
+// writes each batch at once cannot go under.
 void BM_PlainWriteTcp(benchmark::State &state)
 {
+    const qsizetype batch = qsizetype(state.range(0));
     const QByteArray &bytes = command().wire;
     Listener listener;
     for (auto _ : state) {
@@ -238,37 +221,8 @@ void BM_PlainWriteTcp(benchmark::State &state)
         {
             Drain drain(in, bytes.size());
             for (qsizetype at = 0; at < bytes.size();) {
-                const ssize_t n = ::write(out, bytes.constData() + at, size_t(bytes.size() - at));
-                if (n <= 0)
-                    break;
-                at += n;
-            }
-        }
-        ::close(out);
-        ::close(in);
-    }
-    report(state, bytes.size());
-}
-
-// The same bytes in writes of about one interpreter batch each: the floor a
-// link that writes each batch at once cannot go under.
-void BM_PlainWriteTcpInBatches(benchmark::State &state)
-{
-    constexpr qsizetype kBatch = 1060;
-    const QByteArray &bytes = command().wire;
-    Listener listener;
-    for (auto _ : state) {
-        const int out = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = htons(listener.port);
-        ::connect(out, reinterpret_cast<sockaddr *>(&a), sizeof a);
-        const int in = ::accept(listener.fd, nullptr, nullptr);
-        {
-            Drain drain(in, bytes.size());
-            for (qsizetype at = 0; at < bytes.size();) {
-                const size_t piece = size_t(std::min(kBatch, bytes.size() - at));
+                const qsizetype left = bytes.size() - at;
+                const size_t piece = size_t(batch > 0 ? std::min(batch, left) : left);
                 const ssize_t n = ::write(out, bytes.constData() + at, piece);
                 if (n <= 0)
                     break;
@@ -352,8 +306,7 @@ void BM_PlainWritePty(benchmark::State &state)
 #define ZIVA_SEND_BENCHMARK(name)                                                                  \
     BENCHMARK(name)->Iterations(1)->Repetitions(5)->DisplayAggregatesOnly(true)                    \
         ->Unit(benchmark::kMillisecond)->UseRealTime()
-ZIVA_SEND_BENCHMARK(BM_PlainWriteTcp);
-ZIVA_SEND_BENCHMARK(BM_PlainWriteTcpInBatches);
+ZIVA_SEND_BENCHMARK(BM_PlainWriteTcp)->Arg(0)->Arg(1060);
 ZIVA_SEND_BENCHMARK(BM_TTFormOverTcp);
 ZIVA_SEND_BENCHMARK(BM_UnchangedOverTcp);
 ZIVA_SEND_BENCHMARK(BM_TTFormInterpreterOnly);

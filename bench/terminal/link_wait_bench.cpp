@@ -1,6 +1,7 @@
 // What a reply wait costs: CPU used while the link waits with nothing
 // arriving, and the delay from a byte's arrival to the end of the wait, over
 // a pseudo-terminal (serial link) and a loopback connection (TCP/IP link).
+#include "bench_support.h"
 #include "link/comm_serial.h"
 #include "link/comm_tcpip.h"
 #include "link/link_globals.h"
@@ -16,9 +17,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <pty.h>
 #include <sys/socket.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -30,34 +29,8 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-double cpuSeconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
-
-struct Pty {
-    int master = -1, slave = -1;
-    std::string path;
-    QTemporaryDir dir;
-    Pty()
-    {
-        char name[256];
-        termios raw{};
-        cfmakeraw(&raw);
-        openpty(&master, &slave, name, &raw, nullptr);
-        path = name;
-        const std::string ini = dir.path().toStdString() + "/Vastrel.ini";
-        platform::writeProfileString(ini, "SerialPorts", "COM9", path);
-        platform::setSerialPortsFile(ini);
-    }
-    ~Pty()
-    {
-        close(master);
-        close(slave);
-    }
-};
+using benchsupport::cpuSeconds;
+using benchsupport::Pty;
 
 ClassGeneralComm general;
 ClassSerialHigh serial;

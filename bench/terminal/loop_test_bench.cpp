@@ -1,5 +1,6 @@
 // What the loop test costs: CPU used while it watches a silent line, and how
 // fast it takes a printer's stream over a pseudo-terminal.
+#include "bench_support.h"
 #include "link/comm_all_devices.h"
 #include "link/comm_serial.h"
 #include "link/link_globals.h"
@@ -15,8 +16,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <pty.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -27,29 +26,8 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-double cpuSeconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
-
-struct Pty {
-    int master = -1, slave = -1;
-    QTemporaryDir dir;
-    Pty() {
-        char name[256];
-        termios raw{};
-        cfmakeraw(&raw);
-        openpty(&master, &slave, name, &raw, nullptr);
-        const std::string ini = dir.path().toStdString() + "/Vastrel.ini";
-        platform::writeProfileString(ini, "SerialPorts", "COM9", name);
-        platform::setSerialPortsFile(ini);
-    }
-    ~Pty() {
-        close(master);
-        close(slave);
-    }
-};
+using benchsupport::cpuSeconds;
+using benchsupport::Pty;
 
 class CountingView : public vastrel::LoopView {
 public:

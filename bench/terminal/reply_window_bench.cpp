@@ -2,6 +2,7 @@
 // CPU used by an idle wait, the delay from the reply's last byte to the end
 // of the send, and how long the event loop stalls while a printer streams
 // about 1 MB/s into the reply display.
+#include "bench_support.h"
 #include "link/link_globals.h"
 #include "platform/profile.h"
 #include "platform/serial.h"
@@ -22,9 +23,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <pty.h>
 #include <sys/socket.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -39,29 +38,18 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-double cpuSeconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
+using benchsupport::cpuSeconds;
 
-// A program folder whose settings point the serial link at a pty.
+// A program folder (the pty's) whose settings point the serial link at the pty.
 struct Bench {
-    QTemporaryDir dir;
-    int master = -1, slave = -1;
+    benchsupport::Pty pty;
     std::unique_ptr<vastrel::Form1> window;
 
     // With a port, the settings choose TCP/IP to 127.0.0.1 on it instead.
     explicit Bench(int timeoutSeconds, int tcpPort = 0) {
-        char name[256];
-        termios raw{};
-        cfmakeraw(&raw);
-        openpty(&master, &slave, name, &raw, nullptr);
-        const std::string folder = dir.path().toStdString();
+        const std::string folder = pty.dir.path().toStdString();
         vastrel::setProgramFolder(folder);
-        platform::setUserStoreFolder(dir.path());
-        platform::writeProfileString(folder + "/Vastrel.ini", "SerialPorts", "COM9", name);
-        platform::setSerialPortsFile(folder + "/Vastrel.ini");
+        platform::setUserStoreFolder(pty.dir.path());
         std::ofstream ini(folder + "/XDQ_Term.ini", std::ios::binary);
         if (tcpPort > 0)
             ini << "[CommunicationUsed]\r\n1000\r\n[TcpIpAdress]\r\n127.0.0.1\r\n"
@@ -76,16 +64,12 @@ struct Bench {
         window->show();
         window->findChild<QLineEdit *>("CommandToSend")->setText("ZS");
     }
-    ~Bench() {
-        window.reset();
-        close(master);
-        close(slave);
-    }
+    ~Bench() { window.reset(); }
     void send() { window->CmdSend_Click(); }
     // Reads what the window wrote so the pty never fills.
     void drain() {
         char buf[256];
-        while (read(master, buf, sizeof buf) == sizeof buf) {}
+        while (read(pty.master, buf, sizeof buf) == sizeof buf) {}
     }
 };
 
@@ -125,7 +109,7 @@ void BM_WindowArrivalToEnd(benchmark::State &state) {
         std::thread printer([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(30 + n % 30));
             sentAt = Clock::now().time_since_epoch().count();
-            (void)!write(bench.master, "OK\n", 3);
+            (void)!write(bench.pty.master, "OK\n", 3);
         });
         bench.send();
         const auto end = Clock::now().time_since_epoch().count();
@@ -156,11 +140,11 @@ void BM_WindowStreamIntoDisplay(benchmark::State &state) {
             const auto end = Clock::now() + std::chrono::seconds(3);
             auto next = Clock::now();
             while (Clock::now() < end) {
-                (void)!write(bench.master, piece.data(), piece.size());
+                (void)!write(bench.pty.master, piece.data(), piece.size());
                 next += std::chrono::microseconds(500);
                 std::this_thread::sleep_until(next);
             }
-            (void)!write(bench.master, "OK\n", 3);
+            (void)!write(bench.pty.master, "OK\n", 3);
         });
         QTimer ticker;
         ticker.setTimerType(Qt::PreciseTimer);

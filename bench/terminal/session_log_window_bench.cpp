@@ -2,6 +2,7 @@
 // while a printer streams about 1 MB/s into the reply display with 0 or
 // 10,000 entries in the log, the stall of a hex toggle over all of them, and
 // the memory the log holds against its bound.
+#include "bench_support.h"
 #include "link/link_globals.h"
 #include "platform/profile.h"
 #include "platform/serial.h"
@@ -24,8 +25,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <pty.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -45,22 +44,15 @@ double residentMB() {
     return 0;
 }
 
-// A program folder whose settings point the serial link at a pty.
+// A program folder (the pty's) whose settings point the serial link at the pty.
 struct Bench {
-    QTemporaryDir dir;
-    int master = -1, slave = -1;
+    benchsupport::Pty pty;
     std::unique_ptr<vastrel::Form1> window;
 
     Bench() {
-        char name[256];
-        termios raw{};
-        cfmakeraw(&raw);
-        openpty(&master, &slave, name, &raw, nullptr);
-        const std::string folder = dir.path().toStdString();
+        const std::string folder = pty.dir.path().toStdString();
         vastrel::setProgramFolder(folder);
-        platform::setUserStoreFolder(dir.path());
-        platform::writeProfileString(folder + "/Vastrel.ini", "SerialPorts", "COM9", name);
-        platform::setSerialPortsFile(folder + "/Vastrel.ini");
+        platform::setUserStoreFolder(pty.dir.path());
         std::ofstream(folder + "/XDQ_Term.ini", std::ios::binary)
             << "[CommunicationUsed]\r\n1001\r\n[CurrentPort]\r\n9\r\n[CheckNetwork]\r\nFalse\r\n"
             << "[TimeOutInSeconds]\r\n2\r\n";
@@ -70,11 +62,7 @@ struct Bench {
         window->show();
         window->findChild<QLineEdit *>("CommandToSend")->setText("ZS");
     }
-    ~Bench() {
-        window.reset();
-        close(master);
-        close(slave);
-    }
+    ~Bench() { window.reset(); }
     // Entries as a busy session leaves them: a frame and a reply of a few lines.
     void fill(int entries) {
         vastrel::SessionLog &log = window->sessionLog();
@@ -135,11 +123,11 @@ void BM_LogWhileStreaming(benchmark::State &state) {
             const auto end = Clock::now() + std::chrono::seconds(3);
             auto next = Clock::now();
             while (Clock::now() < end) {
-                (void)!write(bench.master, piece.data(), piece.size());
+                (void)!write(bench.pty.master, piece.data(), piece.size());
                 next += std::chrono::microseconds(500);
                 std::this_thread::sleep_until(next);
             }
-            (void)!write(bench.master, "OK\n", 3);
+            (void)!write(bench.pty.master, "OK\n", 3);
         });
         HideClock hidden;
         bench.window->findChild<QWidget *>("MsgWait")->installEventFilter(&hidden);

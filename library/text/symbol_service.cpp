@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <new>
+#include <vector>
 
 #include <cerrno>
 
@@ -151,14 +152,6 @@ std::string symbolFallbackPath() {
   std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
   if (ec) dir = "/tmp";
   return (dir / "TempDM.bin").string();
-}
-
-int makeSymbolData(std::string_view parameters, std::vector<uint8_t> &bytes) {
-  if (parameters.size() < kParameterLength) {
-    bytes.clear();
-    return dm::kNoData;
-  }
-  return symbolData(readParameters(parameters), bytes);
 }
 
 int16_t dataMatrixSymbol(const char *parameterText, char *buffer) {

@@ -27,7 +27,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace ziva::text {
 
@@ -38,10 +37,6 @@ inline constexpr int kSymbolEncoderFailed = 2000;
 inline constexpr int kSymbolNoMemory = 2200;
 inline constexpr int kSymbolFileFailed = 1050;
 inline constexpr int kSymbolBadModeDetail = 2300;
-
-// The symbol data of a parameter string (from position 0 on) or the
-// encoder's failure code; `bytes` is empty on failure.
-int makeSymbolData(std::string_view parameters, std::vector<uint8_t> &bytes);
 
 // The service: `buffer` is the destination on entry (a path, the capacity
 // as text, or anything else for the size only) and the answer on return;

@@ -84,7 +84,6 @@ public:
     void Exit();
     void GenEndCommunication();
 
-    const QString &loopState() const { return state_; }
     bool running() const { return running_; }
 
     // Raises a modem line of the open port; the serial layer's by default.

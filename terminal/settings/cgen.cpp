@@ -217,11 +217,6 @@ void CGen::ExportToClassComm() {
                                    QString::fromStdString(TcpIpAdress));
 }
 
-void CGen::SaveCommSettings() {
-    SaveSerialSettings(cComm.cCommSerialPort);
-    SaveTcpIpSettings(cComm.cCommTcpIpPort);
-}
-
 void CGen::SaveTcpIpSettings(links::ClassTcpIp &tcp) { tcp.SetValues(tcp.NumPortClient, tcp.Adress); }
 
 void CGen::SaveSerialSettings(links::ClassSerialHigh &serial) {

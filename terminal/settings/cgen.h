@@ -63,7 +63,6 @@ public:
     // one is complete; a symbolic link keeps pointing at it. A file kept at
     // load is replaced only when the user agrees.
     bool SaveInitValues();
-    void SaveCommSettings();
     void SaveTcpIpSettings(links::ClassTcpIp &tcp);
     void SaveSerialSettings(links::ClassSerialHigh &serial);
 

@@ -20,8 +20,7 @@ public:
     virtual void MessageBox(const std::string &text, const std::string &title) = 0;
 };
 
-// The installed dialogs; never null. Passing nullptr restores the default.
-Dialogs &CurrentDialogs();
+// Installs the dialogs; passing nullptr restores the default.
 void InstallDialogs(Dialogs *dialogs);
 
 void ShowMessage(const std::string &line1, const std::string &line2);

@@ -45,7 +45,8 @@ bool makeFolders(const std::string &path) {
         const std::string part = path.substr(0, at);
         if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
     }
-    return FolderExists(path);
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // Settings-sized files only: anything larger is not a copy worth starting from.
@@ -131,11 +132,6 @@ std::string InUserFilesFolder(const std::string &name) {
 bool FileExists(const std::string &path) {
     struct stat st {};
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
-}
-
-bool FolderExists(const std::string &path) {
-    struct stat st {};
-    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 }  // namespace vastrel

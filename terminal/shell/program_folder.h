@@ -30,6 +30,5 @@ std::string UserFilesFolder();
 std::string InUserFilesFolder(const std::string &name);
 
 bool FileExists(const std::string &path);    // exists and is not a folder
-bool FolderExists(const std::string &path);
 
 }  // namespace vastrel

@@ -68,7 +68,6 @@ public:
     bool waitReceived(std::size_t count, int maxMs = 20000);
     // Closes the printer end: the link sees the device vanish.
     void hangUp();
-    int masterFd() const { return master; }
 
 private:
     void readerLoop();

@@ -7,15 +7,17 @@
 
 #include "preview/barcodes/datamatrix.h"
 #include "preview/barcodes/symbology_table.h"
+#include "protocol/record_layouts.h"
 
 namespace ziva::preview {
 namespace {
 
+namespace layout = protocol::layout;
+
 // Fixed-width decimal field of a record, read as the C library's atoi reads
 // it; missing characters read as nothing.
-int number(std::string_view record, std::size_t pos, std::size_t width) {
-  if (pos >= record.size()) return 0;
-  std::string_view f = record.substr(pos, width);
+int number(std::string_view record, layout::Field field) {
+  std::string_view f = layout::field(record, field);
   std::size_t i = 0;
   while (i < f.size() && (f[i] == ' ' || f[i] == '\t')) ++i;
   bool negative = false;
@@ -153,13 +155,13 @@ int drawRetail(Canvas &canvas, int x, int y, int rotation, int module, int heigh
 
 int drawLinear(Canvas &canvas, std::string_view rec, const Symbology &sym, const BarcodeContext &context,
                BarcodeBox *box) {
-  constexpr std::size_t kDataStart = 20;
-  if (rec.size() < kDataStart) return barcode_error::kInvalidData;
-  int x = number(rec, 2, 4), y = number(rec, 6, 4), height = number(rec, 10, 4);
-  int rotation = number(rec, 14, 1), narrow = number(rec, 15, 1), ratio = number(rec, 16, 1);
-  bool humanReadable = number(rec, 17, 1) != 0;
-  SymbolOptions options{number(rec, 18, 1)};
-  std::string_view data = rec.substr(kDataStart);
+  namespace f = layout::linear_barcode;
+  if (rec.size() < f::kData.offset) return barcode_error::kInvalidData;
+  int x = number(rec, f::kX), y = number(rec, f::kY), height = number(rec, f::kHeight);
+  int rotation = number(rec, f::kRotation), narrow = number(rec, f::kNarrow), ratio = number(rec, f::kRatio);
+  bool humanReadable = number(rec, f::kReadable) != 0;
+  SymbolOptions options{number(rec, f::kCheck)};
+  std::string_view data = rec.substr(f::kData.offset);
 
   LinearSymbol symbol;
   if (narrow <= 0 || !sym.encode(data, options, symbol)) return barcode_error::kInvalidData;
@@ -194,21 +196,21 @@ int drawLinear(Canvas &canvas, std::string_view rec, const Symbology &sym, const
 }
 
 int drawDataMatrix(Canvas &canvas, std::string_view rec, const BarcodeContext &context, BarcodeBox *box) {
-  constexpr std::size_t kDataStart = 24;
+  namespace f = layout::datamatrix_barcode;
   auto failed = [](int code) { return barcode_error::kDataMatrixBase + code; };
-  if (rec.size() <= kDataStart) return failed(dm_status::kNoData);
+  if (rec.size() <= f::kData.offset) return failed(dm_status::kNoData);
   DataMatrixOptions o;
-  int x = number(rec, 2, 4), y = number(rec, 6, 4);
-  o.sizeSelector = number(rec, 10, 2);
-  o.scheme = number(rec, 12, 1);
+  int x = number(rec, f::kX), y = number(rec, f::kY);
+  o.sizeSelector = number(rec, f::kSizeSelector);
+  o.scheme = number(rec, f::kScheme);
   o.rotation = 0;  // the field turns the upright symbol itself
-  int rotation = number(rec, 13, 1);
-  o.humanReadable = number(rec, 14, 1);
-  o.moduleSize = number(rec, 16, 2);
-  o.moduleHeight = number(rec, 18, 2);
-  o.quietZone = number(rec, 20, 2);
-  o.reserved = number(rec, 22, 2);
-  std::string_view data = rec.substr(kDataStart);
+  int rotation = number(rec, f::kRotation);
+  o.humanReadable = number(rec, f::kReadable);
+  o.moduleSize = number(rec, f::kModuleSize);
+  o.moduleHeight = number(rec, f::kModuleHeight);
+  o.quietZone = number(rec, f::kQuietZone);
+  o.reserved = number(rec, f::kReserved);
+  std::string_view data = rec.substr(f::kData.offset);
 
   ModuleMatrix m;
   if (int rc = encodeDataMatrix(data, o, m)) return failed(rc);
@@ -259,7 +261,7 @@ int drawBarcodeField(Canvas &canvas, std::string_view record, const BarcodeConte
   if (record.size() < 2) return barcode_error::kNoSymbology;
   for (int k = 0; k < 2; ++k)
     if (record[k] < '0' || record[k] > '9') return barcode_error::kNoSymbology;
-  const Symbology *sym = findSymbology(number(record, 0, 2));
+  const Symbology *sym = findSymbology(number(record, layout::linear_barcode::kType));
   if (!sym || sym->kind == SymbolKind::None) return barcode_error::kNoSymbology;
   if (sym->kind == SymbolKind::DataMatrix) return drawDataMatrix(canvas, record, context, box);
   return drawLinear(canvas, record, *sym, context, box);

@@ -53,7 +53,6 @@ struct LinearSymbol {
   void appendNarrowWide(std::string_view pattern) {
     for (char c : pattern) elements.push_back(c == 'w' || c == '1' ? 2 : 1);
   }
-  bool endsWithBar() const { return elements.size() % 2 == 1; }
 };
 
 // What a field hands a generator besides the data.

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "preview/elements/clock.h"
+#include "preview/clock/clock.h"
 #include "preview/store/file_store.h"
 #include "preview/variables/variable_tables.h"
 

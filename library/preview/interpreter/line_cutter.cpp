@@ -30,10 +30,7 @@ void LineCutter::sendAll(std::string_view bytes) {
 
 void LineCutter::drain() {
   while (!queue_.empty()) {
-    if (buffer_.size() >= kLineBufferSize) {
-      ++overflows_;  // "OUTLINE err" on the printer's diagnostic output
-      return;
-    }
+    if (buffer_.size() >= kLineBufferSize) return;
     std::size_t n = std::min(queue_.size(), kLineBufferSize - buffer_.size());
     buffer_.append(queue_, 0, n);
     queue_.erase(0, n);

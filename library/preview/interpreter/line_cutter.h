@@ -42,9 +42,6 @@ class LineCutter {
   void sendAll(std::string_view bytes);
 
   void reset();
-  bool payloadPending() const { return payloadLeft_ > 0; }
-  // Diagnostic output of the line buffer (never shown in a preview).
-  std::size_t overflowCount() const { return overflows_; }
 
  private:
   void drain();
@@ -57,7 +54,6 @@ class LineCutter {
   bool skipLf_ = false;
   bool discarding_ = false;
   std::string droppedHead_;  // the beginning of the line being discarded
-  std::size_t overflows_ = 0;
 };
 
 }  // namespace ziva::preview

@@ -5,10 +5,13 @@
 #include <cstdio>
 
 #include "preview/render/graphic.h"
+#include "protocol/record_layouts.h"
 
 namespace ziva::preview {
 
 namespace {
+
+namespace layout = protocol::layout;
 
 constexpr char kEsc = 27;
 constexpr char kSoh = 1;
@@ -27,6 +30,11 @@ std::string_view cut(std::string_view s, std::size_t pos, std::size_t len = std:
   if (pos >= s.size()) return {};
   return s.substr(pos, len);
 }
+
+std::string_view cut(std::string_view s, layout::Field f) { return layout::field(s, f); }
+
+// The parameters after a command's letters.
+std::string_view afterLetters(std::string_view cmd, std::size_t letters) { return cut(cmd, letters); }
 
 // A fixed-width decimal field: digits with an optional leading "-", blanks
 // before the number allowed. False for anything else.
@@ -91,9 +99,9 @@ void splitNameValue(std::string_view s, std::string &name, std::string &value) {
 
 }  // namespace
 
-std::string EmulatedPrinter::storedName(std::string_view field, std::size_t max) {
+std::string EmulatedPrinter::storedName(std::string_view field) {
   std::string out;
-  for (char c : field.substr(0, max)) {
+  for (char c : field) {
     if (!(std::isalnum(static_cast<unsigned char>(c)) || c == ' ' || c == '_')) break;
     out.push_back(c);
   }
@@ -281,9 +289,10 @@ long EmulatedPrinter::outside(std::string_view cmd) {
     case 'O':
       return 0;
     case 'A': {
-      std::string name = storedName(cut(cmd, 1, 10), 10);
+      std::string_view p = afterLetters(cmd, 1);
+      std::string name = storedName(cut(p, layout::font_download::kName));
       long length = -1;
-      if (!number(cut(cmd, 13, 6), length) || length < 0) {
+      if (!number(cut(p, layout::font_download::kLength), length) || length < 0) {
         fail(kErrUnknownCommand);
         return 0;
       }
@@ -315,10 +324,10 @@ long EmulatedPrinter::outside(std::string_view cmd) {
     case 'D': {
       std::string name = trimmed(cut(cmd, 2));
       switch (second) {
-        case 'A': files_.remove(storedName(name, 15), kFileFont); break;
+        case 'A': files_.remove(storedName(cut(name, layout::file_name::kName)), kFileFont); break;
         case 'E': globalElements_.remove(name); break;
         case 'F': {
-          std::string format = storedName(name, 15);
+          std::string format = storedName(cut(name, layout::file_name::kName));
           files_.remove(format, kFileFormat);
           formatVariableData_.erase(format);
           deselectIfActive(format);
@@ -332,14 +341,14 @@ long EmulatedPrinter::outside(std::string_view cmd) {
             fail(kErrUnknownDelete);
             break;
           }
-          files_.remove(storedName(trimmed(cut(cmd, 3)), 15), type);
+          files_.remove(storedName(cut(trimmed(cut(cmd, 3)), layout::file_name::kName)), type);
           break;
         }
         case 'V':
           if (name.empty()) {
             for (auto &[n, size] : files_.list(kFileGraphic)) files_.remove(n, kFileGraphic);
           } else {
-            files_.remove(storedName(name, 15), kFileGraphic);
+            files_.remove(storedName(cut(name, layout::file_name::kName)), kFileGraphic);
           }
           break;
         case 'X':
@@ -351,7 +360,7 @@ long EmulatedPrinter::outside(std::string_view cmd) {
       return 0;
     }
     case 'F': {
-      std::string name = storedName(cut(cmd, 1), 15);
+      std::string name = storedName(cut(afterLetters(cmd, 1), layout::file_name::kName));
       if (checkStoreName(name) != kStoreOk || isTemporary(name)) {
         fail(kErrFormatCreate);
         return 0;
@@ -377,7 +386,7 @@ long EmulatedPrinter::outside(std::string_view cmd) {
         case 'P': return 0;
         case 'Q': {
           long q = 0;
-          if (number(cut(cmd, 2, 6), q) && q >= 0) quantity_ = q;
+          if (number(cut(afterLetters(cmd, 2), layout::quantity::kQuantity), q) && q >= 0) quantity_ = q;
           return 0;
         }
         case 'V': {
@@ -388,24 +397,26 @@ long EmulatedPrinter::outside(std::string_view cmd) {
           }
           // The header (width, height, "0", size) is kept in front of the
           // rows, as a graphic command file holds it: it gives the width.
-          std::string header(cut(cmd, 12));
+          std::string_view p = afterLetters(cmd, 2);
+          std::string header(cut(p, layout::graphic_download::kHeader));
           header = graphicHeaderWidth(header) > 0 ? header + "\r\n" : std::string();
-          return startDownload(storedName(cut(cmd, 2, 10), 10), kFileGraphic, kErrFileCreate, length, header);
+          std::string name = storedName(cut(p, layout::graphic_download::kName));
+          return startDownload(name, kFileGraphic, kErrFileCreate, length, header);
         }
         default: fail(kErrUnknownCommand); return 0;
       }
     case 'H': {
-      // name (15), type digit, length (6)
+      std::string_view p = afterLetters(cmd, 1);
       long length = -1;
-      const bool haveLength = number(cut(cmd, 17, 6), length) && length >= 0;
-      std::string_view typeField = cut(cmd, 16, 1);
+      const bool haveLength = number(cut(p, layout::file_download::kLength), length) && length >= 0;
+      std::string_view typeField = cut(p, layout::file_download::kType);
       if (typeField.empty() || !std::isxdigit(static_cast<unsigned char>(typeField[0])) || !haveLength) {
         fail(kErrUnknownCommand);
         // A refused command's payload must not be read as commands.
         return haveLength ? startPayload(length, -1) : 0;
       }
       int type = std::stoi(std::string(typeField), nullptr, 16);
-      return startDownload(storedName(cut(cmd, 1, 15), 15), type, kErrFileCreate, length);
+      return startDownload(storedName(cut(p, layout::file_download::kName)), type, kErrFileCreate, length);
     }
     case 'I':
     case 'U': {
@@ -420,8 +431,9 @@ long EmulatedPrinter::outside(std::string_view cmd) {
           fail(kErrUnknownCommand);
           return 0;
         }
-        updateGraphicName_ = storedName(cut(cmd, 2, 10), 10);
-        std::string_view header = cut(cmd, 12);
+        std::string_view p = afterLetters(cmd, 2);
+        updateGraphicName_ = storedName(cut(p, layout::graphic_download::kName));
+        std::string_view header = cut(p, layout::graphic_download::kHeader);
         updateGraphicHeader_ = std::string(header.substr(0, header.size() - 6));
         updateGraphicBytes_.clear();
         payloadKind_ = Payload::GraphicUpdate;
@@ -435,7 +447,7 @@ long EmulatedPrinter::outside(std::string_view cmd) {
       return 0;
     }
     case 'S':
-      activeFormat_ = storedName(cut(cmd, 1), 15);
+      activeFormat_ = storedName(cut(afterLetters(cmd, 1), layout::file_name::kName));
       return 0;
     case 'X': {
       std::string name, value;
@@ -473,8 +485,9 @@ long EmulatedPrinter::inside(std::string_view cmd) {
         fail(kErrNotInFormat);
         return 0;
       }
-      std::string head(cut(cmd, 1, 19));
-      head.resize(19, ' ');
+      const std::size_t headWidth = layout::embedded_graphic::kLength.offset;
+      std::string head(cut(afterLetters(cmd, 1), 0, headWidth));
+      head.resize(headWidth, ' ');
       char digits[24];
       std::snprintf(digits, sizeof digits, "%06ld", length);
       store("V" + head + digits + "\n");
@@ -609,10 +622,12 @@ void EmulatedPrinter::finishGraphicUpdate() {
     if (!line.empty() && line[0] == 'V') {
       long length = trailingLength(line);
       std::size_t payloadEnd = std::min(source.size(), next + static_cast<std::size_t>(std::max(length + 1, 0L)));
-      if (!replaced && storedName(cut(line, 1, 10), 10) == updateGraphicName_) {
+      std::string name = storedName(cut(afterLetters(line, 1), layout::embedded_graphic::kName));
+      if (!replaced && name == updateGraphicName_) {
         char digits[24];
         std::snprintf(digits, sizeof digits, "%06ld", static_cast<long>(updateGraphicBytes_.size()) - 1);
-        rebuilt += std::string(line.substr(0, 20)) + digits + "\n" + updateGraphicBytes_;
+        rebuilt += std::string(line.substr(0, 1 + layout::embedded_graphic::kLength.offset)) + digits + "\n" +
+                   updateGraphicBytes_;
         replaced = true;
       } else {
         rebuilt.append(source, pos, payloadEnd - pos);
@@ -667,7 +682,8 @@ int EmulatedPrinter::printFormat(const std::string &name) {
       r.payload = std::string_view(format).substr(pos, n);
       pos += n;
     }
-    if (!r.line.empty() && r.line[0] == 'W') placed.push_back(storedName(cut(r.line, 1, 10), 10));
+    if (!r.line.empty() && r.line[0] == 'W')
+      placed.push_back(storedName(cut(afterLetters(r.line, 1), layout::graphic_placement::kName)));
     records.push_back(r);
   }
   ElementList elements;
@@ -704,12 +720,14 @@ void EmulatedPrinter::printLine(std::string_view line, std::string_view payload,
       field.kind = FieldKind::kBarcode;
       field.line = lineNumber;
       field.record = p;
-      // Type 20 is Data Matrix, whose data and rotation stand further on.
-      const bool matrix = cut(p, 0, 2) == "20";
-      field.data = std::string(cut(p, matrix ? 24 : 20));
-      number(cut(p, 2, 4), field.x);
-      number(cut(p, 6, 4), field.y);
-      number(cut(p, matrix ? 13 : 14, 1), field.rotation);
+      // Data Matrix has a layout of its own.
+      namespace linear = layout::linear_barcode;
+      namespace matrix = layout::datamatrix_barcode;
+      const bool isMatrix = cut(p, matrix::kType) == matrix::kTypeCode;
+      field.data = std::string(cut(p, isMatrix ? matrix::kData : linear::kData));
+      number(cut(p, isMatrix ? matrix::kX : linear::kX), field.x);
+      number(cut(p, isMatrix ? matrix::kY : linear::kY), field.y);
+      number(cut(p, isMatrix ? matrix::kRotation : linear::kRotation), field.rotation);
       // The format's rotation setting turns every barcode of the print.
       field.printerRotation = variables_.formatInteger("ROTATE");
       field.readableFace = fontBytes(kReadableFace).value_or(std::string_view());
@@ -720,21 +738,16 @@ void EmulatedPrinter::printLine(std::string_view line, std::string_view payload,
       if (int e = elements.define(p)) fail(e);
       return;
     case 'L': {
-      int v[6];
-      for (int i = 0; i < 6; ++i)
-        if (!number(cut(p, i * 4, 4), v[i])) {
-          fail(kErrTextRotation);
-          return;
-        }
+      namespace box = layout::line_box;
       FieldEvent field;
+      if (!number(cut(p, box::kX), field.x) || !number(cut(p, box::kY), field.y) ||
+          !number(cut(p, box::kWidth), field.width) || !number(cut(p, box::kHeight), field.height) ||
+          !number(cut(p, box::kThickness), field.thickness) || !number(cut(p, box::kFill), field.fill)) {
+        fail(kErrTextRotation);
+        return;
+      }
       field.kind = FieldKind::kLineBox;
       field.line = lineNumber;
-      field.x = v[0];
-      field.y = v[1];
-      field.width = v[2];
-      field.height = v[3];
-      field.thickness = v[4];
-      field.fill = v[5];
       emit(field);
       return;
     }
@@ -748,7 +761,7 @@ void EmulatedPrinter::printLine(std::string_view line, std::string_view payload,
     }
     case 'Q': {
       long q = 0;
-      if (number(cut(p, 0, 6), q) && q >= 0) quantity_ = q;
+      if (number(cut(p, layout::quantity::kQuantity), q) && q >= 0) quantity_ = q;
       return;
     }
     case 'T':
@@ -756,27 +769,29 @@ void EmulatedPrinter::printLine(std::string_view line, std::string_view payload,
       return;
     case 'Y': {
       int alignment = 0, reverse = 0;
-      if (!number(cut(p, 0, 1), alignment) || !number(cut(p, 1, 1), reverse)) {
+      namespace second = layout::second_text_field;
+      if (!number(cut(p, second::kAlignment), alignment) || !number(cut(p, second::kReverse), reverse)) {
         fail(kErrTextSwitch);
         return;
       }
-      printText(cut(p, 2), lineNumber, alignment, reverse == 1, elements);
+      printText(cut(p, second::kTextField), lineNumber, alignment, reverse == 1, elements);
       return;
     }
     case 'V': {
-      std::string name = storedName(cut(p, 0, 10), 10);
+      std::string name = storedName(cut(p, layout::embedded_graphic::kName));
       // The stored line keeps the command's header: width, height, "0", size.
-      Embedded graphic{payload, graphicHeaderWidth(cut(p, 10))};
+      Embedded graphic{payload, graphicHeaderWidth(cut(p, layout::embedded_graphic::kSize.offset))};
       embedded_[name] = graphic;
       if (std::find(placedGraphics.begin(), placedGraphics.end(), name) == placedGraphics.end())
         placeGraphic(name, graphic.raster, graphic.width, lineNumber, 0, 0, 0, 1);
       return;
     }
     case 'W': {
-      std::string name = storedName(cut(p, 0, 10), 10);
+      namespace placement = layout::graphic_placement;
+      std::string name = storedName(cut(p, placement::kName));
       int x = 0, y = 0, rotation = 0, scale = 1;
-      if (!number(cut(p, 10, 4), x) || !number(cut(p, 14, 4), y) || !number(cut(p, 18, 1), rotation) ||
-          !number(cut(p, 19, 1), scale)) {
+      if (!number(cut(p, placement::kX), x) || !number(cut(p, placement::kY), y) ||
+          !number(cut(p, placement::kRotation), rotation) || !number(cut(p, placement::kScale), scale)) {
         fail(kErrTextRotation);
         return;
       }
@@ -874,27 +889,27 @@ bool EmulatedPrinter::expandElements(std::string_view text, ElementList &element
 
 void EmulatedPrinter::printText(std::string_view p, int line, int alignment, bool reverse,
                                 ElementList &elements) {
-  // font name (10), X (4), Y (4), size (2), rotation (1), switch (1), flag (1)
-  std::string font = storedName(cut(p, 0, 10), 10);
+  namespace t = layout::text_field;
+  std::string font = storedName(cut(p, t::kFont));
   int x = 0, y = 0, size = 0, rotation = 0, flip = 0, flag = 0;
-  if (!number(cut(p, 10, 4), x) || !number(cut(p, 14, 4), y) || !number(cut(p, 18, 2), size) ||
-      !number(cut(p, 20, 1), rotation) || rotation > 3 || rotation < 0) {
+  if (!number(cut(p, t::kX), x) || !number(cut(p, t::kY), y) || !number(cut(p, t::kSize), size) ||
+      !number(cut(p, t::kRotation), rotation) || rotation > 3 || rotation < 0) {
     fail(kErrTextRotation);
     return;
   }
-  if (!number(cut(p, 21, 1), flip) || (flip != 0 && flip != 1)) {
+  if (!number(cut(p, t::kSwitch), flip) || (flip != 0 && flip != 1)) {
     fail(kErrTextSwitch);
     return;
   }
-  if (!number(cut(p, 22, 1), flag) || (flag != 0 && flag != 1)) {
+  if (!number(cut(p, t::kFlag), flag) || (flag != 0 && flag != 1)) {
     fail(kErrTextFontFlag);
     return;
   }
   int scale = 100;
-  std::string_view text = cut(p, 23);
+  std::string_view text = cut(p, t::kText);
   if (!text.empty() && text[0] == kSoh) {
-    if (!number(cut(text, 1, 3), scale) || scale < 1) scale = 100;
-    text = cut(text, 5);
+    if (!number(cut(text, t::kScale), scale) || scale < 1) scale = 100;
+    text = cut(text, t::kScaledText);
   }
   FieldEvent field;
   if (!expandElements(text, elements, field.data)) return;

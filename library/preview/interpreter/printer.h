@@ -14,7 +14,7 @@
 #include "preview/interpreter/printer_files.h"
 #include "preview/interpreter/reply_sink.h"
 #include "preview/render/text.h"  // the font error numbers
-#include "preview/elements/clock.h"
+#include "preview/clock/clock.h"
 #include "preview/elements/elements.h"
 #include "preview/variables/variable_tables.h"
 
@@ -87,9 +87,9 @@ class EmulatedPrinter : private LineConsumer {
   ElementList &globalElements() { return globalElements_; }
   Clock &clock() { return clock_; }
 
-  // A stored name: the leading run of letters, digits, blanks and "_",
-  // at most max characters, trailing blanks removed.
-  static std::string storedName(std::string_view field, std::size_t max);
+  // A stored name: the leading run of letters, digits, blanks and "_" of a
+  // name field (its width is the record layout's), trailing blanks removed.
+  static std::string storedName(std::string_view field);
 
  private:
   long onLine(std::string_view line) override;

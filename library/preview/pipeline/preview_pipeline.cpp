@@ -9,12 +9,16 @@
 #include "platform/files.h"
 #include "preview/pipeline/builtin_font.h"
 #include "protocol/builders.h"
+#include "protocol/record_layouts.h"
 
 namespace ziva::preview {
 
 const char *const PreviewPipeline::kBuiltinFontName = "ZELCON";
 
 namespace {
+
+namespace layout = protocol::layout;
+namespace text = layout::text_field;
 
 constexpr char kEsc = 27;
 
@@ -76,8 +80,9 @@ void forEachCommand(std::string_view file, Visit visit) {
     // "GV" and "A" carry blocks too: left in the stream they would be read as commands.
     const bool graphicDownload = letter == 'G' && c.letter + 1 < c.text.size() &&
                                  std::toupper(static_cast<unsigned char>(c.text[c.letter + 1])) == 'V';
-    if (letter == 'H') n = digitsAt(c.text, c.letter + 17, 6);
-    if (letter == 'A') n = digitsAt(c.text, c.letter + 13, 6);
+    auto lengthField = [&](layout::Field f) { return digitsAt(c.text, c.letter + 1 + f.offset, f.width); };
+    if (letter == 'H') n = lengthField(layout::file_download::kLength);
+    if (letter == 'A') n = lengthField(layout::font_download::kLength);
     if ((letter == 'V' || graphicDownload) && c.text.size() >= 6) n = digitsAt(c.text, c.text.size() - 6, 6);
     if (n >= 0) {
       std::size_t len = std::min<std::size_t>(file.size() - pos, static_cast<std::size_t>(n) + 1);
@@ -164,8 +169,9 @@ PreviewResult PreviewPipeline::runBytes(std::string_view file, const std::string
     forEachCommand(file, [&](const Command &c, char letter) {
       if (letter == 'T' && !font.present) {
         font.present = true;
-        font.fontName = std::string(c.text.substr(c.letter + 1, 10));
-        font.flag = c.letter + 23 < c.text.size() && c.text[c.letter + 23] == '1';
+        std::string_view field = c.text.substr(c.letter + 1);
+        font.fontName = std::string(layout::field(field, text::kFont));
+        font.flag = layout::field(field, text::kFlag) == "1";
       }
       // A format whose only texts are "Y" fields needs the built-in font too.
       if (letter == 'Y') font.needed = true;
@@ -208,7 +214,8 @@ PreviewResult PreviewPipeline::runBytes(std::string_view file, const std::string
           case '\r': case '\n': case 'A': case 'P': case 'Q': case 'X': case 'Z':
             return;
           case 'F': {
-            formatName = EmulatedPrinter::storedName(c.text.substr(c.letter + 1), 15);
+            formatName =
+                EmulatedPrinter::storedName(layout::field(c.text.substr(c.letter + 1), layout::file_name::kName));
             haveFormat = true;
             printer_.sendAll(c.bytes);
             return;
@@ -216,13 +223,14 @@ PreviewResult PreviewPipeline::runBytes(std::string_view file, const std::string
           case 'T':
           case 'Y': {
             // A "Y" field holds a "T" field after its two mode digits.
-            const std::size_t at = c.letter + (letter == 'Y' ? 3 : 1);
-            if (c.text.size() < at + 23) break;  // too short to carry the fields
+            const std::size_t at = c.letter + 1 + (letter == 'Y' ? layout::second_text_field::kTextField.offset : 0);
+            if (c.text.size() < at + text::kText.offset) break;  // too short to carry the fields
             std::string rewritten(c.bytes);
             char name[16];
-            std::snprintf(name, sizeof name, "%-10.10s", font.fontName.c_str());
-            rewritten.replace(at, 10, name, 10);
-            rewritten[at + 22] = font.flag ? '1' : '0';
+            const int width = static_cast<int>(text::kFont.width);
+            std::snprintf(name, sizeof name, "%-*.*s", width, width, font.fontName.c_str());
+            rewritten.replace(at + text::kFont.offset, text::kFont.width, name, text::kFont.width);
+            rewritten[at + text::kFlag.offset] = font.flag ? '1' : '0';
             printer_.sendAll(rewritten);
             return;
           }
@@ -242,7 +250,8 @@ PreviewResult PreviewPipeline::runBytes(std::string_view file, const std::string
         // A last line without its line end would never reach the interpreter.
         if (!c.terminated) printer_.sendAll("\r\n");
       });
-      std::string name = haveFormat ? formatName : EmulatedPrinter::storedName(font.fontName, 10);
+      std::string name =
+          haveFormat ? formatName : EmulatedPrinter::storedName(layout::field(font.fontName, text::kFont));
       commandOffset_ = -1;
       const int printed = printer_.printFormat(name);
       if (printed) report_.refusals.push_back({-1, printed});

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "preview/elements/clock.h"
+#include "preview/clock/clock.h"
 #include "preview/store/file_store.h"
 
 namespace ziva::preview {

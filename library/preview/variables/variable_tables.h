@@ -76,7 +76,6 @@ class VariableTables {
   // The store may be null: values are then kept in memory only.
   explicit VariableTables(Clock &clock, FileStore *store = nullptr);
 
-  void setStore(FileStore *store) { store_ = store; }
   // Bit value 8 selects the third triple, bit value 1 the second; the printer
   // this library emulates is kind 2, which uses the first.
   void setMachineKind(uint8_t kind) { machineKind_ = kind; }

@@ -623,10 +623,6 @@ void Form1::CommandButton_Click(const QString &control) {
 
 void Form1::AutoPrint_Click() { CommandButton_Click(QStringLiteral("AutoPrint")); }
 
-void Form1::SendIfDirect() {
-    if (sendDirectly_->isChecked()) CmdSend_Click();
-}
-
 void Form1::CmdSend_Click() {
     // A click that comes in while a reply is awaited is refused by the session,
     // aloud; the command stays in the history either way.

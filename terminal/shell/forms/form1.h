@@ -68,8 +68,6 @@ public:
     // The command fields and the chosen network entry, as values.
     CommandFieldTexts commandFields() { return fields(); }
     QString networkChoice() { return networkEntry(); }
-    // Sends when "send directly" is ticked.
-    void SendIfDirect();
     // Writes the reply display to the reply file.
     void SendToFile_Click();
     // A command button of the catalogue, by its objectName.
@@ -116,7 +114,6 @@ private:
     QWidget *buildBottomRow();
     void restoreCommandFields();
     void setReplyFont();
-    void applyCharset();
     void fillNetworkNames();
     void centreWaitIndicator();
     void addCommandButtons();

@@ -9,6 +9,7 @@
 #include "preview/barcodes/code128.h"
 #include "preview/barcodes/datamatrix.h"
 #include "preview/barcodes/numeric_symbols.h"
+#include "preview/render/text.h"
 
 using namespace ziva::preview;
 namespace t = ziva::testing;
@@ -57,6 +58,13 @@ struct ErrorCase {
 };
 void PrintTo(const ErrorCase &c, std::ostream *os) { *os << c.name; }
 
+using barcode_error::kInvalidData;
+using barcode_error::kNoSymbology;
+using barcode_error::kSymbolTooWide;
+
+// A Data Matrix failure as the field records it.
+constexpr int dmError(int encoderCode) { return barcode_error::kDataMatrixBase + encoderCode; }
+
 class FieldErrors : public ::testing::TestWithParam<ErrorCase> {};
 
 TEST_P(FieldErrors, RecordsTheErrorAndDrawsNothing) {
@@ -68,47 +76,47 @@ TEST_P(FieldErrors, RecordsTheErrorAndDrawsNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, FieldErrors,
     ::testing::Values(
-        ErrorCase{"ean13_12_digits", linearRecord(1, "590123412345"), 0},
-        ErrorCase{"ean13_13_digits", linearRecord(1, "5901234123457"), 1054},
-        ErrorCase{"ean13_14_digits", linearRecord(1, "59012341234512"), 0},
-        ErrorCase{"ean13_17_digits", linearRecord(1, "59012341234512345"), 0},
-        ErrorCase{"ean13_letter", linearRecord(1, "59012341234A"), 1054},
-        ErrorCase{"ean8_8_digits", linearRecord(0, "12345670"), 1054},
-        ErrorCase{"upca_12_digits", linearRecord(3, "036000291452"), 1054},
-        ErrorCase{"upce_not_suppressible", linearRecord(4, "01234567890"), 1054},
-        ErrorCase{"upce_system_2", linearRecord(4, "21234500006"), 1054},
-        ErrorCase{"type_17", linearRecord(17, "123"), 1048},
-        ErrorCase{"type_18", linearRecord(18, "123"), 1048},
-        ErrorCase{"type_19", linearRecord(19, "123"), 1048},
-        ErrorCase{"type_21", linearRecord(21, "123"), 1048},
-        ErrorCase{"type_not_a_number", "BXX0100010001200200000ABC", 1048},
-        ErrorCase{"code39_lower_case", linearRecord(5, "abc"), 1054},
-        ErrorCase{"code39_51_chars", linearRecord(5, std::string(51, 'A'), 1), 1054},
-        ErrorCase{"code39_50_chars", linearRecord(5, std::string(50, 'A'), 1), 0},
-        ErrorCase{"code128_51_chars", linearRecord(2, std::string(51, 'a'), 1), 1054},
-        ErrorCase{"code128_byte_200", linearRecord(2, "ab\xC8"), 1054},
-        ErrorCase{"code128_set_c_odd", linearRecord(2, "\x8F" "123"), 1054},
-        ErrorCase{"i2of5_letter", linearRecord(7, "12A4"), 1054},
-        ErrorCase{"codabar_no_start", linearRecord(9, "12345"), 1054},
-        ErrorCase{"codabar_start_inside", linearRecord(9, "A12B34A"), 1054},
-        ErrorCase{"msi_mod11_gives_10", linearRecord(10, "6", 2, 3, 2), 1054},
-        ErrorCase{"msi_letter", linearRecord(10, "12A"), 1054},
-        ErrorCase{"code93_lower_case", linearRecord(11, "abc"), 1054},
-        ErrorCase{"code93_full_ascii_byte_200", linearRecord(12, "a\xC8"), 1054},
-        ErrorCase{"gs1_letter", linearRecord(13, "01A"), 1054},
-        ErrorCase{"gs1_50_digits", linearRecord(13, std::string(50, '7'), 1), 0},
-        ErrorCase{"gs1_51_digits", linearRecord(13, std::string(51, '7'), 1), 1054},
-        ErrorCase{"hibc_outside_set", linearRecord(14, "a#b"), 1054},
-        ErrorCase{"narrow_width_0", linearRecord(5, "ABC", 0), 1054},
-        ErrorCase{"record_cut_short", "B0501000100", 1054},
+        ErrorCase{"ean13_12_digits", linearRecord(1, "590123412345"), barcode_error::kOk},
+        ErrorCase{"ean13_13_digits", linearRecord(1, "5901234123457"), kInvalidData},
+        ErrorCase{"ean13_14_digits", linearRecord(1, "59012341234512"), barcode_error::kOk},
+        ErrorCase{"ean13_17_digits", linearRecord(1, "59012341234512345"), barcode_error::kOk},
+        ErrorCase{"ean13_letter", linearRecord(1, "59012341234A"), kInvalidData},
+        ErrorCase{"ean8_8_digits", linearRecord(0, "12345670"), kInvalidData},
+        ErrorCase{"upca_12_digits", linearRecord(3, "036000291452"), kInvalidData},
+        ErrorCase{"upce_not_suppressible", linearRecord(4, "01234567890"), kInvalidData},
+        ErrorCase{"upce_system_2", linearRecord(4, "21234500006"), kInvalidData},
+        ErrorCase{"type_17", linearRecord(17, "123"), kNoSymbology},
+        ErrorCase{"type_18", linearRecord(18, "123"), kNoSymbology},
+        ErrorCase{"type_19", linearRecord(19, "123"), kNoSymbology},
+        ErrorCase{"type_21", linearRecord(21, "123"), kNoSymbology},
+        ErrorCase{"type_not_a_number", "BXX0100010001200200000ABC", kNoSymbology},
+        ErrorCase{"code39_lower_case", linearRecord(5, "abc"), kInvalidData},
+        ErrorCase{"code39_51_chars", linearRecord(5, std::string(51, 'A'), 1), kInvalidData},
+        ErrorCase{"code39_50_chars", linearRecord(5, std::string(50, 'A'), 1), barcode_error::kOk},
+        ErrorCase{"code128_51_chars", linearRecord(2, std::string(51, 'a'), 1), kInvalidData},
+        ErrorCase{"code128_byte_200", linearRecord(2, "ab\xC8"), kInvalidData},
+        ErrorCase{"code128_set_c_odd", linearRecord(2, "\x8F" "123"), kInvalidData},
+        ErrorCase{"i2of5_letter", linearRecord(7, "12A4"), kInvalidData},
+        ErrorCase{"codabar_no_start", linearRecord(9, "12345"), kInvalidData},
+        ErrorCase{"codabar_start_inside", linearRecord(9, "A12B34A"), kInvalidData},
+        ErrorCase{"msi_mod11_gives_10", linearRecord(10, "6", 2, 3, 2), kInvalidData},
+        ErrorCase{"msi_letter", linearRecord(10, "12A"), kInvalidData},
+        ErrorCase{"code93_lower_case", linearRecord(11, "abc"), kInvalidData},
+        ErrorCase{"code93_full_ascii_byte_200", linearRecord(12, "a\xC8"), kInvalidData},
+        ErrorCase{"gs1_letter", linearRecord(13, "01A"), kInvalidData},
+        ErrorCase{"gs1_50_digits", linearRecord(13, std::string(50, '7'), 1), barcode_error::kOk},
+        ErrorCase{"gs1_51_digits", linearRecord(13, std::string(51, '7'), 1), kInvalidData},
+        ErrorCase{"hibc_outside_set", linearRecord(14, "a#b"), kInvalidData},
+        ErrorCase{"narrow_width_0", linearRecord(5, "ABC", 0), kInvalidData},
+        ErrorCase{"record_cut_short", "B0501000100", kInvalidData},
         // 50 characters of Code 39 at 9 dots: far wider than the printer.
-        ErrorCase{"wider_than_2560", linearRecord(5, std::string(50, 'W'), 9), 1128},
-        ErrorCase{"dm_no_data", dmRecord(""), 1999},
-        ErrorCase{"dm_size_selector_99", dmRecord("ABC", 99), 1998},
-        ErrorCase{"dm_scheme_8", dmRecord("ABC", 0, 8), 1997},
-        ErrorCase{"dm_module_0", dmRecord("ABC", 0, 0, 0, 0), 1995},
-        ErrorCase{"dm_too_much_for_10x10", dmRecord(std::string(40, 'A'), 1), 1994},
-        ErrorCase{"dm_wider_than_2560", dmRecord(std::string(1000, 'A'), 0, 0, 0, 99), 1991}),
+        ErrorCase{"wider_than_2560", linearRecord(5, std::string(50, 'W'), 9), kSymbolTooWide},
+        ErrorCase{"dm_no_data", dmRecord(""), dmError(dm_status::kNoData)},
+        ErrorCase{"dm_size_selector_99", dmRecord("ABC", 99), dmError(dm_status::kBadSize)},
+        ErrorCase{"dm_scheme_8", dmRecord("ABC", 0, 8), dmError(dm_status::kBadScheme)},
+        ErrorCase{"dm_module_0", dmRecord("ABC", 0, 0, 0, 0), dmError(dm_status::kBadModuleSize)},
+        ErrorCase{"dm_too_much_for_10x10", dmRecord(std::string(40, 'A'), 1), dmError(dm_status::kDataDoNotFit)},
+        ErrorCase{"dm_wider_than_2560", dmRecord(std::string(1000, 'A'), 0, 0, 0, 99), dmError(dm_status::kTooLarge)}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(BarcodeFields, Types2And6PrintTheSameSymbol) {
@@ -290,7 +298,7 @@ TEST(BarcodeFields, HumanReadableLineGoesUnderTheBars) {
 }
 
 TEST(BarcodeFields, FontFailureEndsTheFieldWithItsCode) {
-  for (int code : {1075, 1076, 1077, 1078}) {
+  for (int code : {kFontNotFound, kFontUnreadable, kFontSizeRefused, kFontGlyphFailed}) {
     BarcodeContext ctx;
     ctx.renderText = [code](std::string_view, int, TextStrip &) { return code; };
     Canvas canvas;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "library/barcodes/decode_helper.h"
+#include "preview/barcodes/barcode_field.h"
 #include "preview/pipeline/preview_pipeline.h"
 
 namespace {
@@ -38,7 +39,7 @@ TEST(BarcodePreview, FormatWithBarcodesReadsBack) {
   PreviewPipeline pipeline;
   std::string picture = t::tempPath("preview_barcodes.bmp");
   auto result = pipeline.runBytes(format, picture, true);
-  ASSERT_EQ(result.code, 1000);
+  ASSERT_EQ(result.code, ziva::preview::kPreviewOk);
   EXPECT_EQ(pipeline.printer().lastError(), 0);
   EXPECT_EQ(lines(t::zbarRead(picture)),
             (std::vector<std::string>{"012345", "5901234123457", "Best before 05/27", "LOT-42"}));
@@ -60,8 +61,8 @@ TEST(BarcodePreview, RefusedFieldLeavesTheRestAndRecordsItsError) {
                        command("K");
   PreviewPipeline pipeline;
   std::string picture = t::tempPath("preview_refused.bmp");
-  ASSERT_EQ(pipeline.runBytes(format, picture, true).code, 1000);
-  EXPECT_EQ(pipeline.printer().lastError(), 1054);
+  ASSERT_EQ(pipeline.runBytes(format, picture, true).code, ziva::preview::kPreviewOk);
+  EXPECT_EQ(pipeline.printer().lastError(), ziva::preview::barcode_error::kInvalidData);
   EXPECT_EQ(t::zbarRead(picture), "GOOD");
 }
 
@@ -76,8 +77,8 @@ TEST(BarcodePreview, TwentyFirstFieldIsLeftOut) {
   format += command("K");
   PreviewPipeline pipeline;
   std::string picture = t::tempPath("preview_many.bmp");
-  ASSERT_EQ(pipeline.runBytes(format, picture, true).code, 1000);
-  EXPECT_EQ(pipeline.printer().lastError(), 1047);
+  ASSERT_EQ(pipeline.runBytes(format, picture, true).code, ziva::preview::kPreviewOk);
+  EXPECT_EQ(pipeline.printer().lastError(), ziva::preview::kErrTooManyBarcodes);
   std::vector<std::string> expected;
   for (int i = 1; i <= 20; ++i) expected.push_back((i < 10 ? "F0" : "F") + std::to_string(i));
   std::sort(expected.begin(), expected.end());

@@ -1,4 +1,4 @@
-#include "preview/elements/clock.h"
+#include "preview/clock/clock.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "preview/interpreter/printer_files.h"
-#include "preview/render/canvas_painter.h"
+#include "preview/painter/canvas_painter.h"
 #include "preview/pipeline/builtin_font.h"
 #include "preview_helpers.h"
 #include "support/temp_folder.h"
@@ -238,6 +238,32 @@ TEST_F(PrinterTest, TextFieldChecksWhenPrinted) {
     EXPECT_EQ(printer.lastError(), r.error) << r.field;
   }
   EXPECT_EQ(printer.printFormat("NOSUCH"), kErrFormatMissing);
+}
+
+// Each fixed-width field line whole at its shortest, and without its last field.
+TEST_F(PrinterTest, FieldLinesAtTheirShortest) {
+  files.formatAndMount();
+  struct Row {
+    std::string field;
+    int error;
+  };
+  const std::string text = "T" + padded("F", 10) + "0010001020000";
+  const std::string box = "L" + num(1, 4) + num(2, 4) + num(30, 4) + num(40, 4) + num(1, 4) + num(0, 4);
+  const std::string place = "W" + padded("NOSUCH", 10) + num(1, 4) + num(2, 4) + "01";
+  const std::vector<Row> rows = {
+      {text, kFontNotFound},  // read through to the font
+      {text.substr(0, text.size() - 1), kErrTextFontFlag},
+      {box, 0},
+      {box.substr(0, box.size() - 4), kErrTextRotation},
+      {place, kErrFormatMissing},
+      {place.substr(0, place.size() - 1), kErrTextRotation},
+  };
+  for (const Row &r : rows) {
+    printer.reset();
+    push(cmd("FS") + cmd(r.field) + cmd("K"));
+    ASSERT_EQ(printer.printFormat("S"), 0) << r.field;
+    EXPECT_EQ(printer.lastError(), r.error) << r.field;
+  }
 }
 
 TEST_F(PrinterTest, ObserverHearsEachCommandWithItsError) {

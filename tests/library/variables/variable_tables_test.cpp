@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "preview/elements/clock.h"
+#include "preview/clock/clock.h"
 #include "preview/store/block_device.h"
 #include "preview/store/file_store.h"
 

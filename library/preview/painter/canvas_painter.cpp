@@ -1,4 +1,4 @@
-#include "preview/render/canvas_painter.h"
+#include "preview/painter/canvas_painter.h"
 
 #include <algorithm>
 #include <cstdlib>
