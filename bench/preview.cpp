@@ -65,4 +65,19 @@ void BM_PreviewReferenceFormat(benchmark::State &state) {
 }
 BENCHMARK(BM_PreviewReferenceFormat)->Unit(benchmark::kMillisecond);
 
+// The format language page's example file, read from disk each time, with reset.
+void BM_PreviewExampleFormat(benchmark::State &state) {
+  ziva::preview::PreviewPipeline pipeline;
+  const std::string example = ZIVA_SOURCE_DIR "/docs/example-format.txt";
+  const std::string picture = (std::filesystem::temp_directory_path() / "ziva_bench_example.bmp").string();
+  for (auto _ : state) {
+    auto r = pipeline.run(example, picture, true);
+    if (r.code != ziva::preview::kPreviewOk) state.SkipWithError("preview failed");
+    benchmark::DoNotOptimize(r);
+  }
+  state.counters["previews_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  std::filesystem::remove(picture);
+}
+BENCHMARK(BM_PreviewExampleFormat)->Unit(benchmark::kMicrosecond);
+
 }  // namespace

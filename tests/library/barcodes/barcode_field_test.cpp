@@ -214,27 +214,79 @@ INSTANTIATE_TEST_SUITE_P(Turns, Rotations,
 // ---- human-readable line -------------------------------------------------
 
 TEST(BarcodeFields, HumanReadableLineGoesUnderTheBars) {
-  std::string asked;
-  int askedHeight = 0;
+  // Each text renders 4 dots per character, 10 high, so its place can be measured.
+  std::vector<std::string> asked;
   BarcodeContext ctx;
-  ctx.renderText = [&](std::string_view text, int height, TextStrip &out) {
-    asked = std::string(text);
-    askedHeight = height;
-    out.width = 30;
+  ctx.renderText = [&](std::string_view text, int, TextStrip &out) {
+    asked.emplace_back(text);
+    out.width = 4 * static_cast<int>(text.size());
     out.height = 10;
-    out.dots.assign(300, 1);
+    out.dots.assign(static_cast<std::size_t>(out.width) * out.height, 1);
     return 0;
   };
-  Canvas canvas;
-  ASSERT_EQ(drawBarcodeField(canvas, linearRecord(1, "590123412345", 2, 3, 0, 0, 100, 100, 120, 1), ctx), 0);
-  EXPECT_EQ(asked, "5901234123457");
-  EXPECT_GT(askedHeight, 0);
-  Box b = usedArea(canvas);
-  EXPECT_EQ(b.bottom, 100 + 120 + 2 + 10 - 1);
-  // The symbol still reads with its line printed.
-  std::string path = t::tempPath("ean13_text.bmp");
-  ASSERT_TRUE(t::writeCanvasBmp(canvas, path));
-  EXPECT_EQ(t::zbarRead(path), "5901234123457");
+  struct Row {
+    const char *what;
+    int type;
+    std::string data;
+    std::vector<std::string> groups;
+    const char *decoded;  // by zbarimg; empty: not read back
+  };
+  const std::vector<Row> rows = {
+      {"EAN-13", 1, "590123412345", {"5", "901234", "123457"}, "5901234123457"},
+      {"EAN-8", 0, "9638507", {"9638", "5074"}, "96385074"},
+      {"UPC-A", 3, "03600029145", {"0", "36000", "29145", "2"}, ""},
+      {"UPC-E", 15, "425261", {"0", "425261", "4"}, ""},
+      {"EAN-13 with add-on", 1, "59012341234512", {"5", "901234", "123457", "12"}, ""},
+      {"Code 39", 5, "ABC", {"ABC"}, ""},
+  };
+  const int x = 100, y = 100, height = 120, narrow = 2;
+  for (const Row &r : rows) {
+    asked.clear();
+    Canvas canvas;
+    ASSERT_EQ(drawBarcodeField(canvas, linearRecord(r.type, r.data, narrow, 3, 0, 0, x, y, height, 1), ctx), 0)
+        << r.what;
+    EXPECT_EQ(asked, r.groups) << r.what;
+    Box b = usedArea(canvas);
+    EXPECT_EQ(b.bottom, y + height + 2 + 10 - 1) << r.what;
+    // Ink along a row of the canvas: first and last dot, and how many.
+    auto extent = [&](int row, int &first, int &last, int &count) {
+      first = -1, last = -1, count = 0;
+      for (int cx = 0; cx < canvas.width(); ++cx)
+        if (canvas.dot(cx, row)) {
+          if (first < 0) first = cx;
+          last = cx;
+          ++count;
+        }
+    };
+    int barsFirst, barsLast, barsCount, belowFirst, belowLast, belowCount, textFirst, textLast, textCount;
+    extent(y, barsFirst, barsLast, barsCount);
+    extent(y + height, belowFirst, belowLast, belowCount);  // under the bars, above the digits
+    extent(y + height + 2 + 9, textFirst, textLast, textCount);
+    if (r.type == 5) {
+      // Centred on the bars, not on the quiet zones.
+      EXPECT_NEAR((textFirst + textLast) / 2.0, (barsFirst + barsLast) / 2.0, 1.0) << r.what;
+      EXPECT_EQ(belowCount, 0) << r.what;
+      continue;
+    }
+    // Only the guard bars reach below the others, beside the digits.
+    EXPECT_GT(belowCount, 0) << r.what;
+    EXPECT_LT(belowCount, barsCount / 2) << r.what;
+    // The leading digit stands left of the bars; UPC-A's check digit right of them.
+    if (r.type == 1 || r.type == 3 || r.type == 15) EXPECT_LT(textFirst, barsFirst) << r.what;
+    if (r.type == 3) EXPECT_GT(textLast, belowLast) << r.what;
+    if (r.groups.back() == "12") {
+      // The add-on's digits stand above its bars, level with the top of the main bars.
+      int topFirst, topLast, topCount;
+      extent(y + 5, topFirst, topLast, topCount);
+      EXPECT_EQ(topLast, barsLast) << r.what;
+      EXPECT_FALSE(canvas.dot(barsLast - 1, y + 12)) << r.what;  // the add-on bars start lower
+    }
+    if (*r.decoded) {
+      std::string path = t::tempPath(std::string("retail_") + std::to_string(r.type) + ".bmp");
+      ASSERT_TRUE(t::writeCanvasBmp(canvas, path));
+      EXPECT_EQ(t::zbarRead(path), r.decoded) << r.what;
+    }
+  }
 }
 
 TEST(BarcodeFields, FontFailureEndsTheFieldWithItsCode) {

@@ -233,6 +233,31 @@ TEST_F(StoreTest, DirectoryFullAndStoreFull) {
   EXPECT_EQ(create("NOWROOM"), 0);
 }
 
+// Blocks are taken lowest first, freed ones included, so a store fills from
+// its start as it always did.
+TEST_F(StoreTest, FreedBlocksAreTakenFirst) {
+  const std::string three(3 * kStoreBlockSize, 'a');
+  ASSERT_EQ(create("A", 4, three), 0);
+  ASSERT_EQ(create("B", 4, three), 0);
+  ASSERT_EQ(store_.remove("A", 4), 0);
+  ASSERT_EQ(create("C", 4, three), 0);
+  ASSERT_EQ(create("D", 4, "d"), 0);
+  const int64_t end = store_.trimToUsed(rootVolume_);
+
+  MemoryDevice memory(kRootSize);
+  FileStore fresh;
+  ASSERT_EQ(fresh.format(memory.device(), kRootSize, "ROOT"), 0);
+  const int v = fresh.mount(memory.device());
+  for (const auto &[name, text] : {std::pair{"A", three}, std::pair{"B", three}, std::pair{"D", std::string("d")}}) {
+    const int h = fresh.open(name, OpenMode::kWrite, 4, v);
+    ASSERT_GE(h, 0);
+    fresh.write(h, text.data(), static_cast<int64_t>(text.size()));
+    fresh.close(h);
+  }
+  EXPECT_EQ(end, fresh.trimToUsed(v));
+  EXPECT_EQ(readAll("C", 4), three);
+}
+
 TEST_F(StoreTest, RenameAndFind) {
   ASSERT_EQ(create("ALPHA", 4, "a"), 0);
   ASSERT_EQ(create("BETA", 4, "bb"), 0);

@@ -301,7 +301,7 @@ TEST_F(StoredVariables, TemporaryFileThatCannotBeMade) {
   int writer = store_.open("FORMAT", OpenMode::kWrite, kFormatFileType);
   ASSERT_GE(writer, 0);
   EXPECT_EQ(vars_.set("SYSLANG", "6", true), 4099);
-  EXPECT_EQ(vars_.text("SYSLANG"), "6");  // the value is set, only its storing failed
+  EXPECT_EQ(vars_.text("SYSLANG"), "3");  // a change the store refuses is no change
   store_.close(writer);
   EXPECT_EQ(file("SYS"), "SYSLANG=3\n");
   EXPECT_EQ(file("TMP1"), "<none>");
