@@ -1,0 +1,22 @@
+# The error table between the markers of the operator's guide must be what
+# printer-errors-md prints from the terminal's data.
+execute_process(COMMAND ${TOOL} OUTPUT_VARIABLE table RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "printer-errors-md failed: ${rc}")
+endif()
+file(READ ${GUIDE} guide)
+set(begin "<!-- printer-errors:begin -->\n")
+set(end "<!-- printer-errors:end -->")
+string(FIND "${guide}" "${begin}" at_begin)
+string(FIND "${guide}" "${end}" at_end)
+if(at_begin LESS 0 OR at_end LESS 0)
+  message(FATAL_ERROR "${GUIDE}: markers of the error table missing")
+endif()
+string(LENGTH "${begin}" begin_length)
+math(EXPR from "${at_begin} + ${begin_length}")
+math(EXPR length "${at_end} - ${from}")
+string(SUBSTRING "${guide}" ${from} ${length} pasted)
+if(NOT pasted STREQUAL table)
+  message(FATAL_ERROR "The error table in ${GUIDE} differs from the terminal's data: "
+                      "run scripts/screenshots --table-only (or scripts/screenshots)")
+endif()
