@@ -650,7 +650,6 @@ public:
     void appendReply(const QString &piece) override { w_.appendReply(piece); }
     QString replyText() override { return w_.replyText(); }
     void setInfoSize(const QString &text) override { w_.setInfoSize(text); }
-    platform::WinsockControl *tcpClient() override { return w_.tcpClient(); }
     void exchangeEnded(const LogEntry &entry) override { w_.exchangeEnded(entry); }
     bool checkErrors() override { return w_.checkErrors(); }
 
@@ -661,9 +660,9 @@ private:
 }  // namespace
 
 void Form1::SendCommandText(const QString &command) {
-    if (SendInProgress()) return;
+    // A send while another runs is refused by the session, aloud.
     CommandInPlace view(*this, command);
-    SendCommand(GlobalSettings, view);
+    SendCommand(GlobalSettings, linkSession_, view);
     // The routine kept the fields it was given; the store keeps the typed ones.
     StoreCommandFields(fields());
 }
