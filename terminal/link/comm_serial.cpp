@@ -24,8 +24,8 @@ enum class OpenResult { Open, NotOpened, NotConfigured };
 QString errorCodeText(int32_t code)
 {
     if (code == kErrSetDtr)
-        return languageText(1807) + QStringLiteral("SET_DTR");
-    return languageText(1803);
+        return languageText(kTextSendingFile) + QStringLiteral("SET_DTR");
+    return languageText(kTextOpenFailed);
 }
 
 }  // namespace
@@ -193,7 +193,7 @@ bool Serial_Open(ClassGeneralComm *general, ClassSerialHigh *serial, const QVari
     const OpenResult result = Serial_OpenPort(s.Serial_Port.NumPort);
     if (result == OpenResult::NotOpened) {
         // The box pairs the text of the error code with the port.
-        showMessage(languageText(309), errorCodeText(GlobErrorCode) + QStringLiteral(":Port: ") +
+        showMessage(languageText(kTextSerialPortNotOpened), errorCodeText(GlobErrorCode) + QStringLiteral(":Port: ") +
                                            QString::number(s.Serial_Port.NumPort));
         return false;
     }
@@ -235,7 +235,7 @@ bool Serial_SendString(const QString &text)
     CommSerialState &s = commSerial();
     if (s.Serial_Handle == 0) {
         GlobErrorCode = kErrNoPortOpen;
-        showTexts(1806, 1812);
+        showTexts(kTextOpening, kTextCommunicationError);
         return false;
     }
     const int32_t written = Serial_WriteText(text, 0);
@@ -350,7 +350,7 @@ void Serial_SendFile(const QString &fileName)
     CommSerialState &s = commSerial();
     if (s.Serial_Handle == 0) {
         GlobErrorCode = kErrNoPortOpen;
-        showTexts(1806, 1812);
+        showTexts(kTextOpening, kTextCommunicationError);
         return;
     }
     const qint64 size = QFileInfo(fileName).size();

@@ -323,7 +323,7 @@ bool TcpIp_WaitConnected(bool flush, int16_t seconds)
             break;
         qint64 noted = clock.elapsed();
         if (WaitCancelled()) {
-            showTexts(1812, 1837);
+            showTexts(kTextCommunicationError, kTextCancelled);
             TcpIp_CloseClient();
             break;
         }
@@ -391,7 +391,7 @@ bool TcpIp_SendString(const QString &text)
 {
     CommTcpIpState &s = commTcpIp();
     if (!s.TcpIp_ClientWinsock) {
-        showTexts(1806, 1812);
+        showTexts(kTextOpening, kTextCommunicationError);
         return false;
     }
     TcpIp_ResetReception();
@@ -410,7 +410,7 @@ int32_t TcpIp_SendAndReceive(const QString &command, int32_t replyFlags)
     CommTcpIpState &s = commTcpIp();
     GlobErrorCode = 0;
     if (!s.TcpIp_ClientWinsock) {
-        showTexts(1806, 1812);
+        showTexts(kTextOpening, kTextCommunicationError);
         return 0;
     }
     if (!clientConnected())
@@ -464,7 +464,7 @@ void TcpIp_SendFile(const QString &fileName)
 {
     CommTcpIpState &s = commTcpIp();
     if (!s.TcpIp_ClientWinsock) {
-        showTexts(1806, 1812);
+        showTexts(kTextOpening, kTextCommunicationError);
         return;
     }
     const qint64 size = QFileInfo(fileName).size();

@@ -100,9 +100,9 @@ void reportError(int textNumber, const QString &detail, int detailTextNumber,
     else if (detailTextNumber != 0)
         showMessage(languageText(textNumber), languageText(detailTextNumber));
     else if (hasDetail)
-        showMessage(languageText(300), languageText(textNumber) + ":" + detail);
+        showMessage(languageText(kTextError), languageText(textNumber) + ":" + detail);
     else
-        showMessage(languageText(300), languageText(textNumber) + " (" + description + ")");
+        showMessage(languageText(kTextError), languageText(textNumber) + " (" + description + ")");
 }
 
 WaitFlags &waitFlags()

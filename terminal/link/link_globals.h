@@ -29,6 +29,20 @@ enum ErrorCode : int32_t {
 using TextLookup = std::function<QString(int textNumber)>;
 void setTextLookup(TextLookup lookup);
 QString languageText(int textNumber);
+// The language texts the links' messages are made of.
+enum LinkText : int {
+    kTextError = 300,                // "Error"
+    kTextSerialPortNotOpened = 309,  // "Cannot open the serial port"
+    kTextFileNotOpened = 400,        // "Cannot open the file"
+    kTextSendError = 1800,           // "Error while sending"
+    kTextOpenFailed = 1803,          // "Cannot open the connection"
+    kTextSending = 1804,             // "Sending..."
+    kTextWaitingForData = 1805,      // "Waiting for data..."
+    kTextOpening = 1806,             // "Opening the connection..."
+    kTextSendingFile = 1807,         // "Sending the file..."
+    kTextCommunicationError = 1812,  // "Communication error"
+    kTextCancelled = 1837,           // "Cancelled by the user"
+};
 
 // The message window: two lines and one button, modal.
 using MessageSink = std::function<void(const QString &line1, const QString &line2)>;

@@ -48,7 +48,7 @@ Delivery PrinterLink::sendFile(const QString &path, const StopToken &stop,
     Delivery result;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        result.failure = {kLinkWriteFailed, 400, file.errorString() + QStringLiteral(": ") + path};
+        result.failure = {kLinkWriteFailed, kTextFileNotOpened, file.errorString() + QStringLiteral(": ") + path};
         return result;
     }
     result.total = file.size();
@@ -67,7 +67,7 @@ Delivery PrinterLink::sendFile(const QString &path, const StopToken &stop,
         }
         const QByteArray piece = file.read(kFilePiece);
         if (piece.isEmpty()) {
-            result.failure = {kLinkWriteFailed, 400, file.errorString() + QStringLiteral(": ") + path};
+            result.failure = {kLinkWriteFailed, kTextFileNotOpened, file.errorString() + QStringLiteral(": ") + path};
             break;
         }
         // The file's lines are declared once, with its first piece.

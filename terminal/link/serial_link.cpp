@@ -42,7 +42,7 @@ QString SerialLink::address() const
 
 LinkFailure SerialLink::deviceFailure(const char *call) const
 {
-    return {kLinkOpenFailed, 1812,
+    return {kLinkOpenFailed, kTextCommunicationError,
             QString::fromLatin1(call) + QStringLiteral(": ") + lastErrorText() + QStringLiteral(" (") +
                 address() + ')'};
 }
@@ -55,7 +55,7 @@ LinkFailure SerialLink::open(const StopToken &)
                                  GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                  FILE_ATTRIBUTE_NORMAL, 0);
     if (h == INVALID_HANDLE_VALUE)
-        return {kLinkOpenFailed, 309, lastErrorText() + QStringLiteral(" (") + address() + ')'};
+        return {kLinkOpenFailed, kTextSerialPortNotOpened, lastErrorText() + QStringLiteral(" (") + address() + ')'};
     auto failed = [&](const char *call) {
         const LinkFailure f = deviceFailure(call);
         CloseHandle(h);
@@ -140,7 +140,7 @@ ExchangeResult SerialLink::exchange(const QByteArray &command, uint8_t replyFlag
     ExchangeResult result;
     if (!isOpen()) {
         result.end = ExchangeEnd::Failed;
-        result.failure = {kLinkNotOpen, 1812, QStringLiteral("the port is not open (") + address() + ')'};
+        result.failure = {kLinkNotOpen, kTextCommunicationError, QStringLiteral("the port is not open (") + address() + ')'};
         return result;
     }
     readArrived();
@@ -211,7 +211,7 @@ Delivery SerialLink::send(const QByteArray &bytes, const StopToken &stop, qint64
 {
     Delivery result;
     if (!isOpen()) {
-        result.failure = {kLinkNotOpen, 1812, QStringLiteral("the port is not open (") + address() + ')'};
+        result.failure = {kLinkNotOpen, kTextCommunicationError, QStringLiteral("the port is not open (") + address() + ')'};
         return result;
     }
     if (lines < 0)
@@ -236,7 +236,7 @@ Delivery SerialLink::send(const QByteArray &bytes, const StopToken &stop, qint64
         if (!ok) {
             result.failure = deviceFailure("WriteFile");
             result.failure.code = kLinkWriteFailed;
-            result.failure.textNumber = 1800;
+            result.failure.textNumber = kTextSendError;
             break;
         }
         if (written > 0)
@@ -250,7 +250,7 @@ Delivery SerialLink::send(const QByteArray &bytes, const StopToken &stop, qint64
                 break;
             }
             if (sinceProgress.elapsed() >= timeoutMs()) {
-                result.failure = {kLinkWriteFailed, 1800,
+                result.failure = {kLinkWriteFailed, kTextSendError,
                                   QStringLiteral("the printer took nothing for %1 s (%2)")
                                       .arg(general_.iTimeOutInSeconds).arg(address())};
                 break;
@@ -273,7 +273,7 @@ Delivery SerialLink::send(const QByteArray &bytes, const StopToken &stop, qint64
                 last = delivered();
                 sinceProgress.restart();
             } else if (sinceProgress.elapsed() >= timeoutMs()) {
-                result.failure = {kLinkWriteFailed, 1800,
+                result.failure = {kLinkWriteFailed, kTextSendError,
                                   QStringLiteral("the printer took nothing for %1 s (%2)")
                                       .arg(general_.iTimeOutInSeconds).arg(address())};
                 break;

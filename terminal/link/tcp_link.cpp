@@ -64,21 +64,21 @@ LinkFailure TcpLink::open(const StopToken &stop)
     while (s->state() != QAbstractSocket::ConnectedState) {
         if (stop && stop()) {
             s->abort();
-            return {kLinkStopped, 1803, QStringLiteral("stopped while connecting to ") + address()};
+            return {kLinkStopped, kTextOpenFailed, QStringLiteral("stopped while connecting to ") + address()};
         }
         if (s->state() == QAbstractSocket::UnconnectedState) {
             switch (s->error()) {
             case QAbstractSocket::ConnectionRefusedError:
-                return {kLinkOpenFailed, 1803, QStringLiteral("connection refused by ") + address()};
+                return {kLinkOpenFailed, kTextOpenFailed, QStringLiteral("connection refused by ") + address()};
             case QAbstractSocket::HostNotFoundError:
-                return {kLinkOpenFailed, 1803, QStringLiteral("host not found: ") + address()};
+                return {kLinkOpenFailed, kTextOpenFailed, QStringLiteral("host not found: ") + address()};
             default:
-                return {kLinkOpenFailed, 1803, s->errorString() + QStringLiteral(" (") + address() + ')'};
+                return {kLinkOpenFailed, kTextOpenFailed, s->errorString() + QStringLiteral(" (") + address() + ')'};
             }
         }
         if (clock.elapsed() >= timeoutMs()) {
             s->abort();
-            return {kLinkOpenFailed, 1803,
+            return {kLinkOpenFailed, kTextOpenFailed,
                     QStringLiteral("no answer from %1 within %2 s").arg(address()).arg(timeoutSeconds_)};
         }
         EventWait::sleep(sleepMs(timeoutMs() - clock.elapsed()));
@@ -122,8 +122,8 @@ bool TcpLink::everyLineAcknowledged() const
 LinkFailure TcpLink::lostFailure() const
 {
     if (peerClosed_ || !socket_ || socket_->error() == QAbstractSocket::RemoteHostClosedError)
-        return {kLinkLost, 1812, QStringLiteral("the printer closed the connection (") + address() + ')'};
-    return {kLinkLost, 1812, socket_->errorString() + QStringLiteral(" (") + address() + ')'};
+        return {kLinkLost, kTextCommunicationError, QStringLiteral("the printer closed the connection (") + address() + ')'};
+    return {kLinkLost, kTextCommunicationError, socket_->errorString() + QStringLiteral(" (") + address() + ')'};
 }
 
 QByteArray TcpLink::takeReceived()
@@ -139,7 +139,7 @@ ExchangeResult TcpLink::exchange(const QByteArray &command, uint8_t replyFlags, 
     if (!isOpen()) {
         result.end = ExchangeEnd::Failed;
         result.failure = socket_ ? lostFailure()
-                                 : LinkFailure{kLinkNotOpen, 1812, QStringLiteral("no connection to ") + address()};
+                                 : LinkFailure{kLinkNotOpen, kTextCommunicationError, QStringLiteral("no connection to ") + address()};
         return result;
     }
     // What came before the command is no part of its reply.
@@ -201,7 +201,7 @@ Delivery TcpLink::send(const QByteArray &bytes, const StopToken &stop, qint64 li
     Delivery result;
     if (!isOpen()) {
         result.failure = socket_ ? lostFailure()
-                                 : LinkFailure{kLinkNotOpen, 1812, QStringLiteral("no connection to ") + address()};
+                                 : LinkFailure{kLinkNotOpen, kTextCommunicationError, QStringLiteral("no connection to ") + address()};
         result.total = handed_;
         result.delivered = delivered();
         return result;
@@ -232,7 +232,7 @@ Delivery TcpLink::send(const QByteArray &bytes, const StopToken &stop, qint64 li
             last = now;
             sinceProgress.restart();
         } else if (sinceProgress.elapsed() >= timeoutMs()) {
-            result.failure = {kLinkWriteFailed, 1800,
+            result.failure = {kLinkWriteFailed, kTextSendError,
                               QStringLiteral("the printer took nothing for %1 s (%2)")
                                   .arg(timeoutSeconds_).arg(address())};
             break;
@@ -270,7 +270,7 @@ Delivery TcpLink::flush(const StopToken &stop, const DeliveryProgress &progress)
             last = result.delivered;
             sinceProgress.restart();
         } else if (sinceProgress.elapsed() >= timeoutMs()) {
-            result.failure = {kLinkWriteFailed, 1800,
+            result.failure = {kLinkWriteFailed, kTextSendError,
                               QStringLiteral("the printer took nothing for %1 s (%2)")
                                   .arg(timeoutSeconds_).arg(address())};
             break;

@@ -32,6 +32,7 @@ std::optional<std::string> pendingError;
 
 }  // namespace
 
+Dialogs &CurrentDialogs() { return *installed; }
 void InstallDialogs(Dialogs *dialogs) { installed = dialogs ? dialogs : &defaultDialogs; }
 
 void ShowMessage(const std::string &l1, const std::string &l2) { installed->ShowMessage(l1, l2); }

@@ -20,7 +20,8 @@ public:
     virtual void MessageBox(const std::string &text, const std::string &title) = 0;
 };
 
-// Installs the dialogs; passing nullptr restores the default.
+// The installed dialogs; never null. Passing nullptr restores the default.
+Dialogs &CurrentDialogs();
 void InstallDialogs(Dialogs *dialogs);
 
 void ShowMessage(const std::string &line1, const std::string &line2);

@@ -79,7 +79,7 @@ bool exchange(CGen &g, links::LinkSession &session, const QByteArray &bytes, boo
         return links::waitFlags().GlobWaitClicked || session.stopRequested();
     };
     links::PrinterLink &link = session.link();
-    view.showWait(1806);
+    view.showWait(links::kTextOpening);
     if (const links::LinkFailure f = link.open(stop)) {
         view.hideWait();
         entry.end = f.code == links::kLinkStopped ? ExchangeEnd::Stopped : ExchangeEnd::LinkError;
@@ -88,7 +88,7 @@ bool exchange(CGen &g, links::LinkSession &session, const QByteArray &bytes, boo
         return false;
     }
     view.clearReply();
-    view.showWait(1805);
+    view.showWait(links::kTextWaitingForData);
     // Without the request form nothing is awaited: whatever is there already is the reply.
     const uint8_t flags = waitForReply ? links::kReplyOkLf : links::kReplyAtOnce | links::kReplyWhileEmpty;
     const links::ExchangeResult r =
