@@ -2,6 +2,7 @@
 
 #include "link/comm_serial.h"
 #include "link/event_wait.h"
+#include "link/link_globals.h"
 #include "link/reply_end.h"
 #include "link/serial_devices.h"
 

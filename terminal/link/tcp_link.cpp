@@ -1,6 +1,7 @@
 #include "link/tcp_link.h"
 
 #include "link/event_wait.h"
+#include "link/link_globals.h"
 #include "link/reply_end.h"
 
 #include <QElapsedTimer>
