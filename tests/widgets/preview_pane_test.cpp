@@ -251,7 +251,7 @@ TEST_F(PreviewPaneTest, HiddenPaneKeptInTheStore) {
         editor.findChild<QAction *>("MenuPreview")->trigger();
         EXPECT_TRUE(editor.preview()->isHidden());
     }
-    ManageFile again(settings, nullptr);
+    ManageFile again(settings, session, nullptr);
     EXPECT_TRUE(again.preview()->isHidden());
     EXPECT_FALSE(again.findChild<QAction *>("MenuPreview")->isChecked());
     again.findChild<QAction *>("MenuPreview")->trigger();
