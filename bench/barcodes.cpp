@@ -2,6 +2,7 @@
 // canvas (alone, and as a whole format preview), beside the same twenty
 // symbols encoded and rendered by zint when it is installed.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "preview/barcodes/barcode_field.h"
+#include "preview/barcodes/linear_symbol.h"
 #include "preview/pipeline/preview_pipeline.h"
 
 #ifdef ZIVA_HAVE_ZINT
@@ -24,6 +26,13 @@ struct Sample {
   std::string zintData;
 };
 
+// Our GS1-128 field appends its check digit to the digits it is given; zint
+// takes the same digits as one element string with no check of its own (AI 10).
+std::string zintGs1(const std::string &digits) {
+  return "[" + digits.substr(0, 2) + "]" + digits.substr(2) +
+         static_cast<char>('0' + ziva::preview::gs1CheckDigit(digits));
+}
+
 // zint numbers (from its public header) kept as plain numbers so the table
 // compiles without it.
 const std::vector<Sample> kSamples{
@@ -34,7 +43,7 @@ const std::vector<Sample> kSamples{
     {2, "Best before 05/27", 20, "Best before 05/27"},
     {6, "LOT 4711-A", 20, "LOT 4711-A"},
     {2, "AB12345678cd", 20, "AB12345678cd"},
-    {13, "0101234567890", 16, "[01]01234567890128"},
+    {13, "1012345678", 16, zintGs1("1012345678")},
     {5, "LOT-42 A", 8, "LOT-42 A"},
     {8, "Lower a-z!", 9, "Lower a-z!"},
     {14, "A123BJC5D6E71", 99, "A123BJC5D6E71"},
@@ -53,7 +62,8 @@ std::string record(const Sample &s, int index) {
   char head[64];
   int x = 20 + (index % 2) * 620, y = 20 + (index / 2) * 190;
   if (s.type == 20) {
-    std::snprintf(head, sizeof head, "B20%04d%04d00000004000000", x, y);
+    // Modules of 2 dots, as zint draws them at its default scale.
+    std::snprintf(head, sizeof head, "B20%04d%04d00000002000000", x, y);
   } else {
     std::snprintf(head, sizeof head, "B%02d%04d%04d%04d023000", s.type, x, y, 120);
   }
@@ -81,7 +91,7 @@ void BM_OurFormatPreview(benchmark::State &state) {
   for (std::size_t i = 0; i < kSamples.size(); ++i)
     format += "\x1B" "0" + record(kSamples[i], static_cast<int>(i)) + "\r\n";
   format += "\x1B" "0K\r\n";
-  std::string picture = (std::filesystem::temp_directory_path() / "bench_barcodes.bmp").string();
+  std::string picture = (std::filesystem::temp_directory_path() / ("bench_barcodes_" + std::to_string(getpid()) + ".bmp")).string();
   ziva::preview::PreviewPipeline pipeline;
   for (auto _ : state) {
     auto result = pipeline.runBytes(format, picture, true);

@@ -1,7 +1,13 @@
 // How long one language text takes: the terminal looks up every caption of a
-// window this way, each lookup opening the list and the text file.
+// window this way, each lookup opening the list and the text file (parsed
+// once while they stay unchanged).
 #include <benchmark/benchmark.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <ctime>
+#include <thread>
 
 #include <filesystem>
 #include <fstream>
@@ -28,6 +34,16 @@ struct Files {
     for (int n = 1; n <= 99; n += 2)
       names += "PrinterName" + std::string(n < 10 ? "0" : "") + std::to_string(n) + "=Linie " + std::to_string(n) + "\r\n";
     std::ofstream(dir / "PZL2.NWK", std::ios::binary) << names;
+    settle();
+  }
+  // Lookups parse a file once only when it has been still for two seconds
+  // (a change within one clock tick could go unseen); installed files are.
+  void settle() const {
+    for (;;) {
+      struct stat st {};
+      if (::stat((dir / "PZL2.NWK").c_str(), &st) != 0 || st.st_ctim.tv_sec + 3 < std::time(nullptr)) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
   }
   ~Files() { fs::remove_all(dir); }
   std::string list() const { return (dir / "Xdq_Lang.ini").string(); }

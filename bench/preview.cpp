@@ -2,6 +2,7 @@
 // ten lines and boxes, one graphic and five elements, each a whole preview
 // with reset (store made, built-in font downloaded, picture written).
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -53,7 +54,7 @@ std::string referenceFormat() {
 void BM_PreviewReferenceFormat(benchmark::State &state) {
   ziva::preview::PreviewPipeline pipeline;
   const std::string format = referenceFormat();
-  const std::string picture = (std::filesystem::temp_directory_path() / "ziva_bench_preview.bmp").string();
+  const std::string picture = (std::filesystem::temp_directory_path() / ("ziva_bench_preview_" + std::to_string(getpid()) + ".bmp")).string();
   for (auto _ : state) {
     auto r = pipeline.runBytes(format, picture, true);
     if (r.code != ziva::preview::kPreviewOk) state.SkipWithError("preview failed");
@@ -63,5 +64,20 @@ void BM_PreviewReferenceFormat(benchmark::State &state) {
   std::filesystem::remove(picture);
 }
 BENCHMARK(BM_PreviewReferenceFormat)->Unit(benchmark::kMillisecond);
+
+// The format language page's example file, read from disk each time, with reset.
+void BM_PreviewExampleFormat(benchmark::State &state) {
+  ziva::preview::PreviewPipeline pipeline;
+  const std::string example = ZIVA_SOURCE_DIR "/docs/example-format.txt";
+  const std::string picture = (std::filesystem::temp_directory_path() / "ziva_bench_example.bmp").string();
+  for (auto _ : state) {
+    auto r = pipeline.run(example, picture, true);
+    if (r.code != ziva::preview::kPreviewOk) state.SkipWithError("preview failed");
+    benchmark::DoNotOptimize(r);
+  }
+  state.counters["previews_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  std::filesystem::remove(picture);
+}
+BENCHMARK(BM_PreviewExampleFormat)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

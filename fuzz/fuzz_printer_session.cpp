@@ -10,7 +10,7 @@
 
 #include "preview/interpreter/printer.h"
 #include "preview/interpreter/printer_files.h"
-#include "preview/render/canvas.h"
+#include "preview/render/canvas_painter.h"
 
 namespace {
 
@@ -39,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   static ziva::preview::Canvas canvas;
   static ziva::preview::StoreFiles files;
   static CountingSink sink;
-  static ziva::preview::EmulatedPrinter printer(canvas, files, sink);
+  static ziva::preview::CanvasPainter painter(canvas);
+  static ziva::preview::EmulatedPrinter printer(painter, files, sink);
   static bool once = [] {
     printer.setCommandObserver([](std::string_view line, int) {
       if (line.empty() || line.size() > ziva::preview::LineCutter::kLongestLine) __builtin_trap();

@@ -220,8 +220,8 @@ void BM_UnchangedOverTcp(benchmark::State &state)
 void BM_PlainWriteTcp(benchmark::State &state)
 {
     const QByteArray &bytes = command().wire;
+    Listener listener;
     for (auto _ : state) {
-        Listener listener;
         const int out = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
@@ -250,8 +250,8 @@ void BM_PlainWriteTcpInBatches(benchmark::State &state)
 {
     constexpr qsizetype kBatch = 1060;
     const QByteArray &bytes = command().wire;
+    Listener listener;
     for (auto _ : state) {
-        Listener listener;
         const int out = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
@@ -329,8 +329,8 @@ void BM_TTFormInterpreterOnly(benchmark::State &state)
 void BM_PlainWritePty(benchmark::State &state)
 {
     const QByteArray &bytes = command().wire;
+    Pty pty;
     for (auto _ : state) {
-        Pty pty;
         Drain drain(pty.master, bytes.size());
         for (qsizetype at = 0; at < bytes.size();) {
             const ssize_t n = ::write(pty.slave, bytes.constData() + at, size_t(bytes.size() - at));
@@ -342,14 +342,18 @@ void BM_PlainWritePty(benchmark::State &state)
     report(state, bytes.size());
 }
 
-BENCHMARK(BM_PlainWriteTcp)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PlainWriteTcpInBatches)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_TTFormOverTcp)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_UnchangedOverTcp)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_TTFormInterpreterOnly)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PlainWritePty)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_TTFormOverPty)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_UnchangedOverPty)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+// One send per run, five runs each: the median is the figure to compare.
+#define ZIVA_SEND_BENCHMARK(name)                                                                  \
+    BENCHMARK(name)->Iterations(1)->Repetitions(5)->DisplayAggregatesOnly(true)                    \
+        ->Unit(benchmark::kMillisecond)->UseRealTime()
+ZIVA_SEND_BENCHMARK(BM_PlainWriteTcp);
+ZIVA_SEND_BENCHMARK(BM_PlainWriteTcpInBatches);
+ZIVA_SEND_BENCHMARK(BM_TTFormOverTcp);
+ZIVA_SEND_BENCHMARK(BM_UnchangedOverTcp);
+ZIVA_SEND_BENCHMARK(BM_TTFormInterpreterOnly);
+ZIVA_SEND_BENCHMARK(BM_PlainWritePty);
+ZIVA_SEND_BENCHMARK(BM_TTFormOverPty);
+ZIVA_SEND_BENCHMARK(BM_UnchangedOverPty);
 
 }  // namespace
 
@@ -359,6 +363,9 @@ int main(int argc, char **argv)
     links::setMessageSink([](const QString &a, const QString &b) {
         std::fprintf(stderr, "%s %s\n", a.toLocal8Bit().constData(), b.toLocal8Bit().constData());
     });
+    // The data and the command file are made before anything is timed.
+    command();
+    folder();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

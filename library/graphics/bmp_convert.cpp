@@ -208,7 +208,8 @@ std::int16_t writeRaster(ByteSource &source, const BitmapLayout &layout, ByteSin
 std::int16_t convertFile(const std::string &source, const std::string &destination,
                          PrinterGeneration generation) {
   std::error_code ec;
-  if (std::filesystem::is_directory(source, ec)) return kOpenSourceFile;
+  // Opening a FIFO or a device could block or never end.
+  if (!std::filesystem::is_regular_file(source, ec)) return kOpenSourceFile;
   FilePtr in(std::fopen(source.c_str(), "rb"));
   if (!in) return kOpenSourceFile;
   // Reads are whole blocks at chosen offsets: a stream buffer would only copy them.
@@ -222,6 +223,11 @@ std::int16_t convertFile(const std::string &source, const std::string &destinati
 
   // Truncating the destination must never destroy the source it is read from.
   if (std::filesystem::equivalent(source, destination, ec)) return kOpenDestinationFile;
+  // Only a regular file of that name is ours to overwrite; a folder, a FIFO,
+  // a device or a link to one stays as it is.
+  const auto kind = std::filesystem::status(destination, ec).type();
+  if (kind != std::filesystem::file_type::not_found && kind != std::filesystem::file_type::regular)
+    return kOpenDestinationFile;
   FilePtr out(std::fopen(destination.c_str(), "wb"));
   if (!out) return kOpenDestinationFile;
   FileSink writer(out.get());

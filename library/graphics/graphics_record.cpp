@@ -1,11 +1,12 @@
 #include "graphics/graphics_record.h"
 
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 
 #include "common/last_error.h"
 #include "common/messages.h"
+#include "platform/files.h"
 #include "platform/module_path.h"
 
 namespace ziva::graphics {
@@ -37,10 +38,11 @@ std::int16_t deleteGlobalGraphicsFile(const char *graphicName, std::uint16_t num
   const std::string folder = platform::folderOf(
       platform::moduleFileName(reinterpret_cast<const void *>(&deleteGlobalGraphicsFile)));
   // Without that folder nothing is deleted, since a bare name would reach into
-  // the working folder; and unlink, unlike remove, leaves a folder of the
-  // record's name alone.
-  if (!folder.empty() &&
-      ::unlink((folder + graphicsRecordName(graphicName ? graphicName : "", number)).c_str()) == 0)
+  // the working folder; only a regular file of the record's name is removed.
+  const std::string path = folder + graphicsRecordName(graphicName ? graphicName : "", number);
+  struct stat st {};
+  if (!folder.empty() && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+      platform::removeRegularFile(path) == 0)
     return 1;
   setLastError(kGraphicsFileMissing);
   showMessage(errorText(kErrorCaption), errorText(kGraphicsFileMissing));

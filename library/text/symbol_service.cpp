@@ -7,8 +7,9 @@
 #include <filesystem>
 #include <new>
 
-#include <unistd.h>
+#include <cerrno>
 
+#include "platform/files.h"
 #include "preview/barcodes/datamatrix.h"
 
 namespace ziva::text {
@@ -134,12 +135,14 @@ std::string triple(int cls, int generator, long detail) {
   return text;
 }
 
-bool writeFile(const std::string &path, const std::vector<uint8_t> &bytes) {
-  FILE *f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  return std::fclose(f) == 0 && ok;
+// Replaces only a regular file, and only with the whole symbol.
+int writeFile(const std::string &path, const std::vector<uint8_t> &bytes) {
+  return platform::replaceFile(
+      path, std::string_view(reinterpret_cast<const char *>(bytes.data()), bytes.size()),
+      platform::Links::Refuse, platform::Flush::No);
 }
+
+bool refused(int error) { return error == platform::kNotRegularFile || error == EISDIR; }
 
 }  // namespace
 
@@ -204,13 +207,13 @@ int16_t dataMatrixSymbol(const char *parameterText, char *buffer) {
   }
 
   std::string path(buffer);
-  // Only a file is deleted: unlink, unlike remove, leaves an empty folder of
-  // that name alone. A failed deletion shows when creating.
-  ::unlink(path.c_str());
-  if (!writeFile(path, bytes)) {
+  // What is not a regular file stays as it is, and is not ours to write
+  // beside either: only a file that cannot be written sends the symbol to
+  // the fallback path.
+  if (const int error = writeFile(path, bytes)) {
+    if (refused(error)) return fail(kSymbolFileFailed, kGeneratorBase, size);
     path = symbolFallbackPath();
-    ::unlink(path.c_str());
-    if (!writeFile(path, bytes)) return fail(kSymbolFileFailed, kGeneratorBase, size);
+    if (writeFile(path, bytes)) return fail(kSymbolFileFailed, kGeneratorBase, size);
     std::memcpy(buffer, path.c_str(), path.size() + 1);
   }
   std::string answer = "[File:" + path + "]";

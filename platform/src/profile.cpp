@@ -1,12 +1,15 @@
 #include "platform/profile.h"
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <memory>
+#include <mutex>
 #include <optional>
-#include <sstream>
+
+#include "platform/files.h"
 
 namespace platform {
 namespace {
@@ -64,10 +67,9 @@ Line parseLine(std::string raw) {
   return line;
 }
 
-std::optional<std::vector<Line>> loadLines(const char *file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+using Lines = std::vector<Line>;
+
+std::vector<Line> parseLines(const std::string &content) {
   std::vector<Line> lines;
   std::size_t start = 0;
   while (start < content.size()) {
@@ -82,16 +84,81 @@ std::optional<std::vector<Line>> loadLines(const char *file) {
   return lines;
 }
 
+// The last files parsed, so that a run of lookups parses each file once.
+// An entry is trusted only while the file's stamp is unchanged, and only for
+// a file that had been still for a while when it was read: a change within
+// the same clock tick could keep every part of the stamp.
+class ParsedFiles {
+ public:
+  // The file's lines, or the error that refused it (ENOENT when missing).
+  std::shared_ptr<const Lines> load(const char *file, int &error) {
+    FileStamp stamp;
+    error = fileStamp(file, stamp);
+    if (error) return nullptr;
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (Entry &e : entries_)
+      if (e.lines && e.path == file && e.stamp == stamp) {
+        e.used = ++clock_;
+        return e.lines;
+      }
+    std::string content;
+    error = readRegularFile(file, kProfileFileLimit, content);
+    if (error) return nullptr;
+    auto lines = std::make_shared<const Lines>(parseLines(content));
+    // The stamp was taken before the read: a later change shows as another.
+    if (fileSettled(stamp, kStillSeconds) && lines->size() <= kMaxCachedLines) {
+      Entry *slot = &entries_[0];
+      for (Entry &e : entries_)
+        if (e.path == file || (slot->path != file && e.used < slot->used)) slot = &e;
+      *slot = Entry{file, stamp, lines, ++clock_};
+    }
+    return lines;
+  }
+
+ private:
+  static constexpr int kStillSeconds = 2;
+  // Keeps what the cache holds small whatever the files: a language file
+  // has a few thousand lines.
+  static constexpr std::size_t kMaxCachedLines = 20000;
+  struct Entry {
+    std::string path;
+    FileStamp stamp;
+    std::shared_ptr<const Lines> lines;
+    unsigned long used = 0;
+  };
+  std::mutex mutex_;
+  std::array<Entry, 8> entries_;
+  unsigned long clock_ = 0;
+};
+
+ParsedFiles &parsedFiles() {
+  static ParsedFiles files;
+  return files;
+}
+
+// The file's lines; a missing or refused file has none.
+std::shared_ptr<const Lines> loadLines(const char *file) {
+  int error = 0;
+  return parsedFiles().load(file, error);
+}
+
+// The lines to change for a write: none for a missing file; a file that is
+// there but cannot be read is not replaced.
+std::optional<Lines> linesToWrite(const char *file) {
+  int error = 0;
+  auto lines = parsedFiles().load(file, error);
+  if (lines) return *lines;
+  if (error == ENOENT) return Lines{};
+  return std::nullopt;
+}
+
 bool saveLines(const char *file, const std::vector<Line> &lines) {
   std::string out;
   for (const Line &l : lines) {
     out += l.raw;
     out += "\r\n";
   }
-  std::ofstream f(file, std::ios::binary | std::ios::trunc);
-  if (!f) return false;
-  f.write(out.data(), static_cast<std::streamsize>(out.size()));
-  return static_cast<bool>(f);
+  return replaceFile(file, out) == 0;
 }
 
 // Index of the first section header named `section`, or lines.size().
@@ -153,10 +220,9 @@ std::string trimmedDefault(const char *def) {
 uint32_t GetPrivateProfileStringA(const char *section, const char *key, const char *def, char *buf,
                                   uint32_t size, const char *file) {
   if (!file) return copyOut(trimmedDefault(def), buf, size);
-  auto lines = loadLines(file);
-  if (!section) return copyList(lines ? profileSections(file) : std::vector<std::string>{}, buf, size);
-  if (!key) return copyList(lines ? profileKeys(file, section) : std::vector<std::string>{}, buf, size);
-  if (lines) {
+  if (!section) return copyList(profileSections(file), buf, size);
+  if (!key) return copyList(profileKeys(file, section), buf, size);
+  if (auto lines = loadLines(file)) {
     std::size_t header = findSection(*lines, trim(section));
     if (header < lines->size()) {
       std::size_t end = sectionEnd(*lines, header);
@@ -171,7 +237,9 @@ uint32_t GetPrivateProfileStringA(const char *section, const char *key, const ch
 int WritePrivateProfileStringA(const char *section, const char *key, const char *value,
                                const char *file) {
   if (!section || !file) return 0;
-  std::vector<Line> lines = loadLines(file).value_or(std::vector<Line>{});
+  std::optional<Lines> loaded = linesToWrite(file);
+  if (!loaded) return 0;
+  Lines &lines = *loaded;
   std::string_view sec = trim(section);
   std::size_t header = findSection(lines, sec);
 
@@ -204,6 +272,12 @@ int WritePrivateProfileStringA(const char *section, const char *key, const char 
   while (at > header + 1 && trim(lines[at - 1].raw).empty()) --at;
   lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), parseLine(std::string(k) + "=" + value));
   return saveLines(file, lines) ? 1 : 0;
+}
+
+int profileFileError(const std::string &file) {
+  int error = 0;
+  parsedFiles().load(file.c_str(), error);
+  return error;
 }
 
 std::string userProfilePath() {

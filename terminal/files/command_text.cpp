@@ -1,7 +1,8 @@
 #include "files/command_text.h"
 
 #include <QFile>
-#include <QSaveFile>
+
+#include <platform/files.h>
 
 namespace vastrel::files {
 
@@ -52,27 +53,25 @@ QByteArray EditorToBytes(const QString &text, LineEnd lineEnd)
 
 bool ReadBytes(const QString &path, QByteArray &bytes, QString *error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    std::string content;
+    const int failure =
+        platform::readRegularFile(QFile::encodeName(path).toStdString(), platform::kCommandFileLimit, content);
+    if (failure) {
         if (error)
-            *error = file.errorString();
+            *error = QString::fromStdString(platform::fileErrorText(failure));
         return false;
     }
-    bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
+    bytes = QByteArray(content.data(), static_cast<qsizetype>(content.size()));
     return true;
 }
 
 bool WriteBytes(const QString &path, const QByteArray &bytes, QString *error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    const int failure = platform::replaceFile(
+        QFile::encodeName(path).toStdString(), std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    if (failure) {
         if (error)
-            *error = file.errorString();
+            *error = QString::fromStdString(platform::fileErrorText(failure));
         return false;
     }
     return true;

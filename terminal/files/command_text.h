@@ -33,8 +33,11 @@ EditorText BytesToEditor(const QByteArray &bytes);
 // Characters that have no byte become "?".
 QByteArray EditorToBytes(const QString &text, LineEnd lineEnd);
 
-// Whole-file read and write; false and `error` filled on failure. A write
-// replaces the file only once all of it is written.
+// Whole-file read and write; false and `error` (the reason) filled on
+// failure. A read takes only a regular file of at most 64 MB, without
+// blocking on a FIFO or a device. A write replaces only a regular file, and
+// only once all of it is written and flushed (a symbolic link keeps pointing
+// at the new copy); a failed write leaves the previous file as it was.
 bool ReadBytes(const QString &path, QByteArray &bytes, QString *error = nullptr);
 bool WriteBytes(const QString &path, const QByteArray &bytes, QString *error = nullptr);
 

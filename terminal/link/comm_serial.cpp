@@ -276,6 +276,7 @@ void collectSerialReply(const SerialWait &wait, QString &reply)
     qint64 received = 0;
     bool idle = false;
     bool done = false;
+    bool untested = false;
     while (!done) {
         if (idle)
             EventWait::sleep(
@@ -295,8 +296,10 @@ void collectSerialReply(const SerialWait &wait, QString &reply)
             break;
         }
         if (!ok || got == 0) {
-            if (wait.testEmptyReads)
+            // The last streamed piece may have carried the end mark.
+            if (wait.testEmptyReads || untested)
                 done = wait.isComplete(reply);
+            untested = false;
             idle = true;
         } else {
             const QString piece = bytesToText(QByteArray::fromRawData(buffer.constData(), got));
@@ -308,6 +311,7 @@ void collectSerialReply(const SerialWait &wait, QString &reply)
             const bool streaming = got >= 1024 && received >= kSerialReadSize;
             if (!streaming)
                 done = wait.isComplete(reply);
+            untested = streaming;
             sinceData.restart();
             idle = false;
         }

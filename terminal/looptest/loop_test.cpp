@@ -277,7 +277,9 @@ void LoopTest::SocketManagement_Initialize() {
 
 void LoopTest::showSocketState(const char *role, int state) {
     if (state != lastSocketState_ || forceDisplay_ || stateChanged_) {
-        view_.setMessage(QStringLiteral("State: %1[ %2]").arg(QLatin1String(role)).arg(state));
+        // "State: client[ 7]" in the window's language.
+        const int word = QLatin1String(role) == QLatin1String("server") ? 5237 : 5236;
+        view_.setMessage(Tr(5235).arg(Tr(word)).arg(state));
         lastSocketState_ = state;
         forceDisplay_ = false;
     }

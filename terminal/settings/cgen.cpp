@@ -1,21 +1,19 @@
 #include "settings/cgen.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <QDir>
 
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <limits>
 #include <optional>
-#include <sstream>
+
+#include <platform/files.h>
 
 #include "settings/printer_models.h"
 #include "shell/dialogs.h"
+#include "shell/language_texts.h"
 #include "shell/program_folder.h"
 
 namespace vastrel {
@@ -120,36 +118,10 @@ std::string defaultTcpAddress() {
            std::to_string(T::kDefaultC) + "." + std::to_string(T::kDefaultD);
 }
 
-// Writes `text` to a file beside `path` and then moves it over `path`, so
-// that a crash or a full disk leaves the old file whole. Returns 0, or 400
-// when the file cannot be created, 402 when writing fails.
-int replaceFile(const std::string &path, const std::string &text) {
-    const std::string aside = path + ".new";
-    const int fd = ::open(aside.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        RaiseError(std::strerror(errno));
-        return 400;
-    }
-    std::size_t done = 0;
-    int failure = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            failure = errno;
-            break;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (!failure && ::fsync(fd) != 0) failure = errno;
-    if (::close(fd) != 0 && !failure) failure = errno;
-    if (!failure && ::rename(aside.c_str(), path.c_str()) != 0) failure = errno;
-    if (failure) {
-        ::unlink(aside.c_str());
-        RaiseError(std::strerror(failure));
-        return 402;
-    }
-    return 0;
+// The text number of a failed save: 400 when the file cannot be made or
+// opened at all, 402 when it stands refused or the writing failed.
+int saveFailureText(int error) {
+    return error == ENOENT || error == EACCES || error == EPERM || error == EROFS ? 400 : 402;
 }
 
 }  // namespace
@@ -161,8 +133,8 @@ void CGen::DefaultValues() {
     TcpIpPortNumberClient = std::to_string(links::ClassTcpIp::kDefaultPort);
     TcpIpAdress = defaultTcpAddress();
     NumPort = "1";
-    GLB_FileToPrint = JoinPath(ProgramFolder(), kDefaultFileToPrint);
-    GLB_FileSaveSettings = JoinPath(ProgramFolder(), kSettingsFileName);
+    GLB_FileToPrint = JoinPath(UserFilesFolder(), kDefaultFileToPrint);
+    GLB_FileSaveSettings = InUserFilesFolder(kSettingsFileName);
     // Browsing starts in the user's home; there is a single root to choose.
     DefaultDirectory = homeFolder();
     DefaultDrive = "/";
@@ -200,23 +172,40 @@ void CGen::ReadSettingsText(const std::string &text) {
 
 void CGen::LoadIinitValues() {
     DefaultValues();
-    std::ifstream in(GLB_FileSaveSettings, std::ios::binary);
-    if (!in.is_open() || !FileExists(GLB_FileSaveSettings)) {
+    keptFileReason_.clear();
+    askBeforeSave_ = false;
+    std::string content;
+    const int error =
+        platform::readRegularFile(GLB_FileSaveSettings, platform::kProfileFileLimit, content);
+    if (error == ENOENT) {
         SaveInitValues();
         return;
     }
-    std::ostringstream content;
-    content << in.rdbuf();
-    in.close();
-    ReadSettingsText(content.str());
+    // What cannot be read as settings is someone's file: say why, and leave
+    // it until the user agrees to replace it.
+    if (error) {
+        keptFileReason_ = platform::fileErrorText(error);
+        // A folder or a device is never replaced; the save says so itself.
+        askBeforeSave_ = error != EISDIR && error != platform::kNotRegularFile;
+        ShowMessage(GetLanguageText(403), GLB_FileSaveSettings + ": " + keptFileReason_);
+        return;
+    }
+    ReadSettingsText(content);
     ClearError();
     SaveInitValues();
 }
 
 bool CGen::SaveInitValues() {
-    const int failure = replaceFile(GLB_FileSaveSettings, SettingsText());
-    if (failure) ReportError(failure);
-    return failure == 0;
+    if (askBeforeSave_) {
+        if (!AskYesNo(GLB_FileSaveSettings + ": " + keptFileReason_, GetLanguageText(418)))
+            return false;
+        askBeforeSave_ = false;
+    }
+    const int error = platform::replaceFile(GLB_FileSaveSettings, SettingsText());
+    if (error == 0) return true;
+    RaiseError(platform::fileErrorText(error) + ": " + GLB_FileSaveSettings);
+    ReportError(saveFailureText(error));
+    return false;
 }
 
 void CGen::ExportToClassComm() {

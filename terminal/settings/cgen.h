@@ -53,10 +53,15 @@ public:
     void ExportToClassComm();
     void DefaultValues();
     // Reads the settings file (defaults for what it lacks) and rewrites it
-    // complete; a missing file is written with the defaults.
+    // complete; a missing file is written with the defaults. A file that is
+    // no settings file (a folder, a device, larger than 1 MB, unreadable)
+    // leaves the defaults in place and is reported with its path and reason,
+    // and kept.
     void LoadIinitValues();
-    // Writes the whole file; false (reported with text 400 or 402) when it
-    // cannot. The old file stays whole until the new one is complete.
+    // Writes the whole file; false (reported with text 400 or 402, the path
+    // and the reason) when it cannot. The old file stays whole until the new
+    // one is complete; a symbolic link keeps pointing at it. A file kept at
+    // load is replaced only when the user agrees.
     bool SaveInitValues();
     void SaveCommSettings();
     void SaveTcpIpSettings(links::ClassTcpIp &tcp);
@@ -73,6 +78,12 @@ public:
     std::string SettingsText() const;
     // Takes the values of a settings file's text; other keys keep theirs.
     void ReadSettingsText(const std::string &text);
+
+private:
+    // Why the file found at load was not read; empty when it was, or was
+    // missing. A regular file kept so is replaced only when the user agrees.
+    std::string keptFileReason_;
+    bool askBeforeSave_ = false;
 };
 
 }  // namespace vastrel

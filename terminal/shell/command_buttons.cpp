@@ -91,7 +91,26 @@ const CommandButton *FindCommandButton(const QString &control) {
     return nullptr;
 }
 
-ButtonClick ClickCommandButton(const CommandButton &button, bool requestForm, bool sendDirectly) {
+std::pair<int, int> FindPlaceholder(const QString &command) {
+    static const QLatin1String tokens[] = {
+        QLatin1String("<CR>"),  QLatin1String("<Cr>"),  QLatin1String("<LF>"), QLatin1String("<Lf>"),
+        QLatin1String("<ESC>"), QLatin1String("<Esc>"), QLatin1String("<FF>"), QLatin1String("<Ff>")};
+    for (qsizetype open = command.indexOf(QLatin1Char('<')); open >= 0;
+         open = command.indexOf(QLatin1Char('<'), open + 1)) {
+        const qsizetype close = command.indexOf(QLatin1Char('>'), open + 1);
+        if (close < 0) break;
+        const QStringView candidate = QStringView(command).mid(open, close - open + 1);
+        if (candidate.size() < 3) continue;
+        bool token = false;
+        for (const auto &t : tokens) token = token || candidate == t;
+        if (!token) return {int(open), int(candidate.size())};
+    }
+    return {0, 0};
+}
+
+namespace {
+
+ButtonClick clickOf(const CommandButton &button, bool requestForm, bool sendDirectly) {
     const QString request = QString::fromLatin1(button.request);
     switch (button.family) {
     case ButtonFamily::A:
@@ -106,6 +125,20 @@ ButtonClick ClickCommandButton(const CommandButton &button, bool requestForm, bo
         return {request, true};
     }
     return {};
+}
+
+}  // namespace
+
+ButtonClick ClickCommandButton(const CommandButton &button, bool requestForm, bool sendDirectly) {
+    ButtonClick click = clickOf(button, requestForm, sendDirectly);
+    if (!click.commandToSend) return click;
+    const auto [from, length] = FindPlaceholder(*click.commandToSend);
+    if (length > 0) {
+        click.send = false;
+        click.placeholderFrom = from;
+        click.placeholderLength = length;
+    }
+    return click;
 }
 
 QString ButtonToolTip(const CommandButton &button) {

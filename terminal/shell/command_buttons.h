@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vastrel {
@@ -33,11 +34,19 @@ const CommandButton *FindCommandButton(const QString &control);
 
 // What a click does: the new text of the command field (nullopt: unchanged)
 // and whether the send routine then runs (`sendDirectly` already applied).
+// A command that holds a placeholder ("<Name>") is a template: it fills the
+// field with the placeholder selected and is not sent, whatever the options.
 struct ButtonClick {
     std::optional<QString> commandToSend;
     bool send = false;
+    int placeholderFrom = 0;
+    int placeholderLength = 0;
 };
 ButtonClick ClickCommandButton(const CommandButton &button, bool requestForm, bool sendDirectly);
+
+// The first "<...>" in `command` that is not a control-character token
+// ("<ESC>", "<CR>" and the rest): its position and length; length 0 for none.
+std::pair<int, int> FindPlaceholder(const QString &command);
 
 // The tooltip: the text the button puts in the command field, both forms
 // when they differ.

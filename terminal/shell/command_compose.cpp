@@ -83,6 +83,15 @@ QString GraphicsRecordName(const QString &serialPort) {
     return QLatin1String("->COM") + serialPort + QLatin1Char(':');
 }
 
+QString GraphicsRecordFile(const QString &recordName, uint16_t number) {
+    QString name = QStringLiteral("ZL_");
+    for (QChar c : recordName)
+        if (c.unicode() < 128 && c.isLetterOrNumber()) name += c;
+    const QString digits = number == 9999 ? QStringLiteral("9999")
+                                          : QStringLiteral("%1").arg(number >= 100 ? 0 : number, 2, 10, QLatin1Char('0'));
+    return name + QLatin1Char('_') + digits + QStringLiteral(".LGL");
+}
+
 uint16_t GraphicsRecordNumber(bool checkNetwork, const QString &entry) {
     if (!checkNetwork) return 0;
     bool ok = false;

@@ -50,6 +50,11 @@ inline constexpr const char *kDeleteAllGraphics = "DV";
 // printer ("->COM3:").
 QString GraphicsRecordName(const QString &serialPort);
 
+// The file in the library's folder that holds that record ("ZL_COM3_07.LGL":
+// the ASCII letters and digits of the name, the number in two digits, 100 and
+// up as "00", 9999 as it is).
+QString GraphicsRecordFile(const QString &recordName, uint16_t number);
+
 // The printer number the graphics record keeps: the entry's number with
 // network addressing on, otherwise 0 (also for a number out of range).
 uint16_t GraphicsRecordNumber(bool checkNetwork, const QString &entry);

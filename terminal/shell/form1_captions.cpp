@@ -17,6 +17,7 @@ constexpr CaptionText kCaptions[] = {
     // options
     {"SendDirectly", 1508}, {"CheckDirectToFile", 1509}, {"OptionCommand(0)", 1830},
     {"OptionCommand(1)", 1831}, {"MsgWait", 1832},
+    {"CheckErrors", 5216},
     // labels of the command line and its neighbours
     {"LabelStartCodes", 1901}, {"LabelCommand", 1902}, {"LabelEndCode", 1903},
     {"LabelNetwork", 2004}, {"LabelEngineer", 2005},

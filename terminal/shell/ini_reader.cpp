@@ -1,7 +1,8 @@
 #include "shell/ini_reader.h"
 
-#include <fstream>
+#include <cerrno>
 
+#include <platform/files.h>
 #include <platform/profile.h>
 
 #include "shell/dialogs.h"
@@ -12,8 +13,9 @@ namespace vastrel {
 
 std::string ReadIniValue(const std::string &file, const std::string &section,
                          const std::string &key) {
-    if (!FileExists(file) || !std::ifstream(file, std::ios::binary).is_open()) {
-        ShowMessage(GetLanguageText(403), GetLanguageText(406) + file);
+    if (const int error = platform::profileFileError(file)) {
+        ShowMessage(GetLanguageText(403), error == ENOENT ? GetLanguageText(406) + file
+                                                          : file + ": " + platform::fileErrorText(error));
         return {};
     }
     return platform::readProfileString(file, section, key);

@@ -29,7 +29,8 @@ int16_t charsetOf(const std::string &value) {
 
 LanguageTexts::LanguageTexts(ZivaLibrary &library) : library_(library) {}
 
-std::string LanguageTexts::listFile() const { return InProgramFolder(kListFileName); }
+// The list holds the language chosen, so it is one of the files we write.
+std::string LanguageTexts::listFile() const { return InUserFilesFolder(kListFileName); }
 
 void LanguageTexts::Reset() {
     section_.clear();

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include <platform/serial.h>
+
 #include "labelsoftware/label_software.h"
 #include "shell/app_info.h"
 #include "shell/language_texts.h"
@@ -45,7 +47,10 @@ void EnterProgramFolder() {
     // Should this fail, relative names still resolve: each is joined with
     // the folder.
     [[maybe_unused]] const int changed = ::chdir(folder.c_str());
-    MainModule().buttonFilePath = JoinPath(folder, kButtonFileName);
+    MainModule().buttonFilePath = InUserFilesFolder(kButtonFileName);
+    // The serial port map shares that file; the platform layer looks beside
+    // the executable unless told otherwise.
+    if (UserFilesFolder() != folder) platform::setSerialPortsFile(MainModule().buttonFilePath);
 }
 
 std::string LabelSoftwareVersionText() {
@@ -59,7 +64,11 @@ std::string LibraryMissingText() { return ZivaLibrary::kFileName; }
 AboutText BuildAboutText() {
     const auto &m = MainModule();
     AboutText about;
-    about.line1 = std::string(app::kProduct) + "\n" + app::kComments + "\n" + app::kCompany;
+    // In the window's language; the built-in English only when the library
+    // cannot deliver texts at all.
+    std::string comments = GetLanguageText(5232);
+    if (comments.rfind("??", 0) == 0) comments = app::kComments;
+    about.line1 = std::string(app::kProduct) + "\n" + comments + "\n" + app::kCompany;
 
     std::string libraryPart;
     if (!m.libraryChecked)

@@ -1,9 +1,13 @@
 #include "shell/program_folder.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
+#include <cstdlib>
+#include <string>
 
 namespace vastrel {
 namespace {
@@ -21,6 +25,65 @@ std::string executableFolder() {
     const auto slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
     return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+std::string perUserFolder() {
+    const char *config = std::getenv("XDG_CONFIG_HOME");
+    std::string base;
+    if (config && config[0] == '/') {
+        base = config;
+    } else {
+        const char *home = std::getenv("HOME");
+        base = JoinPath(home && home[0] ? home : "/tmp", ".config");
+    }
+    return JoinPath(base, "Vastrel");
+}
+
+bool makeFolders(const std::string &path) {
+    for (std::size_t at = 1; at <= path.size(); ++at) {
+        if (at != path.size() && path[at] != '/') continue;
+        const std::string part = path.substr(0, at);
+        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    }
+    return FolderExists(path);
+}
+
+// Settings-sized files only: anything larger is not a copy worth starting from.
+constexpr off_t kMaxSeedBytes = 1 << 20;
+
+// Copies a regular file of the program folder as the start of a per-user
+// copy; the copy appears whole or not at all.
+void seedFrom(const std::string &source, const std::string &target) {
+    const int in = ::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (in < 0) return;
+    struct stat st {};
+    std::string data;
+    bool ok = ::fstat(in, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxSeedBytes;
+    while (ok) {
+        char buf[8192];
+        const ssize_t n = ::read(in, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0 || data.size() + static_cast<std::size_t>(n) > kMaxSeedBytes) {
+            ok = n == 0;
+            break;
+        }
+        data.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(in);
+    if (!ok) return;
+    const std::string aside = target + ".new";
+    const int out = ::open(aside.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (out < 0) return;
+    std::size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(out, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    const bool whole = done == data.size() && ::fsync(out) == 0;
+    if (::close(out) == 0 && whole && ::rename(aside.c_str(), target.c_str()) == 0) return;
+    ::unlink(aside.c_str());
 }
 
 }  // namespace
@@ -47,6 +110,22 @@ std::string JoinPath(const std::string &folder, const std::string &name) {
 std::string InProgramFolder(const std::string &name) {
     if (name.find('/') != std::string::npos) return name;
     return JoinPath(ProgramFolder(), name);
+}
+
+std::string UserFilesFolder() {
+    const std::string program = ProgramFolder();
+    if (::access(program.c_str(), W_OK) == 0) return program;
+    return perUserFolder();
+}
+
+std::string InUserFilesFolder(const std::string &name) {
+    const std::string folder = UserFilesFolder();
+    const std::string path = JoinPath(folder, name);
+    if (folder == ProgramFolder()) return path;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 && errno == ENOENT && makeFolders(folder))
+        seedFrom(JoinPath(ProgramFolder(), name), path);
+    return path;
 }
 
 bool FileExists(const std::string &path) {

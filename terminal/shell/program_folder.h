@@ -19,6 +19,16 @@ std::string JoinPath(const std::string &folder, const std::string &name);
 // A name without any "/" is taken in the program folder.
 std::string InProgramFolder(const std::string &name);
 
+// The folder the terminal writes its own files in (settings, buttons, the
+// language choice, replies): the program folder when it can be written, as
+// a build or portable folder can; else, as for an installed program, the
+// user's "$XDG_CONFIG_HOME/Vastrel" (default "~/.config/Vastrel").
+std::string UserFilesFolder();
+
+// A file the terminal reads and writes, taken in UserFilesFolder(). A
+// per-user copy that does not exist yet starts as the program folder's copy.
+std::string InUserFilesFolder(const std::string &name);
+
 bool FileExists(const std::string &path);    // exists and is not a folder
 bool FolderExists(const std::string &path);
 

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include "shell/session_log.h"
+
 namespace platform {
 class WinsockControl;
 }
@@ -43,7 +45,16 @@ public:
     virtual void setInfoSize(const QString &text) = 0;
     // The window's own TCP/IP client control.
     virtual platform::WinsockControl *tcpClient() = 0;
+    // Each exchange as the session log keeps it, once it has ended.
+    virtual void exchangeEnded(const LogEntry &entry) { (void)entry; }
+    // "Check for errors after each command": the current-errors request
+    // follows each exchange and its meanings join the exchange's entry.
+    virtual bool checkErrors() { return false; }
 };
+
+// The longest command the send routine sends; a longer one is refused with
+// a message, never cut.
+inline constexpr qsizetype kMaxCommandBytes = 32767;
 
 // The command the window's fields make, with the network number of the
 // chosen entry.

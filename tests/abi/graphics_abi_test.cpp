@@ -2,6 +2,7 @@
 // load it: copied into a folder of its own and opened there by name.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -292,6 +293,29 @@ TEST_F(GraphicsExports, DestinationThatCannotBeWrittenIsRefused) {
   EXPECT_EQ(readFile(src()), original);
 }
 
+// A FIFO would block the open, a device feed or swallow bytes without end:
+// neither is read or written, and both stay as they were.
+TEST_F(GraphicsExports, OnlyRegularFilesAreReadOrWritten) {
+  const fs::path fifo = work / "fifo.bmp";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+  const fs::path device = work / "device.bin";
+  fs::create_symlink("/dev/null", device);
+  g_messages.clear();
+  EXPECT_EQ(lib.convert(fifo.c_str(), dst().c_str(), kNew), 0);
+  ASSERT_EQ(g_messages.size(), 1u);
+  EXPECT_EQ(g_messages[0].text.rfind("open source-file error", 0), 0u);
+  EXPECT_FALSE(fs::exists(dst()));
+  writeFile(src(), bitmapFile(pattern(10, 2)));
+  for (const fs::path &d : {fifo, device}) {
+    g_messages.clear();
+    EXPECT_EQ(lib.convert(src().c_str(), d.c_str(), kNew), 0) << d;
+    ASSERT_EQ(g_messages.size(), 1u) << d;
+    EXPECT_EQ(g_messages[0].text.rfind("open destination-file error", 0), 0u) << d;
+  }
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  EXPECT_TRUE(fs::is_symlink(device));
+}
+
 TEST_F(GraphicsExports, NullPathsAreOpenErrors) {
   EXPECT_EQ(lib.convert(nullptr, nullptr, kNew), 0);
   EXPECT_EQ(g_messages, (std::vector<Message>{{"Error !", "open source-file error Src:, Dest:"}}));
@@ -348,13 +372,19 @@ TEST_F(GraphicsExports, RecordsAreLookedForOnlyBesideTheLibrary) {
   writeFile(work / "ZL_MyLogo_03.LGL", std::string("record"));
   writeFile(lib.folder() / "ZL_MyLogo_3.LGL", std::string("record"));
   fs::create_directory(lib.folder() / "ZL_Box_04.LGL");
+  ASSERT_EQ(::mkfifo((lib.folder() / "ZL_Pipe_05.LGL").c_str(), 0666), 0);
+  fs::create_symlink(work / "ZL_MyLogo_03.LGL", lib.folder() / "ZL_Link_06.LGL");
   EXPECT_EQ(lib.deleteRecord("My Logo!", 3), 0);
   EXPECT_EQ(lib.deleteRecord("Box", 4), 0);
+  EXPECT_EQ(lib.deleteRecord("Pipe", 5), 0);
+  EXPECT_EQ(lib.deleteRecord("Link", 6), 0);
   fs::current_path(previous);
   EXPECT_TRUE(fs::exists(work / "ZL_MyLogo_03.LGL"));
   EXPECT_TRUE(fs::exists(lib.folder() / "ZL_MyLogo_3.LGL"));
   EXPECT_TRUE(fs::is_directory(lib.folder() / "ZL_Box_04.LGL"));
-  EXPECT_EQ(g_messages.size(), 2u);
+  EXPECT_TRUE(fs::is_fifo(lib.folder() / "ZL_Pipe_05.LGL"));
+  EXPECT_TRUE(fs::is_symlink(lib.folder() / "ZL_Link_06.LGL"));
+  EXPECT_EQ(g_messages.size(), 4u);
 }
 
 }  // namespace

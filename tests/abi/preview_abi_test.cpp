@@ -7,6 +7,9 @@
 #include <fstream>
 #include <string>
 
+#include "library/preview/preview_helpers.h"
+#include "support/temp_folder.h"
+
 namespace {
 
 using PreviewXY = int16_t (*)(const char *, const char *, int16_t, int16_t *, int16_t *, int16_t *, int16_t *,
@@ -27,7 +30,8 @@ TEST(PreviewAbi, FormatPreviewsIntoABitmap) {
   auto plain = reinterpret_cast<Preview>(dlsym(lib.handle, "XDQ_GetPreviewFromFormat"));
   ASSERT_TRUE(xy && plain);
 
-  auto dir = std::filesystem::temp_directory_path();
+  testsupport::TempFolder folder;
+  const std::filesystem::path &dir = folder.path();
   std::string formatPath = (dir / "ziva_abi_format.txt").string();
   std::string picturePath = (dir / "ziva_abi_picture.bmp").string();
   std::ofstream(formatPath, std::ios::binary)
@@ -39,7 +43,8 @@ TEST(PreviewAbi, FormatPreviewsIntoABitmap) {
   struct Row {
     int16_t reset;
   };
-  for (Row r : {Row{1}, Row{1}}) {
+  // Without a reset the same file previews the same.
+  for (Row r : {Row{1}, Row{0}}) {
     int16_t w = -1, h = -1, l = -1, rt = -1, t = -1, b = -1;
     ASSERT_EQ(xy(formatPath.c_str(), picturePath.c_str(), r.reset, &w, &h, &l, &rt, &t, &b), 1000);
     EXPECT_EQ(w, 1280);
@@ -79,8 +84,26 @@ TEST(PreviewAbi, FormatPreviewsIntoABitmap) {
     EXPECT_EQ(cw, c.code == 1000 ? 1280 : 0) << c.what;
     EXPECT_EQ(std::filesystem::exists(picturePath), c.code == 1000) << c.what;
   }
-  std::filesystem::remove(picturePath);
-  std::filesystem::remove(formatPath);
+  // Without a reset a call finds what the call before it stored; a reset empties the store.
+  using namespace ziva::preview::testing;
+  const std::string g = "\x1b" + raster({"##"});
+  const std::string download = cmd("GV" + padded("KEEP", 10) + "000200010" + num(long(g.size()) - 1, 6)) + g;
+  const std::string place = cmd("W" + padded("KEEP", 10) + "0020002001");
+  struct StoreRow {
+    const char *what;
+    std::string file;
+    int16_t reset;
+    int16_t code;
+  };
+  const StoreRow store[] = {
+      {"downloaded and placed", download + cmd("FA") + place + cmd("K"), 0, 1000},
+      {"placed from the store", cmd("FB") + place + cmd("K"), 0, 1000},
+      {"placed after a reset", cmd("FC") + place + cmd("K"), 1, 1062},
+  };
+  for (const StoreRow &r : store) {
+    std::ofstream(formatPath, std::ios::binary) << r.file;
+    EXPECT_EQ(plain(formatPath.c_str(), picturePath.c_str(), r.reset), r.code) << r.what;
+  }
 }
 
 }  // namespace

@@ -9,9 +9,11 @@
 namespace {
 
 struct StatusCase {
+  const char *name;
   const char *reply;
   int code;
 };
+void PrintTo(const StatusCase &c, std::ostream *os) { *os << c.name; }
 
 class StatusTest : public ::testing::TestWithParam<StatusCase> {};
 
@@ -26,16 +28,21 @@ TEST_P(StatusTest, Classifies) {
 
 INSTANTIATE_TEST_SUITE_P(
     Replies, StatusTest,
-    ::testing::Values(StatusCase{"Line ON", 6108}, StatusCase{"LINE on\r\n", 6108},
-                      StatusCase{"online", 6108}, StatusCase{"offline", 6117},
-                      StatusCase{"printing", 6111}, StatusCase{"Loading image", 6109},
-                      StatusCase{"image", 6110}, StatusCase{"CASSETTE open", 6112},
-                      StatusCase{"BREAK, COUNT", 6113}, StatusCase{"initialising", 6114},
-                      StatusCase{"Measure", 6115}, StatusCase{"cancelled", 6118},
-                      StatusCase{"Counting", 6119}, StatusCase{"warning", 6120},
-                      StatusCase{"park position", 6121}, StatusCase{"", 6117},
-                      StatusCase{"ready", 6117}, StatusCase{"\xc0\xdePARK", 6121},
-                      StatusCase{nullptr, 6117}));
+    ::testing::Values(StatusCase{"line_on", "Line ON", 6108}, StatusCase{"line_on_with_line_end", "LINE on\r\n", 6108},
+                      StatusCase{"online_holds_both_words", "online", 6108},
+                      StatusCase{"offline_holds_no_on", "offline", 6117}, StatusCase{"printing", "printing", 6111},
+                      StatusCase{"print_is_not_printing", "print head up", 6117},
+                      StatusCase{"load_before_image", "Loading image", 6109}, StatusCase{"image", "image", 6110},
+                      StatusCase{"cassette", "CASSETTE open", 6112},
+                      StatusCase{"break_before_count", "BREAK, COUNT", 6113},
+                      StatusCase{"init", "initialising", 6114}, StatusCase{"measure", "Measure", 6115},
+                      StatusCase{"cancel_alone", "cancel", 6118}, StatusCase{"cancelled", "cancelled", 6118},
+                      StatusCase{"count", "Counting", 6119}, StatusCase{"warn", "warning", 6120},
+                      StatusCase{"park", "park position", 6121}, StatusCase{"empty", "", 6117},
+                      StatusCase{"no_key_word", "ready", 6117},
+                      StatusCase{"upper_bytes_beside_the_word", "\xc0\xdePARK", 6121},
+                      StatusCase{"null", nullptr, 6117}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Constants, Values) {
   struct {

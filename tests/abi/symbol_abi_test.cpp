@@ -1,13 +1,13 @@
 // The Data Matrix symbol mode of the one-string service, called through the
 // library loaded by name as a client loads it.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
 #include <string>
 
 #include "library_handle.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -44,7 +44,8 @@ TEST(SymbolExport, ModesAnswerThroughTheLoadedLibrary) {
   EXPECT_EQ(oneString(kSymbol, badMode.c_str(), buffer), 1051);
   EXPECT_STREQ(buffer, "[1051,0,2300]");
 
-  fs::path file = fs::temp_directory_path() / ("ziva_symbol_abi_" + std::to_string(::getpid()) + ".bin");
+  testsupport::TempFolder folder;
+  fs::path file = folder / "symbol.bin";
   std::string toFile = rows;
   toFile[1] = '1';
   std::strcpy(buffer, file.c_str());
@@ -52,7 +53,6 @@ TEST(SymbolExport, ModesAnswerThroughTheLoadedLibrary) {
   EXPECT_EQ(oneString(kSymbol, toFile.c_str(), buffer), static_cast<int16_t>(answer.size()));
   EXPECT_EQ(std::string(buffer), answer);
   EXPECT_EQ(fs::file_size(file), 24u);
-  fs::remove(file);
 }
 
 }  // namespace

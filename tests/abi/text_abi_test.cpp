@@ -1,17 +1,16 @@
 // The text exports, called through the library loaded by name as a client
 // loads it.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <optional>
 #include <string>
 
 #include "library_handle.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -31,13 +30,8 @@ class TextExports : public ::testing::Test {
                     (void *)all_, (void *)set_, (void *)text_})
       ASSERT_NE(f, nullptr);
 
-    dir_ = fs::temp_directory_path() /
-           ("ziva_text_abi_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = folder_.path();
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   std::string path(const std::string &name) const { return (dir_ / name).string(); }
   void writeFile(const std::string &name, const std::string &bytes) const {
@@ -58,6 +52,7 @@ class TextExports : public ::testing::Test {
     return std::string(buffer, n);
   }
 
+  testsupport::TempFolder folder_;
   fs::path dir_;
   decltype(XDQ_GetNetworkNames) *getNames_ = nullptr;
   decltype(XDQ_GetOneString) *oneString_ = nullptr;
@@ -137,9 +132,7 @@ TEST_F(TextExports, NetworkNames) {
 }
 
 TEST_F(TextExports, OneString) {
-  std::optional<std::string> saved;
-  if (const char *old = std::getenv("XDG_CONFIG_HOME")) saved = old;
-  ::setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
+  testsupport::ScopedEnv config("XDG_CONFIG_HOME", dir_.string());
 
   char buffer[1024];
   EXPECT_EQ(oneString_('(', "", buffer), 4);
@@ -151,9 +144,6 @@ TEST_F(TextExports, OneString) {
   std::strcpy(buffer, "old");
   EXPECT_EQ(oneString_('A', "x", buffer), 0);
   EXPECT_STREQ(buffer, "");
-
-  if (saved) ::setenv("XDG_CONFIG_HOME", saved->c_str(), 1);
-  else ::unsetenv("XDG_CONFIG_HOME");
 }
 
 }  // namespace

@@ -82,13 +82,26 @@ QString SimulatorProcess::log()
 
 bool SimulatorProcess::waitForLog(const QString &text)
 {
+    return waitForLog(QRegularExpression(QRegularExpression::escape(text)));
+}
+
+bool SimulatorProcess::waitForLog(const QRegularExpression &pattern)
+{
     QDeadlineTimer deadline(kLogMs);
-    while (!log().contains(text)) {
+    while (!log().contains(pattern)) {
         if (deadline.hasExpired() || process_.state() == QProcess::NotRunning)
-            return log().contains(text);
+            return log().contains(pattern);
         process_.waitForReadyRead(100);
     }
     return true;
+}
+
+QRegularExpression peerLeft(quint16 port)
+{
+    // "disconnected", or the error that ended the connection.
+    return QRegularExpression(QStringLiteral("^printer-sim: tcp 127\\.0\\.0\\.1:%1 (?!connected$|takes no replies).+$")
+                                  .arg(port),
+                              QRegularExpression::MultilineOption);
 }
 
 int SimulatorProcess::stop(int signal)
@@ -150,6 +163,11 @@ QString TerminalLink::exchange(const QString &body)
 {
     links::AllDevices_SendAndReceive(framed(body), 0);
     return links::AllDevices_Reply();
+}
+
+quint16 TerminalLink::localPort() const
+{
+    return client_->LocalPort();
 }
 
 void TerminalLink::close()

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -37,6 +38,7 @@ public:
     QString log();
     // Waits (bounded generously) until the log holds `text`.
     bool waitForLog(const QString &text);
+    bool waitForLog(const QRegularExpression &pattern);
     // Sends `signal` and waits for the process to end; its exit code, or -1.
     int stop(int signal);
     QProcess &process() { return process_; }
@@ -47,6 +49,10 @@ private:
     quint16 port_ = 0;
     QString ptyPath_;
 };
+
+// The simulator's log line that a TCP peer on loopback port `port` left
+// (however the connection ended).
+QRegularExpression peerLeft(quint16 port);
 
 enum class Link { Tcp, Pty };
 const char *linkName(Link link);
@@ -60,6 +66,8 @@ public:
     // Sends the framed command and returns the reply collected until "OK"
     // and a line feed (or the time-out).
     QString exchange(const QString &body);
+    // The local port of the TCP connection while it is open.
+    quint16 localPort() const;
     void close();
 
     links::ClassGeneralComm general;

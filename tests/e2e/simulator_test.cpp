@@ -197,9 +197,10 @@ TEST(Simulator, ServesTheNextPeerAfterOneThatLeftMidCommand)
     ASSERT_TRUE(terminal.open());
     EXPECT_EQ(terminal.exchange("FKEEP"), "OK\n");
     EXPECT_EQ(terminal.exchange("K"), "OK\n");
+    quint16 previous = terminal.localPort();
     terminal.close();
     for (const Row &r : rows) {
-        ASSERT_TRUE(simulator.waitForLog("disconnected")) << r.what;
+        ASSERT_TRUE(simulator.waitForLog(peerLeft(previous))) << r.what;
         {
             QTcpSocket peer;
             peer.connectToHost("127.0.0.1", simulator.port());
@@ -213,9 +214,102 @@ TEST(Simulator, ServesTheNextPeerAfterOneThatLeftMidCommand)
         ASSERT_TRUE(terminal.open()) << r.what;
         EXPECT_EQ(terminal.exchange("ZXSYSREEL"), kEsc + "XSYSREEL 500\nOK\n") << r.what;
         EXPECT_EQ(terminal.exchange("ZF"), kEsc + "S0,KEEP\nOK\n") << r.what;
+        previous = terminal.localPort();
         terminal.close();
     }
     EXPECT_EQ(simulator.process().state(), QProcess::Running);
+}
+
+namespace {
+
+// Writes bytes on a raw connection and collects what comes back until it
+// ends with `end` (bounded generously).
+QByteArray rawExchange(QTcpSocket &peer, const QByteArray &bytes, const QByteArray &end = "OK\n")
+{
+    peer.write(bytes);
+    peer.waitForBytesWritten(20000);
+    QByteArray got;
+    while (!got.endsWith(end) && peer.waitForReadyRead(20000))
+        got += peer.readAll();
+    return got;
+}
+
+}  // namespace
+
+TEST(Simulator, EveryLineReadIsAcknowledged)
+{
+    struct Row {
+        const char *what;
+        QByteArray line;
+    };
+    const Row rows[] = {
+        {"no ESC, CR LF", "hello\r\n"},
+        {"no ESC, LF", "hello\n"},
+        {"too long, whole", QByteArray(300, 'A') + "\r\n"},
+        {"too long, in pieces", QByteArray(5000, 'B') + "\r"},
+        {"too long command", "\x1b" "0XSYSREEL " + QByteArray(400, '9') + "\r\n"},
+    };
+    SimulatorProcess simulator;
+    ASSERT_TRUE(simulator.started());
+    QTcpSocket peer;
+    peer.connectToHost("127.0.0.1", simulator.port());
+    ASSERT_TRUE(peer.waitForConnected(20000));
+    for (const Row &r : rows) {
+        EXPECT_EQ(rawExchange(peer, r.line), "OK\n") << r.what;
+        EXPECT_EQ(rawExchange(peer, "\x1b" "0ZXSYSREEL\r\n"), "\x1bXSYSREEL 500\nOK\n") << r.what;
+    }
+    EXPECT_TRUE(simulator.waitForLog("-> error 1036")) << simulator.log().toStdString();
+}
+
+TEST(Simulator, APeerThatLeavesMidReplacementLeavesTheStoredCopy)
+{
+    const QByteArray good = "\x1b" "good copy";
+    const QByteArray graphic = QByteArray("\x1b\x00\x04\xc0\x00\x00\x00", 7);
+    struct Row {
+        const char *what;
+        QByteArray whole;
+        QByteArray partial;
+        QByteArray request;
+        QByteArray listed;  // the good copy's line in the reply
+    };
+    const Row rows[] = {
+        {"H", "\x1b" "0HNOTES          9000009\r\n" + good, "\x1b" "0HNOTES          9010000\r\n" + QByteArray(100, 'z'),
+         "\x1b" "0ZH9\r\n", "\x1bS10,NOTES\n"},
+        {"GV", "\x1b" "0GVLOGO      000200010000006\r\n" + graphic,
+         "\x1b" "0GVLOGO      000200010010000\r\n" + QByteArray(100, 'z'), "\x1b" "0ZV\r\n", ",LOGO\n"},
+        {"F", "\x1b" "0FKEEP\r\n\x1b" "0Q000001\r\n\x1b" "0K\r\n", "\x1b" "0FKEEP\r\n\x1b" "0Q000002\r\n",
+         "\x1b" "0ZF\r\n", "\x1bS8,KEEP\n"},
+        {"a new GV", "", "\x1b" "0GVNEW       000200010010000\r\n" + QByteArray(100, 'z'), "\x1b" "0ZV\r\n", ""},
+    };
+    SimulatorProcess simulator;
+    ASSERT_TRUE(simulator.started());
+    for (const Row &r : rows) {
+        QByteArray before;
+        {
+            QTcpSocket peer;
+            peer.connectToHost("127.0.0.1", simulator.port());
+            ASSERT_TRUE(peer.waitForConnected(20000)) << r.what;
+            if (!r.whole.isEmpty())
+                rawExchange(peer, r.whole, r.whole.count("\n") > 1 ? "OK\nOK\nOK\n" : "OK\n");
+            before = rawExchange(peer, r.request);
+            EXPECT_TRUE(r.listed.isEmpty() || before.contains(r.listed)) << r.what << " " << before.toStdString();
+            peer.write(r.partial);
+            ASSERT_TRUE(peer.waitForBytesWritten(20000)) << r.what;
+            peer.disconnectFromHost();
+            if (peer.state() != QAbstractSocket::UnconnectedState)
+                peer.waitForDisconnected(20000);
+        }
+        ASSERT_TRUE(simulator.waitForLog("disconnected")) << r.what;
+        QTcpSocket next;
+        next.connectToHost("127.0.0.1", simulator.port());
+        ASSERT_TRUE(next.waitForConnected(20000)) << r.what;
+        const QByteArray after = rawExchange(next, r.request);
+        EXPECT_EQ(after, before) << r.what;
+        EXPECT_FALSE(after.contains("NEW")) << r.what;
+        next.disconnectFromHost();
+        if (next.state() != QAbstractSocket::UnconnectedState)
+            next.waitForDisconnected(20000);
+    }
 }
 
 TEST(Simulator, OneClientAtATime)
@@ -225,7 +319,8 @@ TEST(Simulator, OneClientAtATime)
     QTcpSocket first;
     first.connectToHost("127.0.0.1", simulator.port());
     ASSERT_TRUE(first.waitForConnected(20000));
-    ASSERT_TRUE(simulator.waitForLog("connected"));
+    const quint16 firstPort = first.localPort();
+    ASSERT_TRUE(simulator.waitForLog(QStringLiteral("127.0.0.1:%1 connected").arg(firstPort)));
 
     // The second is held back until the first has gone.
     TerminalLink second(Link::Tcp, simulator);
@@ -237,7 +332,11 @@ TEST(Simulator, OneClientAtATime)
     EXPECT_EQ(second.exchange("ZS"), kEsc + "S0,Line ON\nOK\n");
 
     const QString log = simulator.log();
-    EXPECT_LT(log.indexOf(" disconnected"), log.indexOf("<ESC>,0ZS")) << log.toStdString();
+    const qsizetype left = log.indexOf(peerLeft(firstPort));
+    const qsizetype served = log.indexOf("<ESC>,0ZS");
+    ASSERT_GE(left, 0) << log.toStdString();
+    ASSERT_GE(served, 0) << log.toStdString();
+    EXPECT_LT(left, served) << log.toStdString();
 }
 
 TEST(Simulator, AcknowledgementCanBeTurnedOff)

@@ -1,12 +1,20 @@
 #include "platform/profile.h"
 
+#include "platform/files.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include "support/temp_folder.h"
+
+#include <cerrno>
+#include <chrono>
 
 namespace fs = std::filesystem;
 
@@ -15,12 +23,9 @@ namespace {
 class ProfileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("profile_test_" + std::to_string(::getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
+    dir_ = folder_.path();
     file_ = (dir_ / "test.ini").string();
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   void write(const std::string &bytes) {
     std::ofstream(file_, std::ios::binary) << bytes;
@@ -30,6 +35,7 @@ class ProfileTest : public ::testing::Test {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   }
 
+  testsupport::TempFolder folder_;
   fs::path dir_;
   std::string file_;
 };
@@ -131,14 +137,13 @@ TEST_F(ProfileTest, WriteCreatesFileAndDeletes) {
 }
 
 TEST_F(ProfileTest, UserProfileFollowsXdgConfigHome) {
-  ::setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
+  testsupport::ScopedEnv config("XDG_CONFIG_HOME", dir_.string());
   fs::create_directories(dir_ / "Ziva_XDQ");
   EXPECT_EQ(platform::userProfilePath(), (dir_ / "Ziva_XDQ" / "win.ini").string());
   std::ofstream((dir_ / "Ziva_XDQ" / "win.ini").string(), std::ios::binary) << "[CS]\r\nPATH=/opt/cs\r\n";
   char buf[64];
   platform::GetProfileStringA("CS", "PATH", "PATH", buf, sizeof buf);
   EXPECT_STREQ(buf, "/opt/cs");
-  ::unsetenv("XDG_CONFIG_HOME");
 }
 
 // A list cut to the buffer keeps both NULs inside it, and never writes past it.
@@ -164,6 +169,79 @@ TEST_F(ProfileTest, ListIsCutInsideTheBuffer) {
     EXPECT_EQ(buf.substr(0, c.bytes.size()), c.bytes) << "size " << c.size;
     EXPECT_EQ(buf.substr(c.size), std::string(8, '#')) << "wrote past size " << c.size;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A file that is no profile reads as a missing one, promptly and without
+// growing, and a write leaves it as it is.
+TEST_F(ProfileTest, HostileFilesReadAsMissingAndAreNotWritten) {
+  const std::string fifo = (dir_ / "fifo.ini").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);  // no writer: a blocking open would hang
+  const std::string folder = (dir_ / "folder.ini").string();
+  fs::create_directory(folder);
+  const std::string zero = (dir_ / "zero.ini").string();
+  fs::create_symlink("/dev/zero", zero);
+  const std::string big = (dir_ / "big.ini").string();
+  {
+    std::ofstream out(big, std::ios::binary);
+    out << "[S]\r\nK=v\r\n" << std::string(platform::kProfileFileLimit, ';');
+  }
+  struct Case {
+    std::string file;
+    int error;
+  } cases[] = {{fifo, platform::kNotRegularFile},
+               {folder, EISDIR},
+               {zero, platform::kNotRegularFile},
+               {big, EFBIG},
+               {(dir_ / "missing.ini").string(), ENOENT}};
+  for (const Case &c : cases) {
+    EXPECT_EQ(platform::profileFileError(c.file), c.error) << c.file;
+    EXPECT_EQ(platform::readProfileString(c.file, "S", "K", "dflt"), "dflt") << c.file;
+    EXPECT_TRUE(platform::profileSections(c.file).empty()) << c.file;
+    if (c.error == ENOENT) continue;
+    const auto before = fs::symlink_status(c.file).type();
+    EXPECT_FALSE(platform::writeProfileString(c.file, "S", "K", "new")) << c.file;
+    EXPECT_EQ(fs::symlink_status(c.file).type(), before) << c.file;
+  }
+  EXPECT_EQ(fs::file_size(big), 10 + platform::kProfileFileLimit);
+  EXPECT_TRUE(fs::is_empty(folder));
+}
+
+TEST_F(ProfileTest, WritingThroughALinkChangesItsTarget) {
+  write("[S]\r\nK=old\r\nOther=kept\r\n");
+  const std::string link = (dir_ / "link.ini").string();
+  fs::create_symlink(file_, link);
+  ASSERT_TRUE(platform::writeProfileString(link, "S", "K", "new"));
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(read(), "[S]\r\nK=new\r\nOther=kept\r\n");
+}
+
+TEST_F(ProfileTest, AFailedWriteKeepsTheWholeFile) {
+  const std::string before = "[AllSettings]\r\nLanguage=Language2\r\n" + std::string(8000, ';') + "\r\n";
+  write(before);
+  platform::failNextReplaceWrite(ENOSPC, 4096);
+  EXPECT_FALSE(platform::writeProfileString(file_, "AllSettings", "Language", "Language1"));
+  EXPECT_EQ(read(), before);
+  EXPECT_EQ(platform::readProfileString(file_, "AllSettings", "Language"), "Language2");
+}
+
+// Lookups parse a file once, yet every change to it is seen, however soon
+// and however alike in size.
+TEST_F(ProfileTest, AChangedFileIsReadAgain) {
+  const fs::file_time_type old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  for (const char *value : {"one", "two", "six"}) {
+    write(std::string("[S]\r\nK=") + value + "\r\n");
+    fs::last_write_time(file_, old);  // the same size and the same time each round
+    EXPECT_EQ(platform::readProfileString(file_, "S", "K"), value);
+    EXPECT_EQ(platform::readProfileString(file_, "S", "K"), value);
+  }
+  ASSERT_TRUE(platform::writeProfileString(file_, "S", "K", "ten"));
+  EXPECT_EQ(platform::readProfileString(file_, "S", "K"), "ten");
+  fs::remove(file_);
+  EXPECT_EQ(platform::readProfileString(file_, "S", "K", "gone"), "gone");
 }
 
 }  // namespace

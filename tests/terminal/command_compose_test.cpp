@@ -198,12 +198,43 @@ TEST(CommandButtons, FamiliesFillAndSend) {
         {"CommandSysVersion", false, false, "Z", false},
         {"CommandSysRTotal", false, false, "XSYSREEL 100", false},
         {"AutoPrint", false, false, "GP", true},
+        // A template with "send directly" fills the field and is not sent.
+        {"CommandReq1Form", true, true, "ZF<Name>", false},
+        {"GrafDelOne", true, true, "DV<Name>", false},
+        {"GrafDelAll", true, true, "DV", true},
     };
     for (const auto &c : cases) {
         const ButtonClick click = ClickCommandButton(*FindCommandButton(c.button), c.request, c.direct);
         EXPECT_EQ(click.commandToSend, c.text) << c.button << c.request << c.direct;
         EXPECT_EQ(click.send, c.send) << c.button << c.request << c.direct;
     }
+}
+
+TEST(CommandButtons, PlaceholderIsAnyBracketedWordButAToken) {
+    struct Case {
+        const char *command;
+        int from, length;
+    } cases[] = {
+        {"ZF<Name>", 2, 6},
+        {"ZA<FontName>", 2, 10},
+        {"<ESC>ZS<CR><LF>", 0, 0},
+        {"<Esc>X<esc>", 6, 5},  // only the listed spellings are tokens
+        {"A<>B", 0, 0},
+        {"A<B", 0, 0},
+        {"<CR>DE<Name><LF>", 6, 6},
+    };
+    for (const auto &c : cases) {
+        const auto [from, length] = FindPlaceholder(QString::fromLatin1(c.command));
+        EXPECT_EQ(length, c.length) << c.command;
+        if (c.length) EXPECT_EQ(from, c.from) << c.command;
+    }
+}
+
+TEST(CommandButtons, GraphicsRecordFileFollowsTheLibraryNaming) {
+    EXPECT_EQ(GraphicsRecordFile("->COM7:", 0), "ZL_COM7_00.LGL");
+    EXPECT_EQ(GraphicsRecordFile("->COM3:", 7), "ZL_COM3_07.LGL");
+    EXPECT_EQ(GraphicsRecordFile("->COM3:", 123), "ZL_COM3_00.LGL");
+    EXPECT_EQ(GraphicsRecordFile("->COM3:", 9999), "ZL_COM3_9999.LGL");
 }
 
 TEST(CommandButtons, ToolTipShowsTheCommandTexts) {

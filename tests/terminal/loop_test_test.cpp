@@ -3,6 +3,7 @@
 // of steps, each waiting for its condition before it acts.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTcpServer>
@@ -23,7 +24,9 @@
 #include "settings/cgen.h"
 #include "shell/code_page.h"
 #include "shell/language_texts.h"
+#include "shell/ziva_library.h"
 #include "shell_support.h"
+#include "support/bound_port.h"
 
 namespace vastrel {
 namespace {
@@ -233,17 +236,27 @@ TEST(LoopCommand, LineBreaksRemovedTokensTranslated) {
 
 class TcpLoop : public ::testing::Test {
 protected:
-    void SetUp() override { platform::setUserStoreFolder(store.path()); }
+    void SetUp() override {
+        platform::setUserStoreFolder(store.path());
+        // The shipped language files: the state words come from them.
+        ZivaLibrary::instance().setPath(ZIVA_LIBRARY_FILE);
+        Language().Reset();
+        QDir lang(QStringLiteral(ZIVA_TEST_DATA_DIR));
+        for (int up = 0; up < 4 && !QDir(lang.filePath("terminal/lang")).exists(); ++up)
+            lang.setPath(QDir::cleanPath(lang.filePath("..")));
+        lang.setPath(lang.filePath("terminal/lang"));
+        for (const auto &f : lang.entryList({"*.ini", "*.lng"}, QDir::Files))
+            QFile::copy(lang.filePath(f), QString::fromStdString(folder.file(f.toStdString())));
+    }
     void TearDown() override {
+        Language().Reset();
         links::commTcpIp().TcpIp_ClientWinsock = nullptr;
         links::commTcpIp().TcpIp_ServerWinsock = nullptr;
         links::AllDevices_Release();
     }
-    static quint16 freePort() {
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost, 0);
-        return probe.serverPort();
-    }
+    // A port for the loop test's server, held until the test ends; the
+    // server listens on it beside this socket.
+    testsupport::BoundPort serverPort{testsupport::BoundPort::ForServer};
 
     linktest::AppFirst appFirst;
     QTemporaryDir store;
@@ -282,7 +295,7 @@ TEST_F(TcpLoop, ClientReceivesAndSends) {
 
 TEST_F(TcpLoop, ServerGreetsAndListensAgainAfterThePeerCloses) {
     view.client = false;
-    const quint16 port = freePort();
+    const quint16 port = serverPort.port();
     g.TcpIpPortNumberClient = std::to_string(port);
     std::unique_ptr<QTcpSocket> peer;
     QByteArray greeting;

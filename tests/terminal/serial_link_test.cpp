@@ -6,12 +6,14 @@
 #include "link/serial_devices.h"
 #include "link_test_support.h"
 #include "platform/serial.h"
+#include "support/when_ready.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryFile>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <sys/ioctl.h>
 #include <termios.h>
 
 using namespace links;
@@ -315,7 +317,8 @@ TEST_F(SerialLink, CancelEndsTheWait)
     general.iTimeOutInSeconds = 30;
     ASSERT_TRUE(open());
     printer.run({{2, 0, "par"}});
-    QTimer::singleShot(300, [] { setCancelFlag(true); });
+    testsupport::WhenReady cancel([] { return commSerial().Serial_Reply == "par"; },
+                                  [] { setCancelFlag(true); });
     int32_t length = -1;
     const qint64 ms = timed([&] { length = Serial_SendAndReceive("ZS", 0); });
     EXPECT_EQ(length, 0);
@@ -334,13 +337,16 @@ TEST_F(SerialLink, DrainAtOpen)
     // Old bytes are taken away before the exchange.
     general.iTimeOutInSeconds = 1;
     ASSERT_TRUE(open());
-    printer.write("stale\x1b" "DONE");
-    ASSERT_TRUE(printer.waitReceived(0));
-    // Let the bytes reach the line before the drain.
+    const std::string stale = "stale\x1b" "DONE";
+    printer.write(stale);
+    // The drain comes once the bytes wait on the line.
+    const int fd = platform::serialDescriptor(commSerial().Serial_Handle);
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < 200)
-        QCoreApplication::processEvents();
+    int waiting = 0;
+    while ((::ioctl(fd, FIONREAD, &waiting) != 0 || waiting < int(stale.size())) && t.elapsed() < 20000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(waiting, int(stale.size()));
     EXPECT_EQ(Serial_Drain(), 0);
     EXPECT_EQ(commSerial().Serial_Reply, "");
     printer.run({{2, 0, "fresh OK\n"}});
@@ -353,8 +359,8 @@ TEST_F(SerialLink, DeviceVanishesDuringWait)
     general.iTimeOutInSeconds = 30;
     ASSERT_TRUE(open());
     printer.run({{2, 0, "half"}});
-    ASSERT_TRUE(printer.waitReceived(0));
-    QTimer::singleShot(500, [this] { printer.hangUp(); });
+    testsupport::WhenReady hangUp([] { return commSerial().Serial_Reply == "half"; },
+                                  [this] { printer.hangUp(); });
     int32_t length = -1;
     const qint64 ms = timed([&] { length = Serial_SendAndReceive("ZS", 0); });
     EXPECT_EQ(commSerial().Serial_Reply, "half");
@@ -479,7 +485,8 @@ TEST_F(SerialLink, OneShotExchangeOfTheMainWindow)
 
     // MsgWait stops the wait.
     ViewRecord stoppedView;
-    QTimer::singleShot(300, [] { setGlobWaitClicked(true); });
+    testsupport::WhenReady click([&] { return stoppedView.events.contains("1805"); },
+                                 [] { setGlobWaitClicked(true); });
     const qint64 stopped = timed([&] { DirectSerialExchange("ZS", serial, general, true, stoppedView.view()); });
     EXPECT_LT(stopped, 20000);
     EXPECT_TRUE(waitFlags().GlobWaitClicked);

@@ -5,6 +5,13 @@
 
 #include <QDir>
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+
+#include <platform/files.h>
+
 #include "settings/cgen.h"
 #include "shell/ziva_library.h"
 #include "shell_support.h"
@@ -16,6 +23,7 @@ using testing::readFile;
 using testing::RecordingDialogs;
 using testing::ScratchFolder;
 using testing::writeFile;
+namespace fs = std::filesystem;
 
 std::vector<std::string> lines(const std::string &text) {
     std::vector<std::string> out;
@@ -183,6 +191,7 @@ TEST_F(SettingsFile, AFailedSaveIsReportedAndLeavesTheOldFileWhole) {
     CGen g;
     ASSERT_TRUE(g.SaveInitValues());
     const std::string before = readFile(settingsPath());
+    ASSERT_EQ(::chmod(settingsPath().c_str(), 0444), 0);
     ASSERT_EQ(::chmod(folder.path().c_str(), 0555), 0);
     g.Speed = "9600";
     EXPECT_FALSE(g.SaveInitValues());
@@ -190,7 +199,111 @@ TEST_F(SettingsFile, AFailedSaveIsReportedAndLeavesTheOldFileWhole) {
     EXPECT_EQ(readFile(settingsPath()), before);
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].line1, "??300");
-    EXPECT_EQ(dialogs.shown[0].line2.rfind("??400 (", 0), 0u);
+    EXPECT_EQ(dialogs.shown[0].line2, "??400 (" + std::string(std::strerror(EACCES)) + ": " + settingsPath() + ")");
+}
+
+TEST_F(SettingsFile, AFolderThatTakesNoNewFileGetsTheFileRewrittenInPlace) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+    CGen g;
+    ASSERT_TRUE(g.SaveInitValues());
+    ASSERT_EQ(::chmod(folder.path().c_str(), 0555), 0);
+    g.Speed = "9600";
+    EXPECT_TRUE(g.SaveInitValues());
+    ::chmod(folder.path().c_str(), 0755);
+    EXPECT_EQ(readFile(settingsPath()), g.SettingsText());
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
+TEST_F(SettingsFile, AFullDiskIsReportedWithThePathAndKeepsThePreviousFile) {
+    CGen g;
+    ASSERT_TRUE(g.SaveInitValues());
+    const std::string before = readFile(settingsPath());
+    g.Speed = "9600";
+    platform::failNextReplaceWrite(ENOSPC, 100);
+    EXPECT_FALSE(g.SaveInitValues());
+    EXPECT_EQ(readFile(settingsPath()), before);
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].line2,
+              "??402 (" + std::string(std::strerror(ENOSPC)) + ": " + settingsPath() + ")");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
+}
+
+TEST_F(SettingsFile, ALinkedSettingsFileIsReadAndSavedThroughTheLink) {
+    fs::create_directory(folder.file("shared"));
+    const std::string target = folder.file("shared/line7.ini");
+    writeFile(target, "[CommunicationUsed]\r\n1000\r\n");
+    fs::create_symlink(target, settingsPath());
+    CGen g;
+    g.LoadIinitValues();
+    EXPECT_EQ(g.CommunicationUsed, 1000);
+    EXPECT_TRUE(fs::is_symlink(settingsPath()));
+    EXPECT_EQ(readFile(target), g.SettingsText());
+    g.Speed = "9600";
+    ASSERT_TRUE(g.SaveInitValues());
+    EXPECT_TRUE(fs::is_symlink(settingsPath()));
+    EXPECT_EQ(readFile(target), g.SettingsText());
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
+// What is no settings file starts the terminal with the defaults, is named
+// with its reason, and is never replaced without the user's word.
+TEST_F(SettingsFile, ASettingsFileThatIsNoSettingsFileIsKept) {
+    struct Case {
+        const char *what;
+        std::function<void(const std::string &)> make;
+        std::string reason;
+        bool replaceable;  // a regular file, replaced when the user agrees
+    };
+    const Case cases[] = {
+        {"folder", [](const std::string &p) { fs::create_directory(p); },
+         std::strerror(EISDIR), false},
+        {"link to a device", [](const std::string &p) { fs::create_symlink("/dev/zero", p); },
+         "not a regular file", false},
+        {"fifo", [](const std::string &p) { ASSERT_EQ(::mkfifo(p.c_str(), 0666), 0); },
+         "not a regular file", false},
+        {"10 MB of junk",
+         [](const std::string &p) {
+             std::ofstream(p, std::ios::binary) << "[Speed]\r\n9600\r\n" << std::string(10 << 20, 'j');
+         },
+         std::strerror(EFBIG), true},
+    };
+    for (const Case &c : cases) {
+        for (bool yes : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (yes ? ", replace" : ", keep"));
+            ScratchFolder scratch;
+            RecordingDialogs asked;
+            asked.answerYes = yes;
+            const std::string path = scratch.file("XDQ_Term.ini");
+            c.make(path);
+            const auto type = fs::symlink_status(path).type();
+            const auto size = type == fs::file_type::regular ? fs::file_size(path) : 0;
+
+            CGen g;
+            g.LoadIinitValues();
+            EXPECT_EQ(g.SettingsText(), CGen().SettingsText());
+            ASSERT_EQ(asked.shown.size(), 1u);
+            EXPECT_EQ(asked.shown[0].line1, "??403");
+            EXPECT_EQ(asked.shown[0].line2, path + ": " + c.reason);
+            EXPECT_EQ(fs::symlink_status(path).type(), type);
+
+            const bool saved = g.SaveInitValues();
+            EXPECT_EQ(saved, c.replaceable && yes);
+            if (c.replaceable) {
+                ASSERT_EQ(asked.shown.size(), 2u);
+                EXPECT_EQ(asked.shown[1].kind, "yesno");
+                EXPECT_EQ(asked.shown[1].line2, "??418");
+            } else {
+                ASSERT_EQ(asked.shown.size(), 2u);  // the refusal, reported
+                EXPECT_EQ(asked.shown[1].line2.rfind("??402 (", 0), 0u);
+            }
+            if (saved) {
+                EXPECT_EQ(readFile(path), g.SettingsText());
+            } else {
+                EXPECT_EQ(fs::symlink_status(path).type(), type);
+                if (type == fs::file_type::regular) EXPECT_EQ(fs::file_size(path), size);
+            }
+        }
+    }
 }
 
 TEST_F(SettingsFile, ASaveOverAFolderIsReportedNotCrashed) {

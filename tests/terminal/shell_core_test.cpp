@@ -2,6 +2,12 @@
 
 #include <QDir>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include "settings/printer_models.h"
 #include "shell/code_page.h"
 #include "shell/dialogs.h"
@@ -240,12 +246,30 @@ TEST_F(ShellCore, IniReaderTellsAFileThatCannotBeOpened) {
     writeFile(folder.file("Vastrel.ini"), "[ButtonsCustomized]\r\n0=Status,ZS,ZS\r\n");
     EXPECT_EQ(ReadIniValue(folder.file("Vastrel.ini"), "buttonscustomized", "0"), "Status,ZS,ZS");
     EXPECT_TRUE(dialogs.shown.empty());
-    for (const std::string &missing : {folder.file("absent.ini"), folder.path()}) {
+    // Anything but a regular file within the bound is refused at once, named
+    // with its reason.
+    const std::string fifo = folder.file("fifo.ini");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+    const std::string zero = folder.file("zero.ini");
+    ASSERT_EQ(::symlink("/dev/zero", zero.c_str()), 0);
+    const std::string big = folder.file("big.ini");
+    writeFile(big, "[ButtonsCustomized]\r\n0=Status,ZS,ZS\r\n" + std::string(1 << 20, ';'));
+    const struct {
+        std::string file;
+        std::string line2;
+    } cases[] = {
+        {folder.file("absent.ini"), "??406" + folder.file("absent.ini")},
+        {folder.path(), folder.path() + ": " + std::strerror(EISDIR)},
+        {fifo, fifo + ": not a regular file"},
+        {zero, zero + ": not a regular file"},
+        {big, big + ": " + std::strerror(EFBIG)},
+    };
+    for (const auto &c : cases) {
         dialogs.shown.clear();
-        EXPECT_EQ(ReadIniValue(missing, "ButtonsCustomized", "0"), "");
+        EXPECT_EQ(ReadIniValue(c.file, "ButtonsCustomized", "0"), "");
         ASSERT_EQ(dialogs.shown.size(), 1u);
         EXPECT_EQ(dialogs.shown[0].line1, "??403");
-        EXPECT_EQ(dialogs.shown[0].line2, "??406" + missing);
+        EXPECT_EQ(dialogs.shown[0].line2, c.line2);
     }
 }
 

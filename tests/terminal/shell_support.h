@@ -29,7 +29,7 @@ public:
     }
     bool AskYesNo(const std::string &a, const std::string &b) override {
         shown.push_back({"yesno", a, b});
-        return false;
+        return answerYes;
     }
     int AskYesNoCancel(const std::string &a, const std::string &b) override {
         shown.push_back({"yesnocancel", a, b});
@@ -39,6 +39,7 @@ public:
         shown.push_back({"box", text, title});
     }
     std::vector<Shown> shown;
+    bool answerYes = false;
 };
 
 // A fresh program folder for one test; the previous one comes back after.

@@ -6,6 +6,8 @@
 #include "link/event_wait.h"
 #include "link/link_globals.h"
 #include "link_test_support.h"
+#include "support/bound_port.h"
+#include "support/when_ready.h"
 #include "user_store.h"
 #include "winsock_control.h"
 
@@ -92,14 +94,12 @@ qint64 timed(const std::function<void()> &f)
     return t.elapsed();
 }
 
-// A loopback port nobody listens on.
+// A loopback port nobody listens on, kept bound until the program ends so
+// that no other test's server is given it.
 quint16 closedPort()
 {
-    QTcpServer s;
-    s.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = s.serverPort();
-    s.close();
-    return port;
+    static testsupport::BoundPort closed;
+    return closed.port();
 }
 
 class TcpLink : public ::testing::Test {
@@ -254,8 +254,10 @@ TEST_F(TcpLink, CancelEndsTheWait)
     general.iTimeOutInSeconds = 30;
     ASSERT_TRUE(open());
     printer.run({{2, 0, "par"}});
-    QTimer::singleShot(300, [] { setCancelFlag(true); });
+    testsupport::WhenReady cancel([] { return commTcpIp().TcpIp_Reply == "par"; },
+                                  [] { setCancelFlag(true); });
     const qint64 ms = timed([] { AllDevices_SendAndReceive("ZS", 0); });
+    EXPECT_EQ(AllDevices_Reply(), "par");
     EXPECT_EQ(GlobErrorCode, kErrCancelledByUser);
     EXPECT_LT(ms, 20000);
 }
@@ -349,7 +351,8 @@ TEST_F(TcpLink, NoClientControl)
 TEST_F(TcpLink, ServerGreetsEveryPeerAndListensAgain)
 {
     WinsockControl server;
-    TcpIp_SetServer(&server, closedPort(), nullptr);
+    testsupport::BoundPort serverPort(testsupport::BoundPort::ForServer);
+    TcpIp_SetServer(&server, serverPort.port(), nullptr);
     TcpIp_WireServerEvents(&server);
     commTcpIp().TcpIp_ServerBuffer.clear();
     EXPECT_EQ(TcpIp_Listen(), "Listening...");

@@ -16,7 +16,6 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QTest>
 #include <QTimer>
 
 #include <memory>
@@ -32,6 +31,7 @@
 #include "settings/cgen.h"
 #include "shell/dialogs.h"
 #include "shell/program_folder.h"
+#include "support/temp_folder.h"
 
 namespace vastrel {
 namespace {
@@ -94,7 +94,9 @@ protected:
         return o.findChild<T *>(QString::fromLatin1(name));
     }
 
-    QTemporaryDir store, program, dir;
+    QTemporaryDir store, program, dir, temp;
+    // The editor puts a selection's file in the temporary folder: this test's own.
+    testsupport::ScopedEnv tmpdir{"TMPDIR", temp.path().toStdString()};
     Answers answers;
     CGen settings;
 };
@@ -258,6 +260,7 @@ TEST_F(FilesWindows, FirmwareAfterProgrammingModeWithTheSendTime) {
     QByteArray firmware;
     for (int i = 0; i < 70000; ++i) firmware += char(i * 13);
     put(dir.filePath("MAIN.Hex"), firmware);
+    put(dir.filePath("NEXT.Hex"), "next");
     ManageFile editor(settings, nullptr);
     FrmFiles files(editor, settings, dir.path());
     files.selectFiles({"MAIN.Hex"});
@@ -277,12 +280,16 @@ TEST_F(FilesWindows, FirmwareAfterProgrammingModeWithTheSendTime) {
     EXPECT_EQ(editor.CurrentFileWithoutPath(), "MAIN.Hex");
     EXPECT_EQ(editor.boxBytes(editor.RichTextBox1()), firmware);
 
-    // Cancel in the three-way question sends nothing.
+    // Cancel in the three-way question sends nothing: the next send's bytes
+    // are all that arrives.
     peer.received.clear();
     answers.threeWay = 1;
     files.CmdSendAFile_Click();
-    QTest::qWait(100);
-    EXPECT_TRUE(peer.received.isEmpty());
+    files.selectFiles({"NEXT.Hex"});
+    answers.threeWay = 0;  // no: without programming mode
+    files.CmdSendAFile_Click();
+    ASSERT_TRUE(peer.waitReceived(4));
+    EXPECT_EQ(peer.received, "next");
 }
 
 TEST_F(FilesWindows, EditorSendsItsTextAndItsSelection) {
@@ -302,12 +309,10 @@ TEST_F(FilesWindows, EditorSendsItsTextAndItsSelection) {
     ManageFile editor(settings, nullptr);
     editor.RichTextBox1()->setPlainText("ZS\nZM");
     ASSERT_TRUE(editor.fileModified());
-    // Not saved, and the answer is no: nothing goes out.
+    // Not saved, and the answer is no: nothing goes out (the next send's
+    // bytes are all that arrives).
     answers.yes = false;
     editor.SendTheFile();
-    QTest::qWait(50);
-    EXPECT_TRUE(peer.received.isEmpty());
-
     answers.yes = true;
     editor.SendTheFile();
     const QByteArray whole("\x1b" "ZS\r\n\x1b" "ZM\r\n");
@@ -324,7 +329,7 @@ TEST_F(FilesWindows, EditorSendsItsTextAndItsSelection) {
     ASSERT_TRUE(peer.waitReceived(5));
     EXPECT_EQ(peer.received, QByteArray("\x1b" "ZM\r\n"));
     // The selection's file stays in the temporary folder.
-    EXPECT_EQ(read(QDir(QDir::tempPath()).filePath(files::kTempCommandFile)), "ZM");
+    EXPECT_EQ(read(temp.filePath(files::kTempCommandFile)), "ZM");
     EXPECT_EQ(editor.RichTextBox1()->toPlainText(), "ZS\nZM");
 }
 

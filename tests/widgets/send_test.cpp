@@ -22,6 +22,7 @@
 
 #include <user_store.h>
 
+#include "link/comm_serial.h"
 #include "link/link_globals.h"
 #include "shell/command_compose.h"
 #include "shell/dialogs.h"
@@ -376,6 +377,28 @@ TEST_F(SendFromWindow, ChoosingANetworkPrinterKeepsItsNumber) {
     EXPECT_EQ(printer.received(), frame);
 }
 
+TEST_F(SendFromWindow, EndMarkInALargeLastPieceEndsTheWait) {
+    open();
+    const std::string frame = ESC + ",0ZS\r\n";
+    // One write: a long reply and its end mark read together in big pieces.
+    // Whole read pieces, so the one holding the end mark is a full one.
+    std::string reply(10 * links::kSerialReadSize - 3, 'r');
+    reply += "OK\n";
+    printer.run({{frame.size(), 0, reply}});
+    // Only if the end mark went unseen: a stop long before the 30 s time-out.
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [this] { child<QAbstractButton>("MsgWait")->click(); });
+    watchdog.start(15000);
+    type("CommandToSend", "ZS");
+    click("CmdSend");
+    EXPECT_TRUE(watchdog.isActive()) << "the wait missed the end mark";
+    watchdog.stop();
+    ASSERT_EQ(window->sessionLog().count(), 1);
+    EXPECT_EQ(window->sessionLog().at(0).replySize, qint64(reply.size()));
+    EXPECT_EQ(window->sessionLog().at(0).end, ExchangeEnd::Complete);
+}
+
 TEST_F(SendFromWindow, DeletingAllGraphicsForgetsTheirRecord) {
     // A library of this test's own, so its record files are this test's too.
     ASSERT_TRUE(QFile::copy(ZIVA_LIBRARY_FILE, QString::fromStdString(file("libZiva_XDQ.so"))));
@@ -396,6 +419,21 @@ TEST_F(SendFromWindow, DeletingAllGraphicsForgetsTheirRecord) {
         EXPECT_EQ(printer.received(), expected);
         EXPECT_EQ(FileExists(record), !c.forgotten) << c.body;
     }
+
+    // A printer that had no graphics: nothing to forget, and no "Graphics
+    // file missing" box from the library.
+    static std::vector<std::string> boxes;
+    boxes.clear();
+    ASSERT_TRUE(ZivaLibrary::instance().SetMessageHandler(
+        [](const char *caption, const char *text) { boxes.push_back(std::string(caption) + "|" + text); }));
+    ASSERT_FALSE(FileExists(record));
+    expected += ESC + ",0DV\r\n";
+    printer.run({{expected.size(), 0, "OK\n"}});
+    type("CommandToSend", "DV");
+    click("CmdSend");
+    EXPECT_EQ(printer.received(), expected);
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    ZivaLibrary::instance().SetMessageHandler(nullptr);
 }
 
 TEST_F(SendFromWindow, TcpIpPrinterAnswersTheWindowsOwnConnection) {

@@ -15,6 +15,10 @@
 #include <QTest>
 #include <QTimer>
 
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 
 #include <user_store.h>
@@ -180,6 +184,32 @@ TEST_F(Startup, CaptionsComeFromTheShippedLanguageFiles) {
     EXPECT_TRUE(recorder.shown.empty());
     // The settings file is written at start.
     EXPECT_TRUE(FileExists(file("XDQ_Term.ini")));
+}
+
+// A settings file that cannot be read as one (here a link to an endless
+// device, and ten megabytes of junk) neither stalls the start nor is written
+// over: the window comes up with the defaults and says what was wrong.
+TEST_F(Startup, ASettingsFileThatIsNoSettingsFileIsToldAndKept) {
+    const std::string settings = file("XDQ_Term.ini");
+    for (int round = 0; round < 2; ++round) {
+        QFile::remove(QString::fromStdString(settings));
+        if (round == 0)
+            ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), QString::fromStdString(settings)));
+        else
+            writeFile(settings, std::string(10 << 20, '\x7f'));
+        recorder.shown.clear();
+        auto window = StartTerminal({}, false);
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_TRUE(window->windowTitle().contains(QStringLiteral("->COM1:,ZL_62S")));
+        ASSERT_FALSE(recorder.shown.empty());
+        EXPECT_EQ(recorder.shown[0].line1, "Cannot read the settings file");
+        EXPECT_EQ(recorder.shown[0].line2,
+                  settings + ": " + (round == 0 ? "not a regular file" : std::strerror(EFBIG)));
+        const QFileInfo after(QString::fromStdString(settings));
+        EXPECT_EQ(after.isSymLink(), round == 0);
+        if (round == 1) EXPECT_EQ(after.size(), 10 << 20);
+    }
 }
 
 TEST_F(Startup, AMissingLibraryIsToldAndCaptionsReadQuestionMarks) {

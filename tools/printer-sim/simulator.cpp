@@ -124,7 +124,7 @@ std::string shownBytes(std::string_view bytes) {
 }
 
 Simulator::Simulator(const Options &options, std::FILE *log)
-    : options_(options), log_(log), printer_(canvas_, files_, *this) {
+    : options_(options), log_(log), printer_(painter_, files_, *this) {
   files_.formatAndMount();
   printer_.reset();
   printer_.setCommandObserver([this](std::string_view line, int error) { onCommand(line, error); });

@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
+#include "preview/interpreter/field_events.h"
 #include "preview/interpreter/printer.h"
 #include "preview/interpreter/printer_files.h"
-#include "preview/render/canvas.h"
 
 namespace printersim {
 
@@ -67,7 +67,8 @@ class Simulator : private ziva::preview::ReplySink {
 
   Options options_;
   std::FILE *log_;
-  ziva::preview::Canvas canvas_;
+  // Nothing is printed here: fields are painted nowhere.
+  ziva::preview::NullPainter painter_;
   ziva::preview::StoreFiles files_;
   ziva::preview::EmulatedPrinter printer_;
 

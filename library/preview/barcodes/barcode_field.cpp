@@ -30,7 +30,8 @@ int number(std::string_view record, std::size_t pos, std::size_t width) {
 // down its height, from the anchor.
 class FieldFrame {
  public:
-  FieldFrame(Canvas &canvas, int x, int y, int fieldRotation, int printerRotation) : canvas_(canvas) {
+  FieldFrame(Canvas &canvas, int x, int y, int fieldRotation, int printerRotation, BarcodeBox *box)
+      : canvas_(canvas), box_(box) {
     int printer = ((printerRotation % 4) + 4) % 4;
     rotation_ = (((fieldRotation + printerRotation) % 4) + 4) % 4;
     // A printer turned upside down places fields from the opposite corner.
@@ -40,10 +41,10 @@ class FieldFrame {
 
   void fill(int u, int v, int w, int h) {
     switch (rotation_) {
-      case 0: canvas_.fillRect(ax_ + u, ay_ + v, w, h); break;
-      case 1: canvas_.fillRect(ax_ - (v + h), ay_ + u, h, w); break;
-      case 2: canvas_.fillRect(ax_ - (u + w), ay_ - (v + h), w, h); break;
-      default: canvas_.fillRect(ax_ + v, ay_ - (u + w), h, w); break;
+      case 0: put(ax_ + u, ay_ + v, w, h); break;
+      case 1: put(ax_ - (v + h), ay_ + u, h, w); break;
+      case 2: put(ax_ - (u + w), ay_ - (v + h), w, h); break;
+      default: put(ax_ + v, ay_ - (u + w), h, w); break;
     }
   }
 
@@ -65,10 +66,13 @@ class FieldFrame {
       left = std::min(left, x);
       right = std::max(right, x + w - 1);
     }
+    int top = rotation_ == 0 ? ay_ : ay_ - height;
+    if (box_) {
+      for (auto [u, w] : bars) box_->add(rotation_ == 0 ? ax_ + u : ax_ - (u + w), top, w, height);
+    }
     if (right < 0) return;
     const uint16_t *pattern = row.words().data();
     int first = std::max(left, 0) / 16, last = right / 16;
-    int top = rotation_ == 0 ? ay_ : ay_ - height;
     constexpr int kBand = 16;
     for (int band = 0; band < height; band += kBand)
       for (int v = band; v < std::min(height, band + kBand); ++v) canvas_.orRow(top + v, pattern, first, last);
@@ -81,7 +85,13 @@ class FieldFrame {
   }
 
  private:
+  void put(int x, int y, int w, int h) {
+    canvas_.fillRect(x, y, w, h);
+    if (box_) box_->add(x, y, w, h);
+  }
+
   Canvas &canvas_;
+  BarcodeBox *box_;
   int ax_ = 0, ay_ = 0, rotation_ = 0;
 };
 
@@ -109,7 +119,40 @@ int wideWidth(int narrow, int ratioSelector) {
   }
 }
 
-int drawLinear(Canvas &canvas, std::string_view rec, const Symbology &sym, const BarcodeContext &context) {
+// EAN and UPC with their retail text: digit groups under the bars (the
+// add-on's above it), guard bars reaching down beside the digits.
+int drawRetail(Canvas &canvas, int x, int y, int rotation, int module, int height, int textHeight,
+               const LinearSymbol &symbol, const BarcodeContext &context, BarcodeBox *box) {
+  std::vector<TextStrip> strips(symbol.groups.size());
+  int digitsHeight = 0;
+  for (std::size_t g = 0; g < symbol.groups.size(); ++g) {
+    if (int rc = prepareText(context, true, symbol.groups[g].digits, textHeight, strips[g])) return rc;
+    digitsHeight = std::max(digitsHeight, strips[g].height);
+  }
+  const int guardBottom = height + kTextGap + digitsHeight / 2;
+  const int addOnTop = std::min(digitsHeight + kTextGap, height - 1);
+  const int barsLeft = symbol.quietLeft * module;
+  FieldFrame frame(canvas, x, y, rotation, context.printerRotation, box);
+  int u = barsLeft;
+  for (std::size_t i = 0; i < symbol.elements.size(); ++i) {
+    const int w = symbol.elements[i] * module;
+    const uint8_t reach = i < symbol.reach.size() ? symbol.reach[i] : 0;
+    if (i % 2 == 0) {
+      if (reach == 2) frame.fill(u, addOnTop, w, guardBottom - addOnTop);
+      else frame.fill(u, 0, w, reach == 1 ? guardBottom : height);
+    }
+    u += w;
+  }
+  for (std::size_t g = 0; g < symbol.groups.size(); ++g) {
+    const auto &group = symbol.groups[g];
+    const int u0 = barsLeft + group.module * module + (group.width * module - strips[g].width) / 2;
+    frame.strip(strips[g], u0, group.above ? 0 : height + kTextGap);
+  }
+  return barcode_error::kOk;
+}
+
+int drawLinear(Canvas &canvas, std::string_view rec, const Symbology &sym, const BarcodeContext &context,
+               BarcodeBox *box) {
   constexpr std::size_t kDataStart = 20;
   if (rec.size() < kDataStart) return barcode_error::kInvalidData;
   int x = number(rec, 2, 4), y = number(rec, 6, 4), height = number(rec, 10, 4);
@@ -126,26 +169,31 @@ int drawLinear(Canvas &canvas, std::string_view rec, const Symbology &sym, const
   for (uint8_t e : symbol.elements) width += symbol.twoWidth ? (e == 2 ? wide : narrow) : static_cast<long>(e) * narrow;
   if (width > kMaxBarcodeWidthDots) return barcode_error::kSymbolTooWide;
 
+  const int textHeight = std::clamp(narrow * 9, 12, 90);
+  const int barsLeft = symbol.quietLeft * narrow;
+  const long barsWidth = width - static_cast<long>(symbol.quietLeft + symbol.quietRight) * narrow;
+  if (humanReadable && !symbol.groups.empty()) return drawRetail(canvas, x, y, rotation, narrow, height, textHeight, symbol, context, box);
+
   TextStrip text;
-  int textHeight = std::clamp(narrow * 9, 12, 90);
   if (int rc = prepareText(context, humanReadable, symbol.text, textHeight, text)) return rc;
 
   std::vector<std::pair<int, int>> bars;
   bars.reserve(symbol.elements.size() / 2 + 1);
-  int u = symbol.quietLeft * narrow;
+  int u = barsLeft;
   for (std::size_t i = 0; i < symbol.elements.size(); ++i) {
     uint8_t e = symbol.elements[i];
     int w = symbol.twoWidth ? (e == 2 ? wide : narrow) : e * narrow;
     if (i % 2 == 0) bars.emplace_back(u, w);
     u += w;
   }
-  FieldFrame frame(canvas, x, y, rotation, context.printerRotation);
+  FieldFrame frame(canvas, x, y, rotation, context.printerRotation, box);
   frame.bars(bars, height);
-  frame.strip(text, static_cast<int>(width - text.width) / 2, height + kTextGap);
+  // Centred on the bars, not on the quiet zones.
+  frame.strip(text, barsLeft + static_cast<int>(barsWidth - text.width) / 2, height + kTextGap);
   return barcode_error::kOk;
 }
 
-int drawDataMatrix(Canvas &canvas, std::string_view rec, const BarcodeContext &context) {
+int drawDataMatrix(Canvas &canvas, std::string_view rec, const BarcodeContext &context, BarcodeBox *box) {
   constexpr std::size_t kDataStart = 24;
   auto failed = [](int code) { return barcode_error::kDataMatrixBase + code; };
   if (rec.size() <= kDataStart) return failed(dm_status::kNoData);
@@ -171,7 +219,7 @@ int drawDataMatrix(Canvas &canvas, std::string_view rec, const BarcodeContext &c
   TextStrip text;
   if (int rc = prepareText(context, o.humanReadable != 0, data, std::clamp(mw * 4, 12, 90), text)) return rc;
 
-  FieldFrame frame(canvas, x, y, rotation, context.printerRotation);
+  FieldFrame frame(canvas, x, y, rotation, context.printerRotation, box);
   for (int r = 0; r < m.rows; ++r) {
     // Runs of dark modules in a row become one rectangle.
     for (int c = 0; c < m.cols;) {
@@ -190,7 +238,22 @@ int drawDataMatrix(Canvas &canvas, std::string_view rec, const BarcodeContext &c
 
 }  // namespace
 
-int drawBarcodeField(Canvas &canvas, std::string_view record, const BarcodeContext &context) {
+void BarcodeBox::add(int x, int y, int w, int h) {
+  if (w <= 0 || h <= 0) return;
+  if (right < left) {
+    left = x;
+    top = y;
+    right = x + w;
+    bottom = y + h;
+    return;
+  }
+  left = std::min(left, x);
+  top = std::min(top, y);
+  right = std::max(right, x + w);
+  bottom = std::max(bottom, y + h);
+}
+
+int drawBarcodeField(Canvas &canvas, std::string_view record, const BarcodeContext &context, BarcodeBox *box) {
   if (!record.empty() && (record.front() == 'B' || record.front() == 'b')) record.remove_prefix(1);
   while (!record.empty() && (record.back() == '\n' || record.back() == '\r')) record.remove_suffix(1);
   if (record.size() < 2) return barcode_error::kNoSymbology;
@@ -198,8 +261,8 @@ int drawBarcodeField(Canvas &canvas, std::string_view record, const BarcodeConte
     if (record[k] < '0' || record[k] > '9') return barcode_error::kNoSymbology;
   const Symbology *sym = findSymbology(number(record, 0, 2));
   if (!sym || sym->kind == SymbolKind::None) return barcode_error::kNoSymbology;
-  if (sym->kind == SymbolKind::DataMatrix) return drawDataMatrix(canvas, record, context);
-  return drawLinear(canvas, record, *sym, context);
+  if (sym->kind == SymbolKind::DataMatrix) return drawDataMatrix(canvas, record, context, box);
+  return drawLinear(canvas, record, *sym, context, box);
 }
 
 }  // namespace ziva::preview

@@ -45,9 +45,20 @@ struct BarcodeContext {
   HumanReadableRenderer renderText;
 };
 
+// The canvas box a field covers, before clipping: [left, right) x [top, bottom).
+struct BarcodeBox {
+  int left = 0;
+  int top = 0;
+  int right = -1;
+  int bottom = -1;
+  void add(int x, int y, int w, int h);
+};
+
 // Prints one stored barcode record. `record` is the stored format line, with
 // or without its leading "B" marker, without the line end. Returns 0 or the
 // emulated printer's error code; on error nothing of the field is drawn.
-int drawBarcodeField(Canvas &canvas, std::string_view record, const BarcodeContext &context);
+// When box is given, it receives the box the field covers.
+int drawBarcodeField(Canvas &canvas, std::string_view record, const BarcodeContext &context,
+                     BarcodeBox *box = nullptr);
 
 }  // namespace ziva::preview

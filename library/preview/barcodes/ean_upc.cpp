@@ -19,6 +19,14 @@ constexpr std::array<std::string_view, 10> kAddOn5Parity{
     "GGLLL", "GLGLL", "GLLGL", "GLLLG", "LGGLL", "LLGGL", "LLLGG", "LGLGL", "LGLLG", "LLGLG"};
 
 constexpr int kAddOnGap = 9;
+constexpr int kDigitModules = 7;
+constexpr uint8_t kGuard = 1;
+constexpr uint8_t kAddOnBar = 2;
+
+// Retail text: a group of digits under (or above) `width` modules from `module`.
+void addGroup(LinearSymbol &s, int module, int width, std::string digits, bool above = false) {
+  s.groups.push_back({module, width, std::move(digits), above});
+}
 
 void appendDigit(LinearSymbol &s, char digit, char parity) {
   std::string_view w = kDigitWidths[digit - '0'];
@@ -40,11 +48,15 @@ void appendAddOn(LinearSymbol &s, std::string_view addOn) {
     parity = kAddOn5Parity[sum % 10];
   }
   s.elements.push_back(kAddOnGap);
+  const std::size_t first = s.elements.size();
+  const int module = s.modules();
   s.append("112");
   for (std::size_t i = 0; i < addOn.size(); ++i) {
     if (i > 0) s.append("11");
     appendDigit(s, addOn[i], parity[i]);
   }
+  s.markReach(first, s.elements.size() - first, kAddOnBar);
+  addGroup(s, module, s.modules() - module, std::string(addOn), true);
   s.quietRight = 5;
   s.text += ' ';
   s.text += addOn;
@@ -60,7 +72,8 @@ bool split(std::string_view data, std::size_t mainLength, std::string_view &main
   return true;
 }
 
-// EAN-13 symbol of 13 digits (UPC-A is EAN-13 with a leading 0).
+// EAN-13 symbol of 13 digits (UPC-A is EAN-13 with a leading 0). Guards
+// reach down beside the digits: 3 start, 5 centre, 3 end elements.
 void drawEan13(LinearSymbol &s, const std::string &digits13) {
   std::string_view parity = kEan13Parity[digits13[0] - '0'];
   s.append("111");
@@ -68,6 +81,9 @@ void drawEan13(LinearSymbol &s, const std::string &digits13) {
   s.append("11111");
   for (int i = 7; i <= 12; ++i) appendDigit(s, digits13[i], 'R');
   s.append("111");
+  s.markReach(0, 3, kGuard);
+  s.markReach(27, 5, kGuard);
+  s.markReach(56, 3, kGuard);
 }
 
 bool encodeUpcE(char numberSystem, std::string_view six, std::string_view addOn, LinearSymbol &out) {
@@ -84,7 +100,13 @@ bool encodeUpcE(char numberSystem, std::string_view six, std::string_view addOn,
     appendDigit(out, six[i], p);
   }
   out.append("111111");
+  out.markReach(0, 3, kGuard);
+  out.markReach(27, 6, kGuard);
   out.text = std::string(1, numberSystem) + std::string(six) + check;
+  // The number system left of the bars, the six digits under them, the check digit right.
+  addGroup(out, -kDigitModules - 1, kDigitModules, std::string(1, numberSystem));
+  addGroup(out, 3, 6 * kDigitModules, std::string(six));
+  addGroup(out, 51 + 1, kDigitModules, std::string(1, check));
   appendAddOn(out, addOn);
   return true;
 }
@@ -159,6 +181,10 @@ bool encodeEan13(std::string_view data, const SymbolOptions &, LinearSymbol &out
   out.quietRight = 7;
   drawEan13(out, digits);
   out.text = digits;
+  // The leading digit left of the bars, then two groups of six.
+  addGroup(out, -kDigitModules - 1, kDigitModules, digits.substr(0, 1));
+  addGroup(out, 3, 6 * kDigitModules, digits.substr(1, 6));
+  addGroup(out, 50, 6 * kDigitModules, digits.substr(7, 6));
   appendAddOn(out, addOn);
   return true;
 }
@@ -172,7 +198,14 @@ bool encodeUpcA(std::string_view data, const SymbolOptions &, LinearSymbol &out)
   out.quietLeft = 9;
   out.quietRight = 9;
   drawEan13(out, "0" + digits);
+  // The first and last digits stand outside the bars, their bars as long as the guards.
+  out.markReach(3, 4, kGuard);
+  out.markReach(52, 4, kGuard);
   out.text = digits;
+  addGroup(out, -kDigitModules - 1, kDigitModules, digits.substr(0, 1));
+  addGroup(out, 3 + kDigitModules, 5 * kDigitModules, digits.substr(1, 5));
+  addGroup(out, 50, 5 * kDigitModules, digits.substr(6, 5));
+  addGroup(out, 95 + 1, kDigitModules, digits.substr(11, 1));
   appendAddOn(out, addOn);
   return true;
 }
@@ -190,7 +223,12 @@ bool encodeEan8(std::string_view data, const SymbolOptions &, LinearSymbol &out)
   out.append("11111");
   for (int i = 4; i < 8; ++i) appendDigit(out, digits[i], 'R');
   out.append("111");
+  out.markReach(0, 3, kGuard);
+  out.markReach(19, 5, kGuard);
+  out.markReach(40, 3, kGuard);
   out.text = digits;
+  addGroup(out, 3, 4 * kDigitModules, digits.substr(0, 4));
+  addGroup(out, 36, 4 * kDigitModules, digits.substr(4, 4));
   appendAddOn(out, addOn);
   return true;
 }

@@ -18,6 +18,32 @@ struct LinearSymbol {
   int quietRight = 10;
   std::string text;     // the human-readable line
 
+  // Retail layout of EAN and UPC; with no groups the text is centred under
+  // the bars. A group's digits are centred on `width` modules from `module`
+  // (counted from the first bar; negative: in the left quiet zone), under
+  // the bars or, for an add-on, above its bars.
+  struct TextGroup {
+    int module = 0;
+    int width = 0;
+    std::string digits;
+    bool above = false;
+  };
+  std::vector<TextGroup> groups;
+  // Per element: 1 = a guard bar that reaches down beside the digits,
+  // 2 = an add-on bar that leaves room for its digits above. Empty: none.
+  std::vector<uint8_t> reach;
+
+  int modules() const {
+    int n = 0;
+    for (uint8_t e : elements) n += e;
+    return n;
+  }
+  // Marks the elements from `first` (count of them) with `kind`.
+  void markReach(std::size_t first, std::size_t count, uint8_t kind) {
+    if (reach.size() < elements.size()) reach.resize(elements.size(), 0);
+    for (std::size_t i = first; i < first + count && i < reach.size(); ++i) reach[i] = kind;
+  }
+
   // Appends a pattern written as digits ("3211"); the first digit continues
   // the alternation where the symbol stands (a bar after a space...).
   void append(std::string_view widths) {

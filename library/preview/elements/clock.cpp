@@ -1,6 +1,7 @@
 #include "preview/elements/clock.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace ziva::preview {
 
@@ -8,7 +9,14 @@ namespace {
 
 constexpr int32_t kFirstGregorianDay = 2299161;  // 15 October 1582
 
-int32_t floorToInt(double v) { return static_cast<int32_t>(std::floor(v)); }
+// Whole days and years are worked in 64 bits, so no day number or year a
+// caller passes can overflow on the way; only the result is narrowed.
+int64_t floorToInt(double v) {
+  const double f = std::floor(v);
+  if (!(f > -9.0e18)) return INT64_MIN / 2;  // also NaN
+  if (f > 9.0e18) return INT64_MAX / 2;
+  return static_cast<int64_t>(f);
+}
 
 bool gregorian(int year, int month, int day) {
   if (year != 1582) return year > 1582;
@@ -18,31 +26,33 @@ bool gregorian(int year, int month, int day) {
 
 }  // namespace
 
-int32_t dayNumberFromDate(int year, int month, int day) {
-  bool fromGregorian = gregorian(year, month, day);
+int32_t dayNumberFromDate(int yearIn, int monthIn, int day) {
+  bool fromGregorian = gregorian(yearIn, monthIn, day);
+  int64_t year = yearIn, month = monthIn;
   if (month <= 2) {
     year -= 1;
     month += 12;
   }
-  int32_t b = 0;
-  if (fromGregorian) b = 2 - floorToInt(year / 100.0) + floorToInt(year / 400.0);
-  return floorToInt(365.25 * (year + 4716)) + floorToInt(30.6001 * (month + 1)) + day + b - 1524;
+  int64_t b = 0;
+  if (fromGregorian) b = 2 - floorToInt(static_cast<double>(year) / 100.0) + floorToInt(static_cast<double>(year) / 400.0);
+  return static_cast<int32_t>(floorToInt(365.25 * static_cast<double>(year + 4716)) +
+                              floorToInt(30.6001 * static_cast<double>(month + 1)) + day + b - 1524);
 }
 
 CivilDate dateFromDayNumber(int32_t dayNumber) {
   double a = dayNumber;
   if (dayNumber >= kFirstGregorianDay) {
-    int32_t alpha = floorToInt((dayNumber - 1867216.25) / 36524.25);
-    a = dayNumber + 1 + alpha - floorToInt(alpha / 4.0);
+    int64_t alpha = floorToInt((dayNumber - 1867216.25) / 36524.25);
+    a = static_cast<double>(int64_t{dayNumber} + 1 + alpha - floorToInt(static_cast<double>(alpha) / 4.0));
   }
   double b = a + 1524;
-  int32_t c = floorToInt((b - 122.1) / 365.25);
-  int32_t d = floorToInt(365.25 * c);
-  int32_t e = floorToInt((b - d) / 30.6001);
+  int64_t c = floorToInt((b - 122.1) / 365.25);
+  int64_t d = floorToInt(365.25 * static_cast<double>(c));
+  int64_t e = floorToInt((b - static_cast<double>(d)) / 30.6001);
   CivilDate out;
-  out.day = static_cast<int>(b - d - floorToInt(30.6001 * e));
-  out.month = e < 14 ? e - 1 : e - 13;
-  out.year = out.month > 2 ? c - 4716 : c - 4715;
+  out.day = static_cast<int>(b - static_cast<double>(d) - static_cast<double>(floorToInt(30.6001 * static_cast<double>(e))));
+  out.month = static_cast<int>(e < 14 ? e - 1 : e - 13);
+  out.year = static_cast<int>(out.month > 2 ? c - 4716 : c - 4715);
   return out;
 }
 
@@ -52,9 +62,9 @@ int weekdayOf(int32_t dayNumber) {
 }
 
 int isoWeekOf(int32_t dayNumber) {
-  int32_t thursday = dayNumber - weekdayOf(dayNumber) + 3;
+  const auto thursday = static_cast<int32_t>(int64_t{dayNumber} - weekdayOf(dayNumber) + 3);
   int year = dateFromDayNumber(thursday).year;
-  return (thursday - dayNumberFromDate(year, 1, 1)) / 7 + 1;
+  return static_cast<int>((int64_t{thursday} - dayNumberFromDate(year, 1, 1)) / 7 + 1);
 }
 
 bool isValidDateTime(int year, int month, int day, int hour, int minute, int second) {

@@ -23,7 +23,18 @@ void skipBlanks(std::string_view &s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
 }
 
-// A signed decimal number at the front of s; absent digits read as 0.
+// The largest number a definition may hold; a longer one is no number the
+// printer takes (1084), never one cut to fit.
+constexpr int64_t kNumberMax = 999999999999LL;
+// Date offsets that keep the shifted day within ten thousand years.
+constexpr int64_t kDayOffsetMax = 3652425;
+constexpr int64_t kMinuteOffsetMax = kDayOffsetMax * 1440;
+constexpr int64_t kMonthOffsetMax = 120000;
+
+bool within(int64_t v, int64_t max) { return v >= -max && v <= max; }
+
+// A signed decimal number at the front of s; absent digits read as 0. A
+// number past kNumberMax reads as kNumberMax + 1 (or its negative).
 int64_t takeNumber(std::string_view &s, bool *present = nullptr) {
   skipBlanks(s);
   bool negative = false;
@@ -34,7 +45,7 @@ int64_t takeNumber(std::string_view &s, bool *present = nullptr) {
   int64_t v = 0;
   bool any = false;
   while (!s.empty() && isDigit(s.front())) {
-    if (v < 100000000000LL) v = v * 10 + (s.front() - '0');
+    v = std::min(v * 10 + (s.front() - '0'), kNumberMax + 1);
     s.remove_prefix(1);
     any = true;
   }
@@ -67,6 +78,9 @@ int parseDateDefinition(std::string_view s, Element &e) {
     e.minuteOffset = takeNumber(s);
     if (takeComma(s)) e.monthOffset = takeNumber(s);
   }
+  if (!within(e.dayOffset, kDayOffsetMax) || !within(e.minuteOffset, kMinuteOffsetMax) ||
+      !within(e.monthOffset, kMonthOffsetMax))
+    return kElementOutOfRange;
   if (e.dayOffset != 0 && e.monthOffset != 0) return kElementDayAndMonthOffset;
   return kElementOk;
 }
@@ -75,6 +89,7 @@ int parseTimeDefinition(std::string_view s, Element &e) {
   e.style = !s.empty() && isDigit(s.front()) ? s.front() - '0' : -1;
   if (!s.empty()) s.remove_prefix(1);
   e.minuteOffset = takeNumber(s);
+  if (!within(e.minuteOffset, kNumberMax)) return kElementOutOfRange;
   if (e.kind == ElementKind::kTime12 && takeComma(s)) {
     // The texts run to the next comma and to the line end; longer ones are cut.
     std::size_t comma = s.find(',');
@@ -109,11 +124,14 @@ int parseCounterDefinition(std::string_view s, Element &e) {
         if (takeComma(s)) {
           bool endGiven = false;
           int64_t end = takeNumber(s, &endGiven);
+          if (!within(end, kNumberMax)) return kElementOutOfRange;
           if (endGiven) c.limit = c.start != 0 ? end - c.start : end;
         }
       }
     }
   }
+  for (int64_t v : {c.start, c.step, c.divider, c.limit})
+    if (!within(v, kNumberMax)) return kElementOutOfRange;
   e.counter = c;
   return kElementOk;
 }
@@ -236,10 +254,13 @@ ElementText counterText(const Element &e) {
   const CounterState &c = e.counter;
   int64_t steps = counterSteps(c);
   if (steps > c.limit) steps = 0;  // the count restarts as this print takes it
-  int64_t value = c.start + steps * c.step;
-  std::string digits = std::to_string(value < 0 ? -value : value);
-  std::string sign = value < 0 ? "-" : "";
   int errorCode = e.kind == ElementKind::kSilentCounter ? kElementSilentCounterTooWide : kElementCounterTooWide;
+  int64_t value = 0;
+  // A value past 64 bits has more digits than any width.
+  if (__builtin_mul_overflow(steps, c.step, &value) || __builtin_add_overflow(value, c.start, &value))
+    return {"", errorCode};
+  std::string digits = std::to_string(value < 0 ? -static_cast<uint64_t>(value) : static_cast<uint64_t>(value));
+  std::string sign = value < 0 ? "-" : "";
   if (sign.size() + digits.size() > static_cast<std::size_t>(c.width)) return {"", errorCode};
   if (e.kind == ElementKind::kSilentCounter) return {"", kElementOk};
   std::size_t pad = static_cast<std::size_t>(c.width) - sign.size() - digits.size();
@@ -349,10 +370,14 @@ int refreshSeconds(const Element &e) {
 int ElementList::define(std::string_view line) {
   Element e;
   if (int code = parseElement(line, e)) return code;
+  // A change the store refuses is no change.
+  std::vector<Element> before = elements_;
   auto it = std::find_if(elements_.begin(), elements_.end(), [&](const Element &x) { return x.name == e.name; });
   if (it != elements_.end()) *it = std::move(e);
   else elements_.push_back(std::move(e));
-  return save();
+  int code = save();
+  if (code) elements_ = std::move(before);
+  return code;
 }
 
 Element *ElementList::find(std::string_view name) {
@@ -368,8 +393,11 @@ const Element *ElementList::find(std::string_view name) const {
 int ElementList::remove(std::string_view name) {
   auto it = std::find_if(elements_.begin(), elements_.end(), [&](const Element &x) { return x.name == name; });
   if (it == elements_.end()) return -1;
+  std::vector<Element> before = elements_;
   elements_.erase(it);
-  return save();
+  int code = save();
+  if (code) elements_ = std::move(before);
+  return code;
 }
 
 void ElementList::clear() { elements_.clear(); }

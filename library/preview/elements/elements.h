@@ -20,6 +20,9 @@ enum ElementError : int {
   kElementCounterTooWide = 1073,
   // The silent counter is the counter's second mode: it counts without printing.
   kElementSilentCounterTooWide = 1074,
+  // A number too large for its field: an offset that would move the date past
+  // any calendar, a counter value past twelve digits.
+  kElementOutOfRange = 1084,
   kElementDayAndMonthOffset = 1140,
   kElementUnknownKind = 1146,
   kElementStoreFailed = 4099,

@@ -10,6 +10,7 @@ void LineCutter::reset() {
   payloadLeft_ = 0;
   skipLf_ = false;
   discarding_ = false;
+  droppedHead_.clear();
 }
 
 std::size_t LineCutter::send(std::string_view bytes) {
@@ -61,7 +62,10 @@ void LineCutter::process() {
     std::size_t end = buffer_.find_first_of("\r\n", pos);
     if (end == std::string::npos) {
       if (buffer_.size() - pos >= kLongestLine) {
-        if (!discarding_) consumer_.onInputError(kLineTooLong);
+        if (!discarding_) {
+          consumer_.onInputError(kLineTooLong);
+          droppedHead_.assign(buffer_, pos, kDroppedHead);
+        }
         discarding_ = true;
         pos = buffer_.size();
       }
@@ -70,8 +74,10 @@ void LineCutter::process() {
     skipLf_ = buffer_[end] == '\r';
     if (discarding_) {
       discarding_ = false;
+      consumer_.onLineDropped(droppedHead_);
     } else if (end - pos >= kLongestLine) {
       consumer_.onInputError(kLineTooLong);
+      consumer_.onLineDropped(std::string_view(buffer_).substr(pos, kDroppedHead));
     } else {
       // The consumer may announce a payload; it begins after the line end.
       long payload = consumer_.onLine(std::string_view(buffer_).substr(pos, end - pos));

@@ -20,6 +20,8 @@ class LineConsumer {
   // The payload announced last has been passed on whole.
   virtual void onPayloadEnd() = 0;
   virtual void onInputError(int code) = 0;
+  // The end of a line too long to keep has arrived; head is its beginning.
+  virtual void onLineDropped(std::string_view head) {}
 };
 
 class LineCutter {
@@ -28,6 +30,8 @@ class LineCutter {
   static constexpr std::size_t kLineBufferSize = 1550;
   static constexpr std::size_t kLongestLine = 281;
   static constexpr int kLineTooLong = 1036;
+  // How much of a dropped line is kept to name it.
+  static constexpr std::size_t kDroppedHead = 40;
 
   explicit LineCutter(LineConsumer &consumer) : consumer_(consumer) {}
 
@@ -52,6 +56,7 @@ class LineCutter {
   long payloadLeft_ = 0;
   bool skipLf_ = false;
   bool discarding_ = false;
+  std::string droppedHead_;  // the beginning of the line being discarded
   std::size_t overflows_ = 0;
 };
 

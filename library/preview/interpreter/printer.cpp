@@ -4,10 +4,7 @@
 #include <cctype>
 #include <cstdio>
 
-#include "preview/barcodes/barcode_field.h"
-#include "preview/render/dots.h"
 #include "preview/render/graphic.h"
-#include "preview/render/line_box.h"
 
 namespace ziva::preview {
 
@@ -15,6 +12,16 @@ namespace {
 
 constexpr char kEsc = 27;
 constexpr char kSoh = 1;
+
+// New files are written under these names and put in place only when whole,
+// so a sender that goes away takes its unfinished file with it.
+constexpr const char *kDownloadTemp = "_DLTMP";
+constexpr const char *kFormatTemp = "_FMTMP";
+
+bool isTemporary(const std::string &name) { return name == kDownloadTemp || name == kFormatTemp; }
+
+// The face of the barcodes' human-readable line, in the read-only store.
+const std::string kReadableFace = "_ZELBARL";
 
 std::string_view cut(std::string_view s, std::size_t pos, std::size_t len = std::string_view::npos) {
   if (pos >= s.size()) return {};
@@ -49,6 +56,12 @@ long trailingLength(std::string_view cmd) {
   long v = -1;
   if (cmd.size() < 6 || !number(cmd.substr(cmd.size() - 6), v) || v < 0) return -1;
   return v;
+}
+
+// A name list is stored with its LF; the reply's own LF ends it.
+std::string replyValue(std::string value) {
+  if (!value.empty() && value.back() == '\n') value.pop_back();
+  return value;
 }
 
 char upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
@@ -88,8 +101,8 @@ std::string EmulatedPrinter::storedName(std::string_view field, std::size_t max)
   return out;
 }
 
-EmulatedPrinter::EmulatedPrinter(Canvas &canvas, PrinterFiles &files, ReplySink &replies)
-    : canvas_(canvas),
+EmulatedPrinter::EmulatedPrinter(FieldPainter &painter, PrinterFiles &files, ReplySink &replies)
+    : painter_(painter),
       files_(files),
       replies_(replies),
       input_(*this),
@@ -99,15 +112,10 @@ EmulatedPrinter::EmulatedPrinter(Canvas &canvas, PrinterFiles &files, ReplySink 
 }
 
 void EmulatedPrinter::reset() {
-  input_.reset();
-  if (formatHandle_ >= 0) files_.close(formatHandle_);
-  if (payloadHandle_ >= 0 && payloadHandle_ != formatHandle_) files_.close(payloadHandle_);
-  formatHandle_ = payloadHandle_ = -1;
+  dropPartialInput();
   formatName_.clear();
   formatWasActive_ = formatWriteFailed_ = false;
   activeFormat_.clear();
-  payloadKind_ = Payload::None;
-  payloadCommand_.clear();
   paused_ = resumed_ = false;
   quantity_ = 0;
   lastError_ = 0;
@@ -137,7 +145,11 @@ void EmulatedPrinter::reply(const std::string &text) {
 
 long EmulatedPrinter::onLine(std::string_view line) {
   std::size_t esc = line.find(kEsc);
-  if (esc == std::string_view::npos) return 0;  // no command on this line
+  if (esc == std::string_view::npos) {
+    // No command on this line; a sender waiting for its answer still gets one.
+    if (observer_ && !line.empty()) observer_(line, 0);
+    return 0;
+  }
   std::string_view cmd = line.substr(esc + 1);
   if (cmd.size() >= 3 && std::isdigit(static_cast<unsigned char>(cmd[0])) &&
       std::isdigit(static_cast<unsigned char>(cmd[1])) && cmd[2] == ',')
@@ -160,14 +172,22 @@ long EmulatedPrinter::onLine(std::string_view line) {
   return payload;
 }
 
+void EmulatedPrinter::onLineDropped(std::string_view head) {
+  if (observer_) observer_(head, LineCutter::kLineTooLong);
+}
+
 void EmulatedPrinter::dropPartialInput() {
   input_.reset();
-  if (payloadKind_ == Payload::File) files_.close(payloadHandle_);
+  if (payloadKind_ == Payload::Download) {
+    files_.close(payloadHandle_);
+    files_.remove(kDownloadTemp, download_.type);
+  }
   // A format whose "K" will never come is not a format: the next sender's
-  // commands would be stored into it.
+  // commands would be stored into it. The format it was to replace stays.
   if (formatHandle_ >= 0) {
     files_.close(formatHandle_);
-    files_.remove(formatName_, kFileFormat);
+    files_.remove(kFormatTemp, kFileFormat);
+    if (formatWasActive_ && files_.exists(formatName_, kFileFormat)) activeFormat_ = formatName_;
     formatHandle_ = -1;
     formatWasActive_ = false;
   }
@@ -179,15 +199,48 @@ void EmulatedPrinter::dropPartialInput() {
 long EmulatedPrinter::startPayload(long length, int handle) {
   if (length < 0) return 0;
   payloadHandle_ = handle;
-  if (payloadKind_ == Payload::None) payloadKind_ = handle >= 0 ? Payload::File : Payload::Discard;
+  if (payloadKind_ == Payload::None) payloadKind_ = Payload::Discard;
   return length + 1;
+}
+
+long EmulatedPrinter::startDownload(const std::string &name, int type, int error, long length,
+                                    std::string_view prefix) {
+  download_ = Download{name, type, error, false};
+  int h = -1;
+  if (checkStoreName(name) == kStoreOk && !isTemporary(name)) {
+    files_.remove(kDownloadTemp, type);  // left by a download that never ended
+    h = files_.create(kDownloadTemp, type);
+  }
+  if (h < 0) {
+    fail(error);
+    return startPayload(length, -1);
+  }
+  payloadKind_ = Payload::Download;
+  if (!prefix.empty() && !files_.write(h, prefix)) download_.failed = true;
+  return startPayload(length, h);
+}
+
+void EmulatedPrinter::finishDownload() {
+  const bool whole = files_.close(payloadHandle_) && !download_.failed;
+  if (!whole || !putInPlace(kDownloadTemp, download_.name, download_.type)) {
+    files_.remove(kDownloadTemp, download_.type);
+    fail(download_.error);
+  }
+}
+
+bool EmulatedPrinter::putInPlace(const std::string &temporary, const std::string &name, int type) {
+  files_.remove(name, type);
+  return files_.rename(temporary, name, type);
 }
 
 void EmulatedPrinter::onPayload(std::string_view bytes) {
   switch (payloadKind_) {
-    case Payload::File:
+    case Payload::Download:
+      // The rest of a payload that no longer fits is still taken, never stored.
+      if (!download_.failed && !files_.write(payloadHandle_, bytes)) download_.failed = true;
+      break;
     case Payload::Format:
-      if (!files_.write(payloadHandle_, bytes) && payloadKind_ == Payload::Format) formatWriteFailed_ = true;
+      if (!formatWriteFailed_ && !files_.write(payloadHandle_, bytes)) formatWriteFailed_ = true;
       break;
     case Payload::GraphicUpdate:
       if (updateGraphicBytes_.size() + bytes.size() <= StoreFiles::kCapacity)
@@ -199,7 +252,7 @@ void EmulatedPrinter::onPayload(std::string_view bytes) {
 }
 
 void EmulatedPrinter::onPayloadEnd() {
-  if (payloadKind_ == Payload::File) files_.close(payloadHandle_);
+  if (payloadKind_ == Payload::Download) finishDownload();
   if (payloadKind_ == Payload::GraphicUpdate) finishGraphicUpdate();
   payloadKind_ = Payload::None;
   payloadHandle_ = -1;
@@ -234,10 +287,7 @@ long EmulatedPrinter::outside(std::string_view cmd) {
         fail(kErrUnknownCommand);
         return 0;
       }
-      files_.remove(name, kFileFont);
-      int h = files_.create(name, kFileFont);
-      if (h < 0) fail(kErrFontCreate);
-      return startPayload(length, h);
+      return startDownload(name, kFileFont, kErrFontCreate, length);
     }
     case 'C': {
       std::string word = upperText(cmd);
@@ -302,15 +352,18 @@ long EmulatedPrinter::outside(std::string_view cmd) {
     }
     case 'F': {
       std::string name = storedName(cut(cmd, 1), 15);
-      formatWasActive_ = !name.empty() && activeFormat_ == name;
-      deselectIfActive(name);
-      files_.remove(name, kFileFormat);
-      formatVariableData_.erase(name);
-      formatHandle_ = files_.create(name, kFileFormat);
+      if (checkStoreName(name) != kStoreOk || isTemporary(name)) {
+        fail(kErrFormatCreate);
+        return 0;
+      }
+      files_.remove(kFormatTemp, kFileFormat);
+      formatHandle_ = files_.create(kFormatTemp, kFileFormat);
       if (formatHandle_ < 0) {
         fail(kErrFormatCreate);
         return 0;
       }
+      formatWasActive_ = activeFormat_ == name;
+      deselectIfActive(name);
       formatName_ = name;
       formatWriteFailed_ = false;
       return 0;
@@ -333,29 +386,26 @@ long EmulatedPrinter::outside(std::string_view cmd) {
             fail(kErrUnknownCommand);
             return 0;
           }
-          std::string name = storedName(cut(cmd, 2, 10), 10);
-          files_.remove(name, kFileGraphic);
-          int h = files_.create(name, kFileGraphic);
-          if (h < 0) fail(kErrFileCreate);
-          return startPayload(length, h);
+          // The header (width, height, "0", size) is kept in front of the
+          // rows, as a graphic command file holds it: it gives the width.
+          std::string header(cut(cmd, 12));
+          header = graphicHeaderWidth(header) > 0 ? header + "\r\n" : std::string();
+          return startDownload(storedName(cut(cmd, 2, 10), 10), kFileGraphic, kErrFileCreate, length, header);
         }
         default: fail(kErrUnknownCommand); return 0;
       }
     case 'H': {
       // name (15), type digit, length (6)
       long length = -1;
+      const bool haveLength = number(cut(cmd, 17, 6), length) && length >= 0;
       std::string_view typeField = cut(cmd, 16, 1);
-      if (typeField.empty() || !std::isxdigit(static_cast<unsigned char>(typeField[0])) ||
-          !number(cut(cmd, 17, 6), length) || length < 0) {
+      if (typeField.empty() || !std::isxdigit(static_cast<unsigned char>(typeField[0])) || !haveLength) {
         fail(kErrUnknownCommand);
-        return 0;
+        // A refused command's payload must not be read as commands.
+        return haveLength ? startPayload(length, -1) : 0;
       }
       int type = std::stoi(std::string(typeField), nullptr, 16);
-      std::string name = storedName(cut(cmd, 1, 15), 15);
-      files_.remove(name, type);
-      int h = files_.create(name, type);
-      if (h < 0) fail(kErrFileCreate);
-      return startPayload(length, h);
+      return startDownload(storedName(cut(cmd, 1, 15), 15), type, kErrFileCreate, length);
     }
     case 'I':
     case 'U': {
@@ -390,7 +440,7 @@ long EmulatedPrinter::outside(std::string_view cmd) {
     case 'X': {
       std::string name, value;
       splitNameValue(cut(cmd, 1), name, value);
-      if (int e = variables_.set(name, value, true)) fail(e);
+      if (int e = variables_.setFromLine(name, value, true)) fail(e);
       return 0;
     }
     case 'Z':
@@ -432,14 +482,16 @@ long EmulatedPrinter::inside(std::string_view cmd) {
       return startPayload(length, formatHandle_);
     }
     case 'K': {
-      files_.close(formatHandle_);
+      const bool whole = files_.close(formatHandle_) && !formatWriteFailed_;
       formatHandle_ = -1;
-      if (formatWriteFailed_) {
-        files_.remove(formatName_, kFileFormat);
+      if (!whole || !putInPlace(kFormatTemp, formatName_, kFileFormat)) {
+        // The new definition is dropped; a format it was to replace stays.
+        files_.remove(kFormatTemp, kFileFormat);
         fail(kErrFormatWrite);
-      } else if (formatWasActive_) {
-        activeFormat_ = formatName_;
+      } else {
+        formatVariableData_.erase(formatName_);
       }
+      if (formatWasActive_ && files_.exists(formatName_, kFileFormat)) activeFormat_ = formatName_;
       formatWasActive_ = false;
       return 0;
     }
@@ -456,6 +508,7 @@ void EmulatedPrinter::request(std::string_view cmd) {
   char buf[96];
   auto listFiles = [&](int type) {
     for (const auto &[name, size] : files_.list(type)) {
+      if (isTemporary(name)) continue;
       std::snprintf(buf, sizeof buf, "S%d,%s", static_cast<int>(size), name.c_str());
       reply(buf);
     }
@@ -494,7 +547,7 @@ void EmulatedPrinter::request(std::string_view cmd) {
       for (auto records : {systemVariableRecords(), machineParameterRecords()})
         for (const VariableRecord &record : records) {
           std::string value;
-          if (variables_.read(record.name, value) == 0) reply(std::string("X") + record.name + " " + value);
+          if (variables_.read(record.name, value) == 0) reply(std::string("X") + record.name + " " + replyValue(value));
         }
       break;
     case 'M':
@@ -521,7 +574,7 @@ void EmulatedPrinter::request(std::string_view cmd) {
     case 'X': {
       std::string name = upperText(trimmed(cut(cmd, 2)));
       std::string value;
-      reply("X" + name + " " + (variables_.read(name, value) == 0 ? value : std::string("???")));
+      reply("X" + name + " " + (variables_.read(name, value) == 0 ? replyValue(value) : std::string("???")));
       break;
     }
     case 'Z':
@@ -578,11 +631,14 @@ void EmulatedPrinter::finishGraphicUpdate() {
   if (tmp >= 0) files_.close(tmp);
   files_.remove("_GUTMP", kFileGraphic);
   if (!ok) return;
-  files_.remove(activeFormat_, kFileFormat);
-  int h = files_.create(activeFormat_, kFileFormat);
-  if (h < 0) return;
-  if (!files_.write(h, rebuilt)) fail(kErrFormatWrite);
-  files_.close(h);
+  files_.remove(kFormatTemp, kFileFormat);
+  int h = files_.create(kFormatTemp, kFileFormat);
+  bool whole = h >= 0 && files_.write(h, rebuilt);
+  if (h >= 0) whole = files_.close(h) && whole;
+  if (!whole || !putInPlace(kFormatTemp, activeFormat_, kFileFormat)) {
+    files_.remove(kFormatTemp, kFileFormat);
+    fail(kErrFormatWrite);
+  }
 }
 
 // ---- printing ---------------------------------------------------------------
@@ -596,13 +652,14 @@ int EmulatedPrinter::printFormat(const std::string &name) {
   const std::string format(*stored);  // printing must not see the store change under it
   struct Record {
     std::string_view line, payload;
+    int number = 0;
   };
   std::vector<Record> records;
   std::vector<std::string> placed;  // graphics named by "W" lines
   for (std::size_t pos = 0; pos < format.size();) {
     std::size_t end = format.find('\n', pos);
     if (end == std::string::npos) end = format.size();
-    Record r{std::string_view(format).substr(pos, end - pos), {}};
+    Record r{std::string_view(format).substr(pos, end - pos), {}, static_cast<int>(records.size()) + 1};
     pos = std::min(end + 1, format.size());
     if (!r.line.empty() && r.line[0] == 'V') {
       long length = trailingLength(r.line);
@@ -619,26 +676,46 @@ int EmulatedPrinter::printFormat(const std::string &name) {
   variables_.loadFormatDefaults();
   int barcodes = 0;
   embedded_.clear();
-  for (const Record &r : records) printLine(r.line, r.payload, barcodes, placed, elements);
+  for (const Record &r : records) printLine(r.line, r.payload, r.number, barcodes, placed, elements);
   embedded_.clear();
   fontsChecked_.clear();
   ++totalPrints_;
   return 0;
 }
 
-void EmulatedPrinter::printLine(std::string_view line, std::string_view payload, int &barcodes,
+void EmulatedPrinter::emit(FieldEvent &field) {
+  int e = painter_.paint(field);
+  if (e) fail(e);
+  if (fieldListener_) fieldListener_(field, e);
+}
+
+void EmulatedPrinter::printLine(std::string_view line, std::string_view payload, int lineNumber, int &barcodes,
                                 const std::vector<std::string> &placedGraphics,
                                 ElementList &elements) {
   if (line.empty()) return;
   std::string_view p = line.substr(1);
   switch (line[0]) {
-    case 'B':
+    case 'B': {
       if (++barcodes > kMaxBarcodes) {
         fail(kErrTooManyBarcodes);
         return;
       }
-      if (int e = drawBarcode_ ? drawBarcode_(canvas_, p) : drawBarcode(p)) fail(e);
+      FieldEvent field;
+      field.kind = FieldKind::kBarcode;
+      field.line = lineNumber;
+      field.record = p;
+      // Type 20 is Data Matrix, whose data and rotation stand further on.
+      const bool matrix = cut(p, 0, 2) == "20";
+      field.data = std::string(cut(p, matrix ? 24 : 20));
+      number(cut(p, 2, 4), field.x);
+      number(cut(p, 6, 4), field.y);
+      number(cut(p, matrix ? 13 : 14, 1), field.rotation);
+      // The format's rotation setting turns every barcode of the print.
+      field.printerRotation = variables_.formatInteger("ROTATE");
+      field.readableFace = fontBytes(kReadableFace).value_or(std::string_view());
+      emit(field);
       return;
+    }
     case 'E':
       if (int e = elements.define(p)) fail(e);
       return;
@@ -649,14 +726,23 @@ void EmulatedPrinter::printLine(std::string_view line, std::string_view payload,
           fail(kErrTextRotation);
           return;
         }
-      drawLineBox(canvas_, v[0], v[1], v[2], v[3], v[4], v[5]);
+      FieldEvent field;
+      field.kind = FieldKind::kLineBox;
+      field.line = lineNumber;
+      field.x = v[0];
+      field.y = v[1];
+      field.width = v[2];
+      field.height = v[3];
+      field.thickness = v[4];
+      field.fill = v[5];
+      emit(field);
       return;
     }
     case 'P':
     case 'X': {
       std::string name, value;
       splitNameValue(p, name, value);
-      int e = line[0] == 'P' ? variables_.setFormatParameter(name, value) : variables_.set(name, value, false);
+      int e = line[0] == 'P' ? variables_.setFormatParameter(name, value) : variables_.setFromLine(name, value, false);
       if (e) fail(e);
       return;
     }
@@ -666,7 +752,7 @@ void EmulatedPrinter::printLine(std::string_view line, std::string_view payload,
       return;
     }
     case 'T':
-      printText(p, 0, false, elements);
+      printText(p, lineNumber, 0, false, elements);
       return;
     case 'Y': {
       int alignment = 0, reverse = 0;
@@ -674,14 +760,16 @@ void EmulatedPrinter::printLine(std::string_view line, std::string_view payload,
         fail(kErrTextSwitch);
         return;
       }
-      printText(cut(p, 2), alignment, reverse == 1, elements);
+      printText(cut(p, 2), lineNumber, alignment, reverse == 1, elements);
       return;
     }
     case 'V': {
       std::string name = storedName(cut(p, 0, 10), 10);
-      embedded_[name] = payload;
+      // The stored line keeps the command's header: width, height, "0", size.
+      Embedded graphic{payload, graphicHeaderWidth(cut(p, 10))};
+      embedded_[name] = graphic;
       if (std::find(placedGraphics.begin(), placedGraphics.end(), name) == placedGraphics.end())
-        placeGraphic(payload, 0, 0, 0, 1);
+        placeGraphic(name, graphic.raster, graphic.width, lineNumber, 0, 0, 0, 1);
       return;
     }
     case 'W': {
@@ -698,7 +786,7 @@ void EmulatedPrinter::printLine(std::string_view line, std::string_view payload,
       }
       auto it = embedded_.find(name);
       if (it != embedded_.end()) {
-        placeGraphic(it->second, x, y, rotation, scale);
+        placeGraphic(name, it->second.raster, it->second.width, lineNumber, x, y, rotation, scale);
         return;
       }
       auto stored = files_.read(name, kFileGraphic);
@@ -706,7 +794,8 @@ void EmulatedPrinter::printLine(std::string_view line, std::string_view payload,
         fail(kErrFormatMissing);
         return;
       }
-      placeGraphic(*stored, x, y, rotation, scale);
+      // A stored graphic carries its header in front, when it came with one.
+      placeGraphic(name, *stored, 0, lineNumber, x, y, rotation, scale);
       return;
     }
     default:
@@ -721,13 +810,13 @@ std::optional<std::string_view> EmulatedPrinter::fontBytes(const std::string &na
     auto bytes = files_.read(name, kFileFont);
     if (!bytes) {
       if (it != fonts_.end()) {
-        text_.forget(name);
+        painter_.forgetFont(name);
         fonts_.erase(it);
       }
       return std::nullopt;
     }
     if (it == fonts_.end() || it->second != *bytes) {
-      text_.forget(name);
+      painter_.forgetFont(name);
       it = fonts_.insert_or_assign(name, std::move(*bytes)).first;
     }
   }
@@ -738,29 +827,20 @@ std::optional<std::string_view> EmulatedPrinter::fontBytes(const std::string &na
   return face;
 }
 
-int EmulatedPrinter::drawBarcode(std::string_view record) {
-  BarcodeContext context;
-  // The format's rotation setting turns every barcode of the print.
-  context.printerRotation = variables_.formatInteger("ROTATE");
-  context.renderText = [this](std::string_view text, int heightDots, TextStrip &out) {
-    static const std::string kFace = "_ZELBARL";
-    auto face = fontBytes(kFace);
-    if (!face) return kFontNotFound;
-    Dots strip;
-    // Sizes in dots: one point per dot at 72 dots per inch.
-    int e = text_.render(kFace, *face, heightDots, heightDots, text, strip, 72);
-    out.width = strip.width;
-    out.height = strip.height;
-    out.dots = std::move(strip.dot);
-    return e;
-  };
-  return drawBarcodeField(canvas_, record, context);
-}
-
-void EmulatedPrinter::placeGraphic(std::string_view raster, int x, int y, int rotation, int scale) {
-  auto dots = parseGraphic(raster);
+void EmulatedPrinter::placeGraphic(const std::string &name, std::string_view raster, int width, int line, int x,
+                                   int y, int rotation, int scale) {
+  auto dots = parseGraphic(raster, width);
   if (!dots) return;
-  placeDots(canvas_, *dots, x, y, rotation, std::clamp(scale, 1, 9));
+  FieldEvent field;
+  field.kind = FieldKind::kGraphic;
+  field.line = line;
+  field.data = name;
+  field.x = x;
+  field.y = y;
+  field.rotation = rotation;
+  field.scale = std::clamp(scale, 1, 9);
+  field.dots = &*dots;
+  emit(field);
 }
 
 bool EmulatedPrinter::expandElements(std::string_view text, ElementList &elements,
@@ -792,7 +872,7 @@ bool EmulatedPrinter::expandElements(std::string_view text, ElementList &element
   return true;
 }
 
-void EmulatedPrinter::printText(std::string_view p, int alignment, bool reverse,
+void EmulatedPrinter::printText(std::string_view p, int line, int alignment, bool reverse,
                                 ElementList &elements) {
   // font name (10), X (4), Y (4), size (2), rotation (1), switch (1), flag (1)
   std::string font = storedName(cut(p, 0, 10), 10);
@@ -816,36 +896,25 @@ void EmulatedPrinter::printText(std::string_view p, int alignment, bool reverse,
     if (!number(cut(text, 1, 3), scale) || scale < 1) scale = 100;
     text = cut(text, 5);
   }
-  std::string expanded;
-  if (!expandElements(text, elements, expanded)) return;
+  FieldEvent field;
+  if (!expandElements(text, elements, field.data)) return;
   auto face = fontBytes(font);
   if (!face) {
     fail(kFontNotFound);
     return;
   }
-  TextRun run;
-  int widthPt = std::max(1, size * scale / 100);
-  int e = text_.render(font, *face, size, widthPt, expanded, run);
-  if (e) {
-    fail(e);
-    return;
-  }
-  if (run.width == 0) return;
-  // Alignment: the turned box starts at (0), is centred on (1) or ends at (2)
-  // the field's position, along the direction the text runs.
-  int shift = alignment == 1 ? run.width / 2 : alignment == 2 ? run.width : 0;
-  if (rotation & 1)
-    y -= shift;
-  else
-    x -= shift;
-  if (flip == 1) reverse = !reverse;
-  if (!reverse) {
-    run.place(canvas_, x, y, rotation);
-    return;
-  }
-  Dots strip = run.strip();
-  for (auto &d : strip.dot) d = d ? 0 : 1;
-  placeDots(canvas_, strip, x, y, rotation, 1);
+  field.kind = FieldKind::kText;
+  field.line = line;
+  field.x = x;
+  field.y = y;
+  field.rotation = rotation;
+  field.font = font;
+  field.face = *face;
+  field.heightPt = size;
+  field.widthPt = std::max(1, size * scale / 100);
+  field.alignment = alignment;
+  field.reverse = flip == 1 ? !reverse : reverse;
+  emit(field);
 }
 
 }  // namespace ziva::preview

@@ -9,11 +9,11 @@
 #include <string_view>
 #include <vector>
 
+#include "preview/interpreter/field_events.h"
 #include "preview/interpreter/line_cutter.h"
 #include "preview/interpreter/printer_files.h"
 #include "preview/interpreter/reply_sink.h"
-#include "preview/render/canvas.h"
-#include "preview/render/text.h"
+#include "preview/render/text.h"  // the font error numbers
 #include "preview/elements/clock.h"
 #include "preview/elements/elements.h"
 #include "preview/variables/variable_tables.h"
@@ -40,13 +40,10 @@ enum PrinterError : int {
   kErrFormatCreate = 4101,
 };
 
-// Draws one stored "B" record (the text after the marker); returns 0 or the
-// emulated printer's error code.
-using BarcodeDrawer = std::function<int(Canvas &, std::string_view record)>;
-
 // Told of each command line once it has been executed, with the error it
 // raised (0 for none); a command that announces a payload is told of when
-// its payload has arrived.
+// its payload has arrived. A line that holds no command is told of with 0,
+// a line dropped for its length by its beginning with 1036.
 using CommandObserver = std::function<void(std::string_view line, int error)>;
 
 class EmulatedPrinter : private LineConsumer {
@@ -54,7 +51,8 @@ class EmulatedPrinter : private LineConsumer {
   static constexpr int kMaxBarcodes = 20;
   static constexpr std::size_t kErrorListSize = 16;
 
-  EmulatedPrinter(Canvas &canvas, PrinterFiles &files, ReplySink &replies);
+  // The painter draws the printed fields; it must outlive the printer.
+  EmulatedPrinter(FieldPainter &painter, PrinterFiles &files, ReplySink &replies);
 
   // Bytes as they would arrive on the serial line, in any chunking.
   std::size_t send(std::string_view bytes) { return input_.send(bytes); }
@@ -65,16 +63,17 @@ class EmulatedPrinter : private LineConsumer {
   // error list. The file store is left as it is.
   void reset();
 
-  // Prints the stored format into the canvas. Returns 0 or the error.
+  // Prints the stored format: each field goes to the painter, then to the
+  // field listener. Returns 0 or the error.
   int printFormat(const std::string &name);
 
-  void setBarcodeDrawer(BarcodeDrawer d) { drawBarcode_ = std::move(d); }
+  void setFieldListener(FieldListener l) { fieldListener_ = std::move(l); }
   void setCommandObserver(CommandObserver o) { observer_ = std::move(o); }
 
   // Forgets a line not yet ended, the rest of a payload still expected and
   // a format definition not yet ended, as when the sender went away in the
-  // middle of one. A payload file keeps what arrived; the printer's other
-  // state stays.
+  // middle of one. What they were to replace stays as it was; the printer's
+  // other state stays.
   void dropPartialInput();
 
   int lastError() const { return lastError_; }
@@ -87,7 +86,6 @@ class EmulatedPrinter : private LineConsumer {
   VariableTables &variables() { return variables_; }
   ElementList &globalElements() { return globalElements_; }
   Clock &clock() { return clock_; }
-  TextRenderer &textRenderer() { return text_; }
 
   // A stored name: the leading run of letters, digits, blanks and "_",
   // at most max characters, trailing blanks removed.
@@ -98,33 +96,41 @@ class EmulatedPrinter : private LineConsumer {
   void onPayload(std::string_view bytes) override;
   void onPayloadEnd() override;
   void onInputError(int code) override { fail(code); }
+  void onLineDropped(std::string_view head) override;
 
   void fail(int code);
   void reply(const std::string &text);
   long outside(std::string_view cmd);
   long inside(std::string_view cmd);
   long startPayload(long length, int handle);
+  // A download of (name, type): written aside, put in place when whole,
+  // refused with error when the file cannot be made or stored whole.
+  // A prefix (a graphic's header) goes into the file before the payload.
+  long startDownload(const std::string &name, int type, int error, long length, std::string_view prefix = {});
+  void finishDownload();
+  // Replaces (name, type) with the closed temporary file.
+  bool putInPlace(const std::string &temporary, const std::string &name, int type);
   void deleteAll();
   void request(std::string_view cmd);
   void deselectIfActive(const std::string &name);
   void finishGraphicUpdate();
 
-  struct Field;
-  void printLine(std::string_view line, std::string_view payload, int &barcodes,
+  void printLine(std::string_view line, std::string_view payload, int lineNumber, int &barcodes,
                  const std::vector<std::string> &placedGraphics, ElementList &elements);
-  void printText(std::string_view params, int alignment, bool reverse, ElementList &elements);
+  void printText(std::string_view params, int line, int alignment, bool reverse, ElementList &elements);
   bool expandElements(std::string_view text, ElementList &elements, std::string &out);
-  void placeGraphic(std::string_view raster, int x, int y, int rotation, int scale);
+  // width 0: as the raster's header or rows say.
+  void placeGraphic(const std::string &name, std::string_view raster, int width, int line, int x, int y,
+                    int rotation, int scale);
+  void emit(FieldEvent &field);
   // The face bytes of a stored font, without the download's leading ESC.
   std::optional<std::string_view> fontBytes(const std::string &name);
-  int drawBarcode(std::string_view record);
 
-  Canvas &canvas_;
+  FieldPainter &painter_;
   PrinterFiles &files_;
   ReplySink &replies_;
   LineCutter input_;
-  TextRenderer text_;
-  BarcodeDrawer drawBarcode_;
+  FieldListener fieldListener_;
   CommandObserver observer_;
   int commandError_ = 0;
   std::string payloadCommand_;  // the command line whose payload is arriving
@@ -135,9 +141,16 @@ class EmulatedPrinter : private LineConsumer {
   bool formatWriteFailed_ = false;
   std::string activeFormat_;
 
-  enum class Payload { None, File, Format, Discard, GraphicUpdate };
+  enum class Payload { None, Download, Format, Discard, GraphicUpdate };
   Payload payloadKind_ = Payload::None;
   int payloadHandle_ = -1;
+  struct Download {
+    std::string name;
+    int type = 0;
+    int error = 0;   // reported when the file cannot be stored whole
+    bool failed = false;
+  };
+  Download download_;
   std::string updateGraphicName_;
   std::string updateGraphicHeader_;
   std::string updateGraphicBytes_;
@@ -153,11 +166,16 @@ class EmulatedPrinter : private LineConsumer {
   ElementList globalElements_;
   // Elements given by "I" and "UE", per format.
   std::map<std::string, ElementList> formatVariableData_;
-  std::map<std::string, std::string_view> embedded_;
+  // "V" graphics of the format being printed.
+  struct Embedded {
+    std::string_view raster;
+    int width = 0;
+  };
+  std::map<std::string, Embedded> embedded_;
   // Font bytes behind the renderer's faces; kept between prints while the
   // stored font is unchanged, so its face need not be loaded again.
   std::map<std::string, std::string> fonts_;
-  std::map<std::string, bool> fontsChecked_;  // read from the store during this print  // "V" graphics of the format being printed
+  std::map<std::string, bool> fontsChecked_;  // read from the store during this print
 };
 
 }  // namespace ziva::preview

@@ -18,7 +18,8 @@ void StoreFiles::formatAndMount() {
 void StoreFiles::release() {
   store_.unmountAll();
   writable_ = -1;
-  memory_.reset();
+  // The memory stays for the next preview: formatting empties it again, at a
+  // fraction of the cost of a fresh 640,000 bytes.
 }
 
 int StoreFiles::create(const std::string &name, int type) {
@@ -36,6 +37,11 @@ bool StoreFiles::close(int handle) { return store_.close(handle) == 0; }
 bool StoreFiles::remove(const std::string &name, int type) {
   if (writable_ < 0) return false;
   return store_.remove(name, type, writable_) == 0;
+}
+
+bool StoreFiles::rename(const std::string &from, const std::string &to, int type) {
+  if (writable_ < 0) return false;
+  return store_.rename(from, to, type, writable_) == 0;
 }
 
 bool StoreFiles::exists(const std::string &name, int type) { return store_.exists(name, type); }

@@ -25,6 +25,8 @@ class PrinterFiles {
   virtual bool write(int handle, std::string_view bytes) = 0;
   virtual bool close(int handle) = 0;
   virtual bool remove(const std::string &name, int type) = 0;
+  // Renames a closed file; refuses when a file of the new name exists.
+  virtual bool rename(const std::string &from, const std::string &to, int type) = 0;
   virtual bool exists(const std::string &name, int type) = 0;
   virtual std::optional<std::string> read(const std::string &name, int type) = 0;
   // Names and sizes of the files of one type.
@@ -46,14 +48,16 @@ class StoreFiles : public PrinterFiles {
   // Allocates the writable volume when there is none, formats and mounts it,
   // then mounts the read-only image.
   void formatAndMount();
-  // Drops the writable volume; the next formatAndMount starts empty. Until
-  // then the store has no writable volume (creating fails).
+  // Drops the writable volume; the next formatAndMount starts empty (its
+  // memory is kept and formatted again). Until then the store has no
+  // writable volume (creating fails).
   void release();
 
   int create(const std::string &name, int type) override;
   bool write(int handle, std::string_view bytes) override;
   bool close(int handle) override;
   bool remove(const std::string &name, int type) override;
+  bool rename(const std::string &from, const std::string &to, int type) override;
   bool exists(const std::string &name, int type) override;
   std::optional<std::string> read(const std::string &name, int type) override;
   std::vector<std::pair<std::string, long>> list(int type) override;

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <optional>
 
+#include "platform/files.h"
 #include "preview/pipeline/builtin_font.h"
 #include "protocol/builders.h"
 
@@ -103,18 +104,19 @@ bool isCommandFile(std::string_view bytes) {
   return p < 6 && bytes[p] >= 'A' && bytes[p] <= 'Z';
 }
 
-PreviewPipeline::PreviewPipeline() : printer_(canvas_, files_, replies_) {}
+PreviewPipeline::PreviewPipeline() : printer_(painter_, files_, replies_) {}
 
 void PreviewPipeline::initialise() {
   files_.formatAndMount();
-  canvas_.clear();
+  // The canvas is cleared once, by the run that follows.
   printer_.reset();
 }
 
 PreviewResult PreviewPipeline::run(const std::string &formatPath, const std::string &picturePath, bool reset) {
+  // A file refused (not a regular file, or beyond the bound) reads as one
+  // that cannot be opened: empty.
   std::string bytes;
-  std::ifstream in(formatPath, std::ios::binary);
-  if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  (void)platform::readRegularFile(formatPath, platform::kFormatFileLimit, bytes);
   return runBytes(bytes, picturePath, reset);
 }
 

@@ -9,6 +9,7 @@
 #include "preview/interpreter/printer.h"
 #include "preview/interpreter/printer_files.h"
 #include "preview/render/canvas.h"
+#include "preview/render/canvas_painter.h"
 #include "preview/render/picture_writer.h"
 
 namespace ziva::preview {
@@ -42,6 +43,7 @@ class PreviewPipeline {
   void initialise();
 
   Canvas canvas_;
+  CanvasPainter painter_{canvas_};
   StoreFiles files_;
   ReplyFile replies_;
   EmulatedPrinter printer_;

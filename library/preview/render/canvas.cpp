@@ -1,6 +1,7 @@
 #include "preview/render/canvas.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace ziva::preview {
 
@@ -20,6 +21,20 @@ void Canvas::setDot(int x, int y) {
 bool Canvas::dot(int x, int y) const {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return false;
   return (words_[static_cast<std::size_t>(y) * wordsPerRow_ + x / 16] & (0x8000u >> (x % 16))) != 0;
+}
+
+bool Canvas::rowEmpty(int row) const {
+  const uint16_t *line = &words_[static_cast<std::size_t>(row) * wordsPerRow_];
+  // Whole 64-bit pieces first: most rows of a label are empty.
+  int w = 0;
+  for (; w + 4 <= wordsPerRow_; w += 4) {
+    uint64_t piece;
+    std::memcpy(&piece, line + w, sizeof piece);
+    if (piece) return false;
+  }
+  for (; w < wordsPerRow_; ++w)
+    if (line[w]) return false;
+  return true;
 }
 
 void Canvas::orRow(int y, const uint16_t *rowWords, int first, int last) {

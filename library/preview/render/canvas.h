@@ -32,6 +32,8 @@ class Canvas {
   // holds a whole row. Ignored off the canvas.
   void orRow(int y, const uint16_t *rowWords, int first, int last);
 
+  // True when no dot of the row is set.
+  bool rowEmpty(int row) const;
   uint16_t word(int row, int column) const { return words_[static_cast<std::size_t>(row) * wordsPerRow_ + column]; }
   const std::vector<uint16_t> &words() const { return words_; }
 

@@ -61,12 +61,23 @@ void placePiece(Canvas &canvas, const Dots &src, int pieceX, int pieceY, int box
     const uint8_t *row = src.dot.data() + static_cast<std::size_t>(sy) * src.width;
     for (long sx = first; sx <= last; ++sx) {
       if (!row[sx]) continue;
+      // A run of printed dots becomes one rectangle along the run's direction.
+      long end = sx;
+      while (end < last && row[end + 1]) ++end;
+      const long count = end - sx + 1;
       const long px = x + (dx0 + ax * sx + bx * sy) * scale;
       const long py = y + (dy0 + ay * sx + by * sy) * scale;
-      if (scale != 1)
-        canvas.fillRect(static_cast<int>(px), static_cast<int>(py), scale, scale);
-      else if (inside || (px >= 0 && py >= 0 && px < cw && py < ch))
-        canvas.setDotInside(static_cast<int>(px), static_cast<int>(py));
+      if (count == 1 && scale == 1) {
+        if (inside || (px >= 0 && py >= 0 && px < cw && py < ch))
+          canvas.setDotInside(static_cast<int>(px), static_cast<int>(py));
+      } else if (rotation & 1) {
+        const long top = ay > 0 ? py : py - (count - 1) * scale;
+        canvas.fillRect(static_cast<int>(px), static_cast<int>(top), scale, static_cast<int>(count * scale));
+      } else {
+        const long left = ax > 0 ? px : px - (count - 1) * scale;
+        canvas.fillRect(static_cast<int>(left), static_cast<int>(py), static_cast<int>(count * scale), scale);
+      }
+      sx = end;
     }
   }
 }

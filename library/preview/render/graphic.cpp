@@ -10,12 +10,26 @@ namespace {
 constexpr int kMaxRowBytes = 2 * Canvas::kWidth / 8;
 }
 
+int graphicHeaderWidth(std::string_view header) {
+  while (!header.empty() && (header.back() == '\r' || header.back() == '\n')) header.remove_suffix(1);
+  // width, height, "0", six digits of data size
+  const std::size_t digits = header.size() == 15 ? 4 : header.size() == 13 ? 3 : 0;
+  if (digits == 0) return 0;
+  int width = 0;
+  for (std::size_t i = 0; i < header.size(); ++i) {
+    if (header[i] < '0' || header[i] > '9') return 0;
+    if (i < digits) width = width * 10 + (header[i] - '0');
+  }
+  return width;
+}
+
 std::optional<Dots> parseGraphic(std::string_view bytes, int widthLimit) {
   std::size_t pos = 0;
   // A leading text header ends at its line end.
   if (!bytes.empty() && std::isdigit(static_cast<unsigned char>(bytes[0]))) {
     std::size_t end = bytes.find('\n');
     if (end == std::string_view::npos || end > 32) return std::nullopt;
+    if (widthLimit <= 0) widthLimit = graphicHeaderWidth(bytes.substr(0, end));
     pos = end + 1;
   }
   if (pos < bytes.size() && bytes[pos] == 27) ++pos;

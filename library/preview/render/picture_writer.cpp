@@ -1,8 +1,10 @@
 #include "preview/render/picture_writer.h"
 
 #include <cstdint>
-#include <cstdio>
+#include <string_view>
 #include <vector>
+
+#include "platform/files.h"
 
 namespace ziva::preview {
 
@@ -13,12 +15,13 @@ UsedArea findUsedArea(const Canvas &canvas) {
   a.right = 0;
   a.bottom = 0;
   for (int row = 0; row < canvas.height(); ++row) {
+    if (canvas.rowEmpty(row)) continue;
+    if (row < a.top) a.top = row;
+    a.bottom = row;
     for (int col = 0; col < canvas.wordsPerRow(); ++col) {
       if (canvas.word(row, col) == 0) continue;
       if (col < a.left) a.left = col;
       if (col > a.right) a.right = col;
-      if (row < a.top) a.top = row;
-      if (row > a.bottom) a.bottom = row;
     }
   }
   return a;
@@ -36,9 +39,11 @@ void put32(std::vector<uint8_t> &b, uint32_t v) {
 }  // namespace
 
 int writePicture(const Canvas &canvas, const UsedArea &area, const std::string &path) {
-  // An older picture must never be mistaken for this one.
-  std::remove(path.c_str());
-  if (area.empty()) return kPreviewNothingPrinted;
+  if (area.empty()) {
+    // An older picture must never be mistaken for this one; only a regular
+    // file is ours to remove.
+    return platform::removeRegularFile(path) == 0 ? kPreviewNothingPrinted : kPreviewCannotCreate;
+  }
 
   const int words = area.right - area.left + 1;
   const int paddedWords = (words + 1) & ~1;
@@ -76,15 +81,9 @@ int writePicture(const Canvas &canvas, const UsedArea &area, const std::string &
     for (int pad = words * 2; pad < static_cast<int>(stride); ++pad) out.push_back(0xFF);
   }
 
-  std::FILE *f = std::fopen(path.c_str(), "wb");
-  if (!f) return kPreviewCannotCreate;
-  bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
-  ok = (std::fclose(f) == 0) && ok;
-  if (!ok) {
-    std::remove(path.c_str());
-    return kPreviewNothingPrinted;
-  }
-  return kPreviewOk;
+  const std::string_view bytes(reinterpret_cast<const char *>(out.data()), out.size());
+  const int error = platform::replaceFile(path, bytes, platform::Links::Refuse, platform::Flush::No);
+  return error == 0 ? kPreviewOk : kPreviewCannotCreate;
 }
 
 }  // namespace ziva::preview

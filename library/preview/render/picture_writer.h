@@ -24,12 +24,15 @@ constexpr int kPreviewOk = 1000;
 constexpr int kPreviewNoFont = 1060;
 constexpr int kPreviewNothingPrinted = 1062;
 constexpr int kPreviewNotCommandFile = 1063;
-// The picture file could not be created: distinct from 1062 so a caller can
-// tell a bad path from an empty format.
+// The picture file could not be written whole, or something other than a
+// regular file stands at its path: distinct from 1062 so a caller can tell a
+// bad path from an empty format.
 constexpr int kPreviewCannotCreate = 1061;
 
-// Deletes any file at path first (also when the area is empty) and writes the
-// area as a 1-bit bitmap, printed dots black. Returns one of the codes above.
+// Writes the area as a 1-bit bitmap, printed dots black, over a regular file
+// at path only once the new picture is whole; an empty area removes a regular
+// file there. A folder, FIFO, device or symbolic link at path is left alone.
+// Returns one of the codes above.
 int writePicture(const Canvas &canvas, const UsedArea &area, const std::string &path);
 
 }  // namespace ziva::preview

@@ -308,11 +308,16 @@ bool FileStore::writeEntry(Volume &v, int entry) {
 }
 
 int FileStore::allocateBlock(Volume &v) {
-  for (uint32_t block = v.dataStart; block < v.blockCount; ++block)
-    if (v.fat[block] == kFree) {
-      v.fat[block] = kEndOfChain;
-      return static_cast<int>(block);
-    }
+  // The lowest free block, as a scan from the start finds it; a block freed
+  // anywhere without lowering freeFrom is still found by the second pass.
+  const uint32_t from = std::clamp<uint32_t>(v.freeFrom, v.dataStart, v.blockCount);
+  for (const auto &[first, last] : {std::pair{from, v.blockCount}, std::pair{uint32_t{v.dataStart}, from}})
+    for (uint32_t block = first; block < last; ++block)
+      if (v.fat[block] == kFree) {
+        v.fat[block] = kEndOfChain;
+        v.freeFrom = block + 1;
+        return static_cast<int>(block);
+      }
   return -1;
 }
 
@@ -322,6 +327,7 @@ void FileStore::freeChain(Volume &v, uint16_t first) {
   for (uint32_t steps = 0; block >= v.dataStart && block < v.blockCount && steps < v.blockCount; ++steps) {
     uint16_t next = v.fat[block];
     v.fat[block] = kFree;
+    v.freeFrom = std::min(v.freeFrom, block);
     writeFat(v, block);
     if (next == kEndOfChain || next == kFree) break;
     block = next;
@@ -386,6 +392,7 @@ int FileStore::open(std::string_view name, OpenMode mode, int type, int volume) 
     f.entry = static_cast<int>(free - v->entries.begin());
     if (!writeFat(*v, static_cast<uint32_t>(block)) || !writeEntry(*v, f.entry)) {
       v->fat[block] = kFree;
+      v->freeFrom = std::min<uint32_t>(v->freeFrom, static_cast<uint32_t>(block));
       *free = Entry{};
       return fail(kStoreWriteFailed);
     }

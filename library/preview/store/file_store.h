@@ -139,6 +139,8 @@ class FileStore {
     uint16_t fatStart = 0, fatBlocks = 0, dirStart = 0, dirBlocks = 0, dataStart = 0;
     std::vector<uint16_t> fat;
     std::vector<Entry> entries;
+    // Every data block below this one is in use: allocation resumes here.
+    uint32_t freeFrom = 0;
   };
   struct OpenFile {
     bool used = false;

@@ -251,6 +251,9 @@ int VariableTables::setValue(VariableRef ref, std::string_view value, bool persi
   const VariableTriple &t = triple(s);
   Value &v = values(ref.table)[static_cast<std::size_t>(ref.index)];
   std::string before = storedText(ref);
+  const Value saved = v;
+  std::vector<std::string> savedTriggers = triggers_;
+  const int32_t savedDay = clock_.day(), savedSeconds = clock_.seconds();
 
   if (s.kind == VariableKind::kInteger || s.kind == VariableKind::kReal) {
     double number = 0;
@@ -320,7 +323,15 @@ int VariableTables::setValue(VariableRef ref, std::string_view value, bool persi
   }
 
   bool clockSetting = s.kind == VariableKind::kText && (static_cast<int>(t.third) == kTime || static_cast<int>(t.third) == kDate);
-  if (persistIt && (clockSetting || storedText(ref) != before)) return persist(ref);
+  if (persistIt && (clockSetting || storedText(ref) != before)) {
+    if (int code = persist(ref)) {
+      // A change the store refuses is no change.
+      v = saved;
+      triggers_ = std::move(savedTriggers);
+      clock_.set(savedDay, savedSeconds);
+      return code;
+    }
+  }
   return kVariableOk;
 }
 
@@ -412,6 +423,18 @@ int VariableTables::set(std::string_view name, std::string_view value, bool pers
   return setValue(*ref, value, persistIt);
 }
 
+int VariableTables::setFromLine(std::string_view name, std::string_view value, bool persistIt) {
+  auto ref = find(name);
+  if (!ref) return kVariableUnknownName;
+  const VariableRecord &s = record(*ref);
+  const int index = static_cast<int>(triple(s).third);
+  const bool list = s.kind == VariableKind::kText && ((index >= kFirstList && index <= kLastList) || index == kShiftList);
+  if (!list) return setValue(*ref, value, persistIt);
+  std::string line(value);
+  line.push_back('\n');
+  return setValue(*ref, line, persistIt);
+}
+
 int VariableTables::setFormatParameter(std::string_view name, std::string_view value) {
   auto ref = findIn(VariableTable::kFormat, trimmed(name));
   if (!ref) return kVariableUnknownFormatParameter;
@@ -453,8 +476,12 @@ int VariableTables::reset(std::string_view name) {
   auto ref = find(name);
   if (!ref) return kVariableUnknownName;
   if (!record(*ref).settable) return kVariableOk;
+  Value &v = values(ref->table)[static_cast<std::size_t>(ref->index)];
+  const Value saved = v;
   if (int code = loadDefault(*ref)) return code;
-  return persist(*ref);
+  int code = persist(*ref);
+  if (code) v = saved;
+  return code;
 }
 
 int VariableTables::loadDefaults() {

@@ -88,6 +88,9 @@ class VariableTables {
 
   // Every operation returns 0 or the printer's error code.
   int set(std::string_view name, std::string_view value, bool persist);
+  // The same for a value that a command line carried up to its line end: a
+  // name list is stored as that text followed by LF.
+  int setFromLine(std::string_view name, std::string_view value, bool persist);
   int setFormatParameter(std::string_view name, std::string_view value);
   int read(std::string_view name, std::string &text) const;
   int readFormatParameter(std::string_view name, std::string &text) const;

@@ -31,6 +31,15 @@ uint32_t GetProfileStringA(const char *section, const char *key, const char *def
                            uint32_t size);
 std::string userProfilePath();
 
+// Files are read only when they are regular files of at most
+// kProfileFileLimit bytes; anything else reads as a missing file, and a write
+// to it fails without touching it. A file is parsed once for a run of
+// lookups and read again when it changes. Writes replace the file whole (a
+// symbolic link keeps pointing at the new copy).
+// 0 when `file` can be read, else why not (platform/files.h; ENOENT when
+// missing).
+int profileFileError(const std::string &file);
+
 // Convenience forms for C++ callers.
 std::string readProfileString(const std::string &file, std::string_view section,
                               std::string_view key, std::string_view def = {},

@@ -452,7 +452,7 @@ files::SendOutcome ManageFile::SendAFileTo_(const QString &folder, const QString
 void ManageFile::SendTheFile()
 {
     if (fileModified() &&
-        !AskYesNo("SEND without modifications ?", "SEND TO THE PORT: file not saved."))
+        !AskYesNo(GetLanguageText(5230), GetLanguageText(5231)))
         return;
     showWait(405);
     SendAFileTo_({}, {},
@@ -564,6 +564,10 @@ void ConnectCommandFiles(Form1 &form1)
         }
         return *editor;
     };
+    // A language change reaches an open editor too.
+    QObject::connect(&form1, &Form1::captionsApplied, &form1, [editor] {
+        if (*editor) (*editor)->ApplyCaptions();
+    });
     QObject::connect(&form1, &Form1::manageFileRequested, &form1, [get] {
         ManageFile *e = get();
         e->show();

@@ -224,6 +224,8 @@ void OpenLoopTest(Form1 &main) {
     if (serial) links::Serial_Close();
 
     FormLoop window(g, tcpIp, &main);
+    // A language chosen while the test runs reaches this window too.
+    QObject::connect(&main, &Form1::captionsApplied, &window, &FormLoop::ApplyCaptions);
     QRect r = window.frameGeometry();
     r.moveCenter(main.frameGeometry().center());
     window.move(r.topLeft());

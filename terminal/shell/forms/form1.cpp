@@ -5,6 +5,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QFormLayout>
@@ -30,6 +31,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <limits>
+
 #include <user_store.h>
 #include <winsock_control.h>
 
@@ -44,6 +47,7 @@
 #include "shell/form1_captions.h"
 #include "shell/forms/apply_captions.h"
 #include "shell/forms/remark.h"
+#include "shell/forms/session_log_view.h"
 #include "shell/language_texts.h"
 #include "shell/main_module.h"
 #include "shell/program_folder.h"
@@ -108,7 +112,15 @@ Form1::Form1(QWidget *parent) : QMainWindow(parent) {
     splitter->setStretchFactor(0, 3);
     splitter->setStretchFactor(1, 2);
     splitter->setChildrenCollapsible(false);
-    layout->addWidget(splitter, 1);
+    // The session log under the reply and the buttons, across the window.
+    sessionLogView_ = new SessionLogView(sessionLog_, central);
+    auto *vertical = named(new QSplitter(Qt::Vertical, central), "SplitterLog");
+    vertical->addWidget(splitter);
+    vertical->addWidget(sessionLogView_);
+    vertical->setStretchFactor(0, 3);
+    vertical->setStretchFactor(1, 2);
+    vertical->setChildrenCollapsible(false);
+    layout->addWidget(vertical, 1);
     layout->addWidget(buildBottomRow());
     setCentralWidget(central);
 
@@ -139,6 +151,13 @@ Form1::Form1(QWidget *parent) : QMainWindow(parent) {
     displayFlush_->setSingleShot(true);
     displayFlush_->setInterval(40);
     connect(displayFlush_, &QTimer::timeout, this, [this] { flushReplyDisplay(false); });
+
+    waitStatus_ = named(new QLabel(this), "WaitStatus");
+    statusBar()->addWidget(waitStatus_, 1);
+    countdown_ = new QTimer(this);
+    countdown_->setInterval(250);
+    connect(countdown_, &QTimer::timeout, this, &Form1::showCountdown);
+    connect(sessionLogView_, &SessionLogView::status, waitStatus_, &QLabel::setText);
 
     addCommandButtons();
     SetNetworkNumberSource([this] {
@@ -199,6 +218,9 @@ QWidget *Form1::buildCommandLine() {
     mono.setPointSize(11);
     commandToSend_->setFont(mono);
     commandToSend_->setMinimumWidth(240);
+    // Nothing typed or pasted is cut; the send routine refuses what is too long.
+    commandToSend_->setMaxLength(std::numeric_limits<int>::max());
+    commandToSend_->installEventFilter(this);
     cmdSend_ = named(new QPushButton(box), "CmdSend");
     cmdSend_->setDefault(true);
     cmdSend_->setMinimumWidth(90);
@@ -243,6 +265,11 @@ QWidget *Form1::buildCommandLine() {
     optionRequest_->setChecked(true);
     sendDirectly_ = named(new QCheckBox(box), "SendDirectly");
     checkDirectToFile_ = named(new QCheckBox(box), "CheckDirectToFile");
+    checkErrors_ = named(new QCheckBox(box), "CheckErrors");
+    connect(checkErrors_, &QCheckBox::toggled, this, [](bool on) {
+        platform::SaveSetting(platform::applicationTitle(), SessionLogView::kStoreSection,
+                              QStringLiteral("CheckErrors"), on ? QStringLiteral("1") : QStringLiteral("0"));
+    });
     fullFileName_ = named(new QLineEdit(box), "FullFileName");
     fullFileName_->setMinimumWidth(180);
     auto *sendToFile = named(new QPushButton(box), "SendToFile");
@@ -254,6 +281,8 @@ QWidget *Form1::buildCommandLine() {
     options->addWidget(optionExample_);
     options->addSpacing(16);
     options->addWidget(sendDirectly_);
+    options->addSpacing(16);
+    options->addWidget(checkErrors_);
     options->addStretch(1);
     grid->addLayout(options, 2, 0, 1, 4);
 
@@ -393,6 +422,13 @@ void Form1::Load() {
     ApplyCaptions();
     DisplayCustomizedButtons();
     restoreCommandFields();
+    {
+        const QSignalBlocker block(checkErrors_);
+        checkErrors_->setChecked(platform::GetSetting(platform::applicationTitle(),
+                                                      SessionLogView::kStoreSection,
+                                                      QStringLiteral("CheckErrors"),
+                                                      QStringLiteral("0")) == QLatin1String("1"));
+    }
     setReplyFont();
 }
 
@@ -450,6 +486,7 @@ void Form1::PasswordEngineer_Change() {
 void Form1::ApplyCaptions() {
     ApplyCaptionTable(this, Form1Captions());
     frameCustomized_->setTitle(Tr(2554));
+    sessionLogView_->applyCaptions();
     // The tabs of the button panel carry their frame's caption.
     if (auto *tabs = findChild<QTabWidget *>("ButtonTabs")) {
         for (int i = 0; i < tabs->count(); ++i)
@@ -457,6 +494,7 @@ void Form1::ApplyCaptions() {
                 tabs->setTabText(i, frame->title());
     }
     syncButtonFrameList();
+    emit captionsApplied();
 }
 
 void Form1::restoreCommandFields() {
@@ -566,6 +604,11 @@ void Form1::CommandButton_Click(const QString &control) {
     const ButtonClick click =
         ClickCommandButton(*b, optionRequest_->isChecked(), sendDirectly_->isChecked());
     if (click.commandToSend) commandToSend_->setText(*click.commandToSend);
+    if (click.placeholderLength > 0) {
+        // A template: the operator types over its placeholder, then sends.
+        commandToSend_->setFocus();
+        commandToSend_->setSelection(click.placeholderFrom, click.placeholderLength);
+    }
     if (click.send) CmdSend_Click();
 }
 
@@ -579,6 +622,7 @@ void Form1::CmdSend_Click() {
     // A click that comes in while a reply is awaited must not start a second
     // exchange on the same port.
     if (SendInProgress()) return;
+    history_.add(commandToSend_->text());
     SendCommand(GlobalSettings, *this);
 }
 
@@ -586,7 +630,7 @@ void Form1::SendToFile_Click() { WriteReplyFile(fullFileName_->text(), replyText
 
 void Form1::DisplayCustomizedButtons() {
     frameCustomized_->setTitle(Tr(2554));
-    const auto buttons = ReadCustomizedButtons(InProgramFolder(kButtonFileName));
+    const auto buttons = ReadCustomizedButtons(InUserFilesFolder(kButtonFileName));
     bool any = false;
     for (int i = 0; i < kCustomizedButtons; ++i) {
         auto *button = findChild<QPushButton *>(QStringLiteral("CommandCustomized(%1)").arg(i));
@@ -635,11 +679,48 @@ void Form1::showWait(int textNumber) {
     // The caption tells what happens; the tip how to stop it.
     msgWait_->setToolTip(Tr(1832));
     ShowWaitIndicator(QStringLiteral("ON"), Tr(textNumber));
+    // Text 1805: the command is out and the reply is awaited.
+    if (textNumber == 1805 && !countdown_->isActive()) {
+        sinceData_.start();
+        countdown_->start();
+        showCountdown();
+    }
 }
 
 void Form1::hideWait() {
+    countdown_->stop();
     flushReplyDisplay(true);
     ShowWaitIndicator(QStringLiteral("OFF"), QString());
+}
+
+void Form1::showCountdown() {
+    const qint64 limit = qint64(GlobalSettings.cCommGeneral.iTimeOutInSeconds) * 1000;
+    const qint64 left = std::max<qint64>(0, limit - sinceData_.elapsed());
+    waitStatus_->setText(Tr(5218).arg((left + 999) / 1000));
+}
+
+void Form1::exchangeEnded(const LogEntry &entry) {
+    countdown_->stop();
+    sessionLog_.add(entry);
+    if (!entry.errorCheck) waitStatus_->setText(Tr(5219).arg(sessionLog_.resultText(entry)));
+}
+
+bool Form1::checkErrors() { return checkErrors_->isChecked(); }
+
+bool Form1::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == commandToSend_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        QString text;
+        if (key == Qt::Key_Up && history_.up(commandToSend_->text(), text)) {
+            commandToSend_->setText(text);
+            return true;
+        }
+        if (key == Qt::Key_Down && history_.down(text)) {
+            commandToSend_->setText(text);
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void Form1::clearReply() {
@@ -650,6 +731,7 @@ void Form1::clearReply() {
 }
 
 void Form1::appendReply(const QString &piece) {
+    sinceData_.restart();
     replyText_ += piece;
     pendingDisplay_ += piece;
     if (!displayFlush_->isActive()) displayFlush_->start();

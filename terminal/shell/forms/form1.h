@@ -2,10 +2,12 @@
 // use, each under its own objectName; behaviour lives in terminal_core.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 
 #include "settings/cgen.h"
 #include "shell/send_path.h"
+#include "shell/session_log.h"
 
 class QAction;
 class QCheckBox;
@@ -25,6 +27,8 @@ class WinsockControl;
 }
 
 namespace vastrel {
+
+class SessionLogView;
 
 class Form1 : public QMainWindow, private SendView {
     Q_OBJECT
@@ -72,6 +76,10 @@ public:
     // Frames that hold the command buttons, by objectName.
     QGroupBox *frame(const QString &name) const;
 
+    // Every exchange of this session.
+    SessionLog &sessionLog() { return sessionLog_; }
+    SessionLogView *sessionLogView() const { return sessionLogView_; }
+
 signals:
     // A command file to open in the editor: folder and file name.
     void openFileRequested(const QString &folder, const QString &name);
@@ -81,9 +89,13 @@ signals:
     // The command file editor.
     void manageFileRequested();
     void loopTestRequested();
+    // The captions were applied again (the language changed): other open
+    // windows follow.
+    void captionsApplied();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
@@ -115,6 +127,9 @@ private:
     QString replyText() override;
     void setInfoSize(const QString &text) override;
     platform::WinsockControl *tcpClient() override;
+    void exchangeEnded(const LogEntry &entry) override;
+    bool checkErrors() override;
+    void showCountdown();
 
     QLineEdit *commandToSend_;
     QLineEdit *commandBefore1_;
@@ -142,6 +157,14 @@ private:
     QTimer *displayFlush_;
     platform::WinsockControl *winsockCommClient_;
     QString fileOpened_;
+    SessionLog sessionLog_;
+    SessionLogView *sessionLogView_;
+    CommandHistory history_;
+    QCheckBox *checkErrors_;
+    // The status line's countdown of the reply wait, restarted by data.
+    QLabel *waitStatus_;
+    QTimer *countdown_;
+    QElapsedTimer sinceData_;
 };
 
 }  // namespace vastrel

@@ -2,17 +2,21 @@
 
 #include <QDialogButtonBox>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "shell/app_info.h"
 #include "shell/code_page.h"
+#include "shell/elide_text.h"
 
 namespace vastrel {
 
@@ -66,7 +70,19 @@ Remark::Remark(QWidget *parent) : QDialog(parent) {
     top->addLayout(texts, 1);
     top->addWidget(cancel_, 0, Qt::AlignTop);
 
+    showDetails_ = new QPushButton(this);
+    showDetails_->setObjectName("CmdShowDetails");
+    showDetails_->setCheckable(true);
+    showDetails_->hide();
+    details_ = new QPlainTextEdit(this);
+    details_->setObjectName("TextDetails");
+    details_->setReadOnly(true);
+    details_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    details_->hide();
+    connect(showDetails_, &QPushButton::toggled, this, &Remark::setDetailsShown);
+
     auto *buttons = new QHBoxLayout;
+    buttons->addWidget(showDetails_);
     buttons->addStretch(1);
     buttons->addWidget(yes_);
     buttons->addWidget(no_);
@@ -75,8 +91,11 @@ Remark::Remark(QWidget *parent) : QDialog(parent) {
     layout->setContentsMargins(16, 16, 16, 12);
     layout->setSpacing(12);
     layout->addLayout(top, 1);
+    layout->addWidget(details_, 1);
     layout->addLayout(buttons);
     setMinimumWidth(440);
+    remark1_->setMaximumWidth(760);
+    remark2_->setMaximumWidth(760);
 
     connect(yes_, &QPushButton::clicked, this, [this] { answerWith(Answer::Yes); });
     connect(no_, &QPushButton::clicked, this, [this] { answerWith(Answer::No); });
@@ -86,8 +105,16 @@ Remark::Remark(QWidget *parent) : QDialog(parent) {
 void Remark::Prepare(Mode mode, const QString &line1, const QString &line2) {
     mode_ = mode;
     answer_ = mode == Mode::Message ? Answer::Yes : Answer::No;
-    remark1_->setText(line1);
-    remark2_->setText(line2);
+    // Cut to fit the screen; the whole text stays one click away.
+    const QString shown1 = ElideMiddle(line1, kMessageLineChars, 3);
+    const QString shown2 = ElideMiddle(line2);
+    remark1_->setText(shown1);
+    remark2_->setText(shown2);
+    const bool cut = shown1 != line1 || shown2 != line2;
+    details_->setPlainText(line2.isEmpty() ? line1 : line1 + QStringLiteral("\n\n") + line2);
+    showDetails_->setText(Tr(5220));
+    showDetails_->setVisible(cut);
+    setDetailsShown(false);
     remark1_->setVisible(!line1.isEmpty());
     remark2_->setVisible(!line2.isEmpty());
     framePassword_->setTitle(Tr(1703));
@@ -102,6 +129,16 @@ void Remark::Prepare(Mode mode, const QString &line1, const QString &line2) {
     cancel_->setVisible(mode == Mode::YesNoCancel);
     yes_->setDefault(true);
     yes_->setFocus();
+    adjustSize();
+}
+
+void Remark::setDetailsShown(bool on) {
+    if (showDetails_->isChecked() != on) showDetails_->setChecked(on);
+    const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const int room = screen ? screen->availableGeometry().height() : 768;
+    details_->setMaximumHeight(std::max(120, room / 3));
+    details_->setVisible(on);
+    showDetails_->setText(Tr(on ? 5226 : 5220));
     adjustSize();
 }
 

@@ -9,6 +9,7 @@ class QPushButton;
 class QToolButton;
 class QGroupBox;
 class QLineEdit;
+class QPlainTextEdit;
 
 namespace vastrel {
 
@@ -28,6 +29,8 @@ public:
     void Prepare(Mode mode, const QString &line1, const QString &line2);
 
     Answer answer() const { return answer_; }
+    // "Show details" shows the whole of a text that was cut to fit.
+    void setDetailsShown(bool on);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -42,6 +45,8 @@ private:
     QToolButton *cancel_;
     QGroupBox *framePassword_;
     QLineEdit *password_;
+    QPushButton *showDetails_;
+    QPlainTextEdit *details_;
     Mode mode_ = Mode::Message;
     Answer answer_ = Answer::No;
 };

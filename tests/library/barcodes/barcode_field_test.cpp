@@ -169,7 +169,6 @@ INSTANTIATE_TEST_SUITE_P(Selectors, Ratios,
 struct RotationCase {
   int fieldRotation;
   int printerRotation;
-  Box expected;  // for a symbol of length L = 160 and height 40 anchored at (300, 500)
 };
 class Rotations : public ::testing::TestWithParam<RotationCase> {};
 
@@ -177,7 +176,6 @@ TEST_P(Rotations, FieldTurnsAboutItsAnchorAndDecodes) {
   Canvas canvas;
   BarcodeContext ctx;
   ctx.printerRotation = GetParam().printerRotation;
-  // Code 39 "1" at narrow 1, 3:1: 10 + 13 + 1 + 13 + 1 + 13 + 10 = 61 dots? computed below instead.
   std::string rec = linearRecord(5, "TURN", 2, 3, 0, GetParam().fieldRotation, 300, 500, 40);
   ASSERT_EQ(drawBarcodeField(canvas, rec, ctx), 0);
   Box upright;
@@ -209,34 +207,86 @@ TEST_P(Rotations, FieldTurnsAboutItsAnchorAndDecodes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Turns, Rotations,
-                         ::testing::Values(RotationCase{0, 0, {}}, RotationCase{1, 0, {}}, RotationCase{2, 0, {}},
-                                           RotationCase{3, 0, {}}, RotationCase{0, 2, {}}, RotationCase{1, 2, {}},
-                                           RotationCase{3, 1, {}}, RotationCase{2, 6, {}}));
+                         ::testing::Values(RotationCase{0, 0}, RotationCase{1, 0}, RotationCase{2, 0},
+                                           RotationCase{3, 0}, RotationCase{0, 2}, RotationCase{1, 2},
+                                           RotationCase{3, 1}, RotationCase{2, 6}));
 
 // ---- human-readable line -------------------------------------------------
 
 TEST(BarcodeFields, HumanReadableLineGoesUnderTheBars) {
-  std::string asked;
-  int askedHeight = 0;
+  // Each text renders 4 dots per character, 10 high, so its place can be measured.
+  std::vector<std::string> asked;
   BarcodeContext ctx;
-  ctx.renderText = [&](std::string_view text, int height, TextStrip &out) {
-    asked = std::string(text);
-    askedHeight = height;
-    out.width = 30;
+  ctx.renderText = [&](std::string_view text, int, TextStrip &out) {
+    asked.emplace_back(text);
+    out.width = 4 * static_cast<int>(text.size());
     out.height = 10;
-    out.dots.assign(300, 1);
+    out.dots.assign(static_cast<std::size_t>(out.width) * out.height, 1);
     return 0;
   };
-  Canvas canvas;
-  ASSERT_EQ(drawBarcodeField(canvas, linearRecord(1, "590123412345", 2, 3, 0, 0, 100, 100, 120, 1), ctx), 0);
-  EXPECT_EQ(asked, "5901234123457");
-  EXPECT_GT(askedHeight, 0);
-  Box b = usedArea(canvas);
-  EXPECT_EQ(b.bottom, 100 + 120 + 2 + 10 - 1);
-  // The symbol still reads with its line printed.
-  std::string path = t::tempPath("ean13_text.bmp");
-  ASSERT_TRUE(t::writeCanvasBmp(canvas, path));
-  EXPECT_EQ(t::zbarRead(path), "5901234123457");
+  struct Row {
+    const char *what;
+    int type;
+    std::string data;
+    std::vector<std::string> groups;
+    const char *decoded;  // by zbarimg; empty: not read back
+  };
+  const std::vector<Row> rows = {
+      {"EAN-13", 1, "590123412345", {"5", "901234", "123457"}, "5901234123457"},
+      {"EAN-8", 0, "9638507", {"9638", "5074"}, "96385074"},
+      {"UPC-A", 3, "03600029145", {"0", "36000", "29145", "2"}, ""},
+      {"UPC-E", 15, "425261", {"0", "425261", "4"}, ""},
+      {"EAN-13 with add-on", 1, "59012341234512", {"5", "901234", "123457", "12"}, ""},
+      {"Code 39", 5, "ABC", {"ABC"}, ""},
+  };
+  const int x = 100, y = 100, height = 120, narrow = 2;
+  for (const Row &r : rows) {
+    asked.clear();
+    Canvas canvas;
+    ASSERT_EQ(drawBarcodeField(canvas, linearRecord(r.type, r.data, narrow, 3, 0, 0, x, y, height, 1), ctx), 0)
+        << r.what;
+    EXPECT_EQ(asked, r.groups) << r.what;
+    Box b = usedArea(canvas);
+    EXPECT_EQ(b.bottom, y + height + 2 + 10 - 1) << r.what;
+    // Ink along a row of the canvas: first and last dot, and how many.
+    auto extent = [&](int row, int &first, int &last, int &count) {
+      first = -1, last = -1, count = 0;
+      for (int cx = 0; cx < canvas.width(); ++cx)
+        if (canvas.dot(cx, row)) {
+          if (first < 0) first = cx;
+          last = cx;
+          ++count;
+        }
+    };
+    int barsFirst, barsLast, barsCount, belowFirst, belowLast, belowCount, textFirst, textLast, textCount;
+    extent(y, barsFirst, barsLast, barsCount);
+    extent(y + height, belowFirst, belowLast, belowCount);  // under the bars, above the digits
+    extent(y + height + 2 + 9, textFirst, textLast, textCount);
+    if (r.type == 5) {
+      // Centred on the bars, not on the quiet zones.
+      EXPECT_NEAR((textFirst + textLast) / 2.0, (barsFirst + barsLast) / 2.0, 1.0) << r.what;
+      EXPECT_EQ(belowCount, 0) << r.what;
+      continue;
+    }
+    // Only the guard bars reach below the others, beside the digits.
+    EXPECT_GT(belowCount, 0) << r.what;
+    EXPECT_LT(belowCount, barsCount / 2) << r.what;
+    // The leading digit stands left of the bars; UPC-A's check digit right of them.
+    if (r.type == 1 || r.type == 3 || r.type == 15) EXPECT_LT(textFirst, barsFirst) << r.what;
+    if (r.type == 3) EXPECT_GT(textLast, belowLast) << r.what;
+    if (r.groups.back() == "12") {
+      // The add-on's digits stand above its bars, level with the top of the main bars.
+      int topFirst, topLast, topCount;
+      extent(y + 5, topFirst, topLast, topCount);
+      EXPECT_EQ(topLast, barsLast) << r.what;
+      EXPECT_FALSE(canvas.dot(barsLast - 1, y + 12)) << r.what;  // the add-on bars start lower
+    }
+    if (*r.decoded) {
+      std::string path = t::tempPath(std::string("retail_") + std::to_string(r.type) + ".bmp");
+      ASSERT_TRUE(t::writeCanvasBmp(canvas, path));
+      EXPECT_EQ(t::zbarRead(path), r.decoded) << r.what;
+    }
+  }
 }
 
 TEST(BarcodeFields, FontFailureEndsTheFieldWithItsCode) {
@@ -339,7 +389,11 @@ INSTANTIATE_TEST_SUITE_P(
         Code128Case{"fnc_bytes_in_b", "a\x80\x81\x9D", {104, 65, 97, 96, 100}},
         Code128Case{"fnc4_in_a", "\x8D" "\x9D" "A", {103, 101, 33}},
         Code128Case{"fnc1_in_c", "1234\x7F" "56", {105, 12, 34, 102, 56}},
-        Code128Case{"shift_borrows_a", "ab\x90\tc", {104, 65, 66, 98, 73, 67}}),
+        Code128Case{"shift_borrows_a", "ab\x90\tc", {104, 65, 66, 98, 73, 67}},
+        Code128Case{"two_digits_in_text_stay", "A12b", {104, 33, 17, 18, 66}},
+        Code128Case{"three_digits_in_text_stay", "A123b", {104, 33, 17, 18, 19, 66}},
+        Code128Case{"space_does_not_decide", " b\t", {104, 0, 66, 101, 73}},
+        Code128Case{"character_96_decides_b", "`\t", {104, 64, 101, 73}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // ---- Data Matrix ---------------------------------------------------------

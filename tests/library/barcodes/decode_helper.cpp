@@ -1,11 +1,11 @@
 #include "library/barcodes/decode_helper.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <vector>
+
+#include "support/temp_folder.h"
 
 namespace ziva::testing {
 namespace {
@@ -93,9 +93,9 @@ std::string zxingRead(const std::string &path, const std::string &format) {
 std::string dmtxRead(const std::string &path) { return trimEnd(commandOutput("dmtxread " + quoted(path))); }
 
 std::string tempPath(const std::string &name) {
-  auto dir = std::filesystem::temp_directory_path() / ("ziva_barcodes_" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
-  return (dir / name).string();
+  // One folder per process (each test runs in its own), removed at exit.
+  static testsupport::TempFolder folder;
+  return (folder / name).string();
 }
 
 }  // namespace ziva::testing

@@ -176,8 +176,44 @@ TEST(Elements, OtherKinds) {
   EXPECT_EQ(e.attributes[0], 3);
   EXPECT_EQ(e.attributes[1], 4);
   ASSERT_EQ(parseElement("LONG 0" + std::string(300, 'y'), e), 1066);
-  ASSERT_EQ(parseElement("LONG 4" + std::string(300, '1'), e), 0);
+  ASSERT_EQ(parseElement("LONG 4" + std::string(300, '0'), e), 0);
   EXPECT_EQ(e.definition.size(), Element::kMaxDefinitionLength);
+  EXPECT_EQ(parseElement("LONG 4" + std::string(300, '1'), e), 1084);
+}
+
+// Numbers past what their field can mean are refused, never cut or wrapped:
+// under UBSan these rows once overflowed the calendar arithmetic.
+TEST(Elements, NumbersTooLargeAreRefused) {
+  checkRows({
+      {kPreview, "D 5999999999999", "", 1084},
+      {kPreview, "D 5-999999999999", "", 1084},
+      {kPreview, "D 52147483647", "", 1084},
+      {kPreview, "D 5-2147483648", "", 1084},
+      {kPreview, "D 513652426", "", 1084},
+      {kPreview, "D 510,-99999999999999", "", 1084},
+      {kPreview, "D 510,0,9223372036854775807", "", 1084},
+      {kPreview, "Y 630,0,120001", "", 1084},
+      {kPreview, "M 710,0,-120001", "", 1084},
+      {kPreview, "T 319223372036854775807", "", 1084},
+      {kPreview, "C 49223372036854775807", "", 1084},
+      {kPreview, "C 4-9223372036854775808", "", 1084},
+      {kPreview, "C 41,1,9223372036854775807", "", 1084},
+      {kPreview, "C 41,1,1,1,99999999999999", "", 1084},
+      // The largest offsets taken still give a date.
+      {kPreview, "D 513652425", "18"},  // ten thousand Gregorian years
+      {kPreview, "Y 63-3652425", "-8000"},
+      {kPreview, "Y 630,5259492000", "-8000"},
+      {kPreview, "Y 630,0,120000", "12000"},
+      {kPreview, "T 31999999999999", "05:11:15"},
+      {kPreview, "C 4999999999999,1,999999999999", "999999999999"},
+  });
+  Clock clock;
+  VariableTables vars(clock);
+  ElementContext ctx{clock, vars};
+  Element e;
+  ASSERT_EQ(parseElement("C 4000000000000,1,999999999999,1,999999999999", e), 0);
+  e.counter.count = 999999999999;  // a value of 10^24 has no 64-bit form
+  EXPECT_EQ(printElement(e, ctx).error, 1073);
 }
 
 TEST(Elements, SystemTimeOffsetMovesDates) {

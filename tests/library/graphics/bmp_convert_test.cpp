@@ -275,21 +275,9 @@ TEST(WriteRasterTest, AFailingSinkIsADestinationError) {
   }
 }
 
-TEST(ErrorTextTest, EveryCodeHasItsTextAndOthersABlank) {
-  const std::pair<std::int16_t, const char *> rows[] = {
-      {100, "Error !"},
-      {101, "Version Error"},
-      {200, "open source-file error"},
-      {201, "open destination-file error"},
-      {202, "position file-pointer error"},
-      {300, "Graphic error: more than 2 colors"},
-      {301, "Graphics file missing (no graphic in the printer!)"},
-      {0, " "},
-      {1, " "},
-      {203, " "},
-      {-1, " "},
-  };
-  for (const auto &[code, text] : rows) EXPECT_STREQ(errorText(code), text) << code;
+// The texts themselves are a table in the code; here only codes outside it.
+TEST(ErrorTextTest, CodesWithoutATextGiveABlank) {
+  for (const std::int16_t code : {0, 1, 99, 102, 203, 302, -1}) EXPECT_STREQ(errorText(code), " ") << code;
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_folder.h"
+
 namespace ziva::preview {
 namespace {
 
@@ -22,7 +24,11 @@ uint32_t le32(const std::vector<uint8_t> &b, std::size_t at) {
 }
 uint16_t le16(const std::vector<uint8_t> &b, std::size_t at) { return static_cast<uint16_t>(b[at] | (b[at + 1] << 8)); }
 
-std::string tempPath(const char *name) { return (std::filesystem::temp_directory_path() / name).string(); }
+// A file in a folder of this process alone (each test runs in its own), removed at exit.
+std::string tempPath(const char *name) {
+  static testsupport::TempFolder folder;
+  return (folder / name).string();
+}
 
 TEST(UsedArea, WordColumnsAndDotRows) {
   struct Row {

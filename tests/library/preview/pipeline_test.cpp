@@ -10,7 +10,13 @@
 #include <string>
 #include <vector>
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include "preview/pipeline/builtin_font.h"
+#include "preview/render/text.h"
 #include "preview_helpers.h"
+#include "support/temp_folder.h"
 
 namespace ziva::preview {
 namespace {
@@ -27,8 +33,8 @@ std::string readFile(const std::string &path) {
 class PipelineTest : public ::testing::Test {
  protected:
   PreviewPipeline pipeline;
-  std::string picture = (std::filesystem::temp_directory_path() / "ziva_pipeline_test.bmp").string();
-  void TearDown() override { std::filesystem::remove(picture); }
+  testsupport::TempFolder folder;
+  std::string picture = (folder / "picture.bmp").string();
   PreviewResult run(const std::string &format, bool reset = true) { return pipeline.runBytes(format, picture, reset); }
 };
 
@@ -201,6 +207,60 @@ TEST_F(PipelineTest, GraphicsEmbeddedAndPlaced) {
   EXPECT_EQ(run(format("W", {"W" + padded("GHOST", 10) + "0100020001"})).code, kPreviewNothingPrinted);
 }
 
+TEST(BuiltinFont, ZelconIsTheWindows1252CutOfTheFace) {
+  const std::string_view face = builtinFont();
+  EXPECT_LE(face.size(), 20624u);
+  FT_Library library = nullptr;
+  ASSERT_EQ(FT_Init_FreeType(&library), 0);
+  FT_Face ft = nullptr;
+  ASSERT_EQ(FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte *>(face.data()),
+                               static_cast<FT_Long>(face.size()), 0, &ft),
+            0);
+  // Every character of the code page has its glyph; the five unassigned codes need none.
+  for (int c = 0x20; c < 0x100; ++c) {
+    if (c == 0x7F || c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D) continue;
+    EXPECT_NE(FT_Get_Char_Index(ft, cp1252ToUnicode(static_cast<unsigned char>(c))), 0u) << std::hex << c;
+  }
+  FT_Done_Face(ft);
+  FT_Done_FreeType(library);
+}
+
+TEST_F(PipelineTest, LargeGraphicBesideTextLeavesRoomForTheBuiltInFont) {
+  const std::string g = "\x1b" + std::string(300000, '\0');
+  const std::string file = cmd("GV" + padded("BIG", 10) + "000400030" + num(static_cast<long>(g.size()) - 1, 6)) + g +
+                           format("TXT", {testing::textField("ANY", 20, 20, 24, 0, "Text")});
+  EXPECT_EQ(run(file).code, kPreviewOk) << pipeline.printer().lastError();
+}
+
+TEST_F(PipelineTest, TurnedGraphicKeepsItsCornerOnTheAnchor) {
+  // 10 x 3 all black: its rows are padded to 32 dots, which must not count.
+  const std::string g = "\x1b" + testing::raster({std::string(10, '#'), std::string(10, '#'), std::string(10, '#')});
+  const std::string header = "001000030" + num(static_cast<long>(g.size()) - 1, 6);
+  for (const bool embedded : {false, true})
+    for (int rotation = 0; rotation < 4; ++rotation)
+      for (int scale : {1, 3}) {
+        const std::string place = "W" + padded("BOX", 10) + num(100, 4) + num(200, 4) + std::to_string(rotation) +
+                                  std::to_string(scale);
+        const std::string file = embedded ? cmd("FG") + cmd("V" + padded("BOX", 10) + header) + g + cmd(place) + cmd("K")
+                                          : cmd("GV" + padded("BOX", 10) + header) + g + format("G", {place});
+        ASSERT_EQ(run(file).code, kPreviewOk) << embedded << rotation << scale;
+        int left = 9999, top = 9999, right = -1, bottom = -1;
+        for (int y = 0; y < 400; ++y)
+          for (int x = 0; x < 300; ++x)
+            if (pipeline.canvas().dot(x, y)) {
+              left = std::min(left, x);
+              top = std::min(top, y);
+              right = std::max(right, x);
+              bottom = std::max(bottom, y);
+            }
+        const int w = (rotation % 2 ? 3 : 10) * scale, h = (rotation % 2 ? 10 : 3) * scale;
+        EXPECT_EQ(left, 100) << "embedded " << embedded << " rotation " << rotation << " scale " << scale;
+        EXPECT_EQ(top, 200) << "embedded " << embedded << " rotation " << rotation << " scale " << scale;
+        EXPECT_EQ(right, 100 + w - 1) << "embedded " << embedded << " rotation " << rotation << " scale " << scale;
+        EXPECT_EQ(bottom, 200 + h - 1) << "embedded " << embedded << " rotation " << rotation << " scale " << scale;
+      }
+}
+
 TEST_F(PipelineTest, StateIsKeptWithoutReset) {
   const std::string g = "\x1b" + testing::raster({"##"});
   const std::string gv = cmd("GV" + padded("KEEP", 10) + "000200010" + num(static_cast<long>(g.size()) - 1, 6)) + g;
@@ -216,10 +276,13 @@ TEST_F(PipelineTest, BuiltInFontThatCannotBeStoredEndsIn1060) {
   // A graphic left in the store by an earlier call leaves too little room for the font.
   struct Row {
     const char *what;
-    std::size_t graphicBytes;
+    std::size_t room;
   };
-  for (const Row r : {Row{"room for none of it", 635000}, Row{"room for part of it", 400000}}) {
-    const std::string g(r.graphicBytes, '\0');
+  for (const Row r : {Row{"room for none of it", 0}, Row{"room for part of it", builtinFont().size() / 2}}) {
+    pipeline.files().formatAndMount();
+    // The graphic's payload is its ESC and g; a block more for its rounding.
+    const std::size_t free = static_cast<std::size_t>(pipeline.files().bytesFree());
+    const std::string g(free - r.room - 1 - 256, '\0');
     const std::string gv = cmd("GV" + padded("FILL", 10) + "000400030" + num(static_cast<long>(g.size()) - 1, 6)) + g;
     ASSERT_EQ(run(gv, false).code, kPreviewNothingPrinted) << r.what;
     std::ofstream(picture) << "older picture";
@@ -260,6 +323,56 @@ TEST_F(PipelineTest, BarcodeRecordsAreDrawn) {
   for (int i = 0; i < 21; ++i) many.push_back("B01" + num(10, 4) + num(10 + i * 90, 4) + num(80, 4) + "020000" + "400638133393");
   run(format("MANY", many));
   EXPECT_EQ(pipeline.printer().lastError(), kErrTooManyBarcodes);
+}
+
+TEST_F(PipelineTest, FieldsAreListedWithTheirLineBoxAndData) {
+  struct Listed {
+    FieldKind kind;
+    int line;
+    std::string data;
+    FieldRect rect;
+    int error;
+  };
+  std::vector<Listed> listed;
+  pipeline.printer().setFieldListener(
+      [&](const FieldEvent &f, int error) { listed.push_back({f.kind, f.line, f.data, f.rect, error}); });
+  // EAN-13 at (50, 60), 80 high, narrow 2, with its digits; a box; a text; an unknown symbology.
+  const std::string barcode = "B01" + num(50, 4) + num(60, 4) + num(80, 4) + "020100" + "400638133393";
+  PreviewResult r = run(format("LIST", {"EDAY 510", barcode, testing::lineBox(300, 40, -20, 10, 1, 0),
+                                        testing::textField("ANY", 400, 100, 20, 1, "Hi"),
+                                        "B99" + num(1, 4) + num(1, 4) + num(10, 4) + "020000" + "1"}));
+  ASSERT_EQ(r.code, kPreviewOk);
+  ASSERT_EQ(listed.size(), 4u);
+  EXPECT_EQ(listed[0].kind, FieldKind::kBarcode);
+  EXPECT_EQ(listed[0].line, 2);
+  EXPECT_EQ(listed[0].data, "400638133393");
+  EXPECT_EQ(listed[0].error, 0);
+  // The bars start after the quiet zone and run 80 dots down; the digits go below.
+  EXPECT_GE(listed[0].rect.x, 50);
+  EXPECT_EQ(listed[0].rect.y, 60);
+  EXPECT_GT(listed[0].rect.width, 95 * 2 - 1);
+  EXPECT_GT(listed[0].rect.height, 80);
+  // Its box is tight: ink on its top row and its left column.
+  bool topInk = false, leftInk = false;
+  for (int dx = 0; dx < listed[0].rect.width; ++dx) topInk = topInk || pipeline.canvas().dot(listed[0].rect.x + dx, 60);
+  for (int dy = 0; dy < listed[0].rect.height; ++dy)
+    leftInk = leftInk || pipeline.canvas().dot(listed[0].rect.x, listed[0].rect.y + dy);
+  EXPECT_TRUE(topInk);
+  EXPECT_TRUE(leftInk);
+  EXPECT_EQ(listed[1].kind, FieldKind::kLineBox);
+  EXPECT_EQ(listed[1].line, 3);
+  EXPECT_EQ(listed[1].rect.x, 280);
+  EXPECT_EQ(listed[1].rect.width, 20);
+  EXPECT_EQ(listed[2].kind, FieldKind::kText);
+  EXPECT_EQ(listed[2].data, "Hi");
+  // Turned a quarter: the box is taller than wide, its corner on the anchor.
+  EXPECT_EQ(listed[2].rect.x, 400);
+  EXPECT_EQ(listed[2].rect.y, 100);
+  EXPECT_GT(listed[2].rect.height, listed[2].rect.width);
+  EXPECT_EQ(listed[3].kind, FieldKind::kBarcode);
+  EXPECT_NE(listed[3].error, 0);
+  EXPECT_EQ(listed[3].line, 5);
+  EXPECT_EQ(std::string(fieldKindName(listed[3].kind)), "barcode");
 }
 
 TEST_F(PipelineTest, ExampleFormatPreviewsWithAReadableBarcode) {

@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "preview/interpreter/printer_files.h"
+#include "preview/render/canvas_painter.h"
 #include "preview/pipeline/builtin_font.h"
 #include "preview_helpers.h"
+#include "support/temp_folder.h"
 
 namespace ziva::preview {
 namespace {
@@ -28,7 +30,8 @@ class PrinterTest : public ::testing::Test {
   Canvas canvas;
   StoreFiles files;
   Replies replies;
-  EmulatedPrinter printer{canvas, files, replies};
+  CanvasPainter painter{canvas};
+  EmulatedPrinter printer{painter, files, replies};
 
   // Pushes bytes in random chunk sizes, as a serial line delivers them.
   void push(const std::string &bytes, unsigned seed = 7) {
@@ -112,7 +115,8 @@ TEST_F(PrinterTest, PayloadsGoIntoTheirFilesAsTheyArrive) {
        3);
   EXPECT_EQ(printer.lastError(), 0);
   EXPECT_EQ(file("MYFONT", kFileFont), font);
-  EXPECT_EQ(file("LOGO", kFileGraphic), graphic);
+  // A graphic keeps its header (width, height, "0", size) in front of its rows.
+  EXPECT_EQ(file("LOGO", kFileGraphic), "000400020" + num(static_cast<long>(graphic.size()) - 1, 6) + "\r\n" + graphic);
   EXPECT_EQ(file("NOTES", 9), generic);
 }
 
@@ -378,17 +382,161 @@ TEST_F(PrinterTest, AReplacedFontIsRenderedWithItsNewFace) {
   EXPECT_EQ(pictures[0], pictures[2]);
 }
 
+TEST_F(PrinterTest, ListVariablesTakeTheTextUpToTheLineEnd) {
+  // 48 characters and the LF: the longest text the variable takes.
+  const std::string months = "JANV,FEV,MAR,AVR,MAI,JUN,JUL,AOU,SEP,OCT,NOV,DEC";
+  struct Row {
+    const char *what;
+    std::string lineEnd;
+  };
+  for (const Row &r : {Row{"CR LF", "\r\n"}, Row{"LF", "\n"}, Row{"CR", "\r"}}) {
+    printer.reset();
+    files.formatAndMount();
+    push("\x1b" "0XSYSMON3 " + months + r.lineEnd + "\x1b" "0XSYSSHIFT EQUIPE A,EQUIPE B" + r.lineEnd);
+    EXPECT_EQ(printer.lastError(), 0) << r.what;
+    EXPECT_EQ(printer.variables().text("SYSMON3"), months + "\n") << r.what;
+    EXPECT_EQ(printer.variables().text("SYSSHIFT"), "EQUIPE A,EQUIPE B\n") << r.what;
+    replies.got.clear();
+    push(cmd("ZXSYSMON3"));
+    EXPECT_EQ(replies.got, std::vector<std::string>{"\x1bXSYSMON3 " + months + "\n"}) << r.what;
+  }
+  // A month element prints the new name (the preview's clock stands in January).
+  std::vector<std::string> printed;
+  printer.setFieldListener([&](const FieldEvent &f, int) { printed.push_back(f.data); });
+  push(cmd("A" + padded("FACE", 10) + "00" + num(static_cast<long>(builtinFont().size()), 6)) + "\x1b" +
+       std::string(builtinFont()) + cmd("FMONTH") + cmd("EMON 720") + cmd(testing::textField("FACE", 10, 10, 12, 0, "{MON}")) +
+       cmd("K"));
+  EXPECT_EQ(printer.printFormat("MONTH"), 0);
+  EXPECT_EQ(printer.lastError(), 0);
+  EXPECT_EQ(printed, std::vector<std::string>{"JANV"});
+}
+
+TEST_F(PrinterTest, RefusedDownloadsKeepNothingAndSkipTheirBlock) {
+  // The block of every row holds a command line that must never run.
+  const std::string trap = "\x1b" "0FTRAP\r\n\x1b" "0K\r\n";
+  struct Row {
+    const char *what;
+    std::string fill;  // stored first, to leave the store short of room
+    std::string head;  // the download's command line
+    std::size_t blockSize;
+    int error;
+    const char *name;
+    int type;
+  };
+  const std::string bigGraphic(600000, '\0');
+  const std::vector<Row> rows = {
+      {"H larger than the store", "", cmd("H" + padded("BIG", 15) + "9" + num(699999, 6)), 700000, kErrFileCreate, "BIG", 9},
+      {"A larger than the free store",
+       cmd("GV" + padded("FILL", 10) + "000400030" + num(static_cast<long>(bigGraphic.size()), 6)) + "\x1b" + bigGraphic,
+       cmd("A" + padded("FONT", 10) + "00" + num(49999, 6)), 50000, kErrFontCreate, "FONT", kFileFont},
+      {"GV larger than the store", "", cmd("GV" + padded("HUGE", 10) + "000400030" + num(699999, 6)), 700000,
+       kErrFileCreate, "HUGE", kFileGraphic},
+      {"H whose type is not a hex digit", "", cmd("H" + padded("ODD", 15) + "X" + num(99, 6)), 100, kErrUnknownCommand,
+       "ODD", 0},
+  };
+  for (const Row &r : rows) {
+    files.formatAndMount();
+    printer.reset();
+    push(r.fill);
+    ASSERT_EQ(printer.lastError(), 0) << r.what;
+    std::string block = trap + std::string(r.blockSize - trap.size(), 'x');
+    printer.sendAll(r.head + block);
+    EXPECT_EQ(printer.lastError(), r.error) << r.what;
+    EXPECT_FALSE(files.exists(r.name, r.type)) << r.what;
+    EXPECT_FALSE(files.exists("TRAP", kFileFormat)) << r.what;
+    // Nothing half-written is left behind, and the next command is answered.
+    for (int type : {int{kFileFont}, int{kFileGraphic}, 9})
+      for (const auto &[name, size] : files.list(type)) EXPECT_TRUE(name == "FILL" || name == "_ZELBARL") << r.what << name;
+    replies.got.clear();
+    printer.sendAll(cmd("ZS"));
+    EXPECT_EQ(replies.got, std::vector<std::string>{"\x1bS0,Line ON\n"}) << r.what;
+  }
+}
+
+TEST_F(PrinterTest, CutOffReplacementsLeaveTheStoredCopy) {
+  const std::string good = "\x1b" "good copy";
+  const std::string g = "\x1b" + testing::raster({"##", "##"});
+  struct Row {
+    const char *what;
+    std::string whole;    // stores the good copy
+    std::string partial;  // its replacement, cut off
+    std::string name;
+    int type;
+  };
+  const std::vector<Row> rows = {
+      {"H", cmd("H" + padded("NOTES", 15) + "9" + num(static_cast<long>(good.size()) - 1, 6)) + good,
+       cmd("H" + padded("NOTES", 15) + "9" + num(10000, 6)) + std::string(100, 'z'), "NOTES", 9},
+      {"A", cmd("A" + padded("FACE", 10) + "00" + num(static_cast<long>(good.size()) - 1, 6)) + good,
+       cmd("A" + padded("FACE", 10) + "00" + num(10000, 6)) + std::string(100, 'z'), "FACE", kFileFont},
+      {"GV", cmd("GV" + padded("LOGO", 10) + "000200020" + num(static_cast<long>(g.size()) - 1, 6)) + g,
+       cmd("GV" + padded("LOGO", 10) + "000200020" + num(10000, 6)) + std::string(100, 'z'), "LOGO", kFileGraphic},
+      {"F", cmd("FKEEP") + cmd("Q000001") + cmd("K"), cmd("FKEEP") + cmd("Q000002"), "KEEP", kFileFormat},
+      {"F with its V", cmd("FKEEP") + cmd("Q000001") + cmd("K"),
+       cmd("FKEEP") + cmd("V" + padded("G", 10) + "000200020" + num(10000, 6)) + "abc", "KEEP", kFileFormat},
+  };
+  for (const Row &r : rows) {
+    files.formatAndMount();
+    printer.reset();
+    push(r.whole + cmd("SKEEP"));
+    const std::string before = file(r.name, r.type);
+    ASSERT_NE(before, "<none>") << r.what;
+    push(r.partial);
+    printer.dropPartialInput();
+    EXPECT_EQ(file(r.name, r.type), before) << r.what;
+    EXPECT_EQ(printer.activeFormat(), "KEEP") << r.what;  // a format being replaced is active again
+    // A new file cut off leaves nothing listed.
+    push(cmd("GV" + padded("NEW", 10) + "000200020" + num(10000, 6)) + "abc");
+    printer.dropPartialInput();
+    replies.got.clear();
+    push(cmd("ZV"));
+    for (const auto &reply : replies.got) EXPECT_EQ(reply.find("NEW"), std::string::npos) << r.what;
+  }
+}
+
+TEST_F(PrinterTest, FullDirectoryRefusesAChangeAndChangesNothing) {
+  files.formatAndMount();
+  printer.reset();
+  // Fill the directory with small files until it takes no more.
+  int stored = 0;
+  for (; stored < 200; ++stored) {
+    push(cmd("H" + padded("F" + std::to_string(stored), 15) + "9" + num(0, 6)) + "\x1b");
+    if (printer.lastError() != 0) break;
+  }
+  ASSERT_LT(stored, 200);
+  struct Row {
+    const char *what;
+    std::string command;
+  };
+  const std::vector<Row> rows = {
+      {"X", cmd("XSYSREEL 600")},
+      {"X of a list", cmd("XSYSMON3 A,B,C,D,E,F,G,H,I,J,K,L")},
+      {"DX", cmd("DXSYSDAY")},
+      {"GE", cmd("GEBEST 510")},
+  };
+  const std::string monthsBefore = printer.variables().text("SYSMON3");
+  for (const Row &r : rows) {
+    push(r.command);
+    EXPECT_EQ(printer.lastError(), kVariableTempFileFailed) << r.what;
+  }
+  EXPECT_EQ(printer.variables().integer("SYSREEL"), 500);
+  EXPECT_EQ(printer.variables().text("SYSMON3"), monthsBefore);
+  EXPECT_TRUE(printer.globalElements().elements().empty());
+  // Room again (a stored file and its temporary copy): the same changes go through.
+  push(cmd("DZ") + cmd("DH9F0") + cmd("DH9F1") + cmd("XSYSREEL 600") + cmd("GEBEST 510"));
+  EXPECT_EQ(printer.lastError(), 0);
+  EXPECT_EQ(printer.variables().integer("SYSREEL"), 600);
+  EXPECT_EQ(printer.globalElements().elements().size(), 1u);
+}
+
 TEST(ReplyFile, AppendsToOutfileInTheCurrentDirectory) {
-  auto dir = std::filesystem::temp_directory_path() / "ziva_reply_test";
-  std::filesystem::create_directories(dir);
+  testsupport::TempFolder dir;
   auto old = std::filesystem::current_path();
-  std::filesystem::current_path(dir);
-  std::filesystem::remove("outfile.txt");
+  std::filesystem::current_path(dir.path());
   {
-    Canvas canvas;
+    NullPainter painter;
     StoreFiles files;
     ReplyFile sink;
-    EmulatedPrinter printer(canvas, files, sink);
+    EmulatedPrinter printer(painter, files, sink);
     printer.sendAll(cmd("XSYSSPEED1 250") + cmd("ZXSYSSPEED1") + cmd("ZS"));
   }
   std::ifstream in("outfile.txt", std::ios::binary);

@@ -163,11 +163,29 @@ TEST(Text, SizeScaleAndRotationOfTheInk) {
     EXPECT_LT(ink.right, 200 + w);
     EXPECT_LT(ink.bottom, 300 + h);
   }
-  // Text running off the canvas is clipped, not a fault.
-  Canvas edge;
-  placeDots(edge, big, 1270, 1990, 0);
-  placeDots(edge, big, -50, -50, 3);
-  EXPECT_TRUE(edge.dot(1279, 1999) || inkOf(edge).right <= 1279);
+  // Text running off the canvas is clipped: what stays on it is the same
+  // text's part there, as placed well inside.
+  struct Edge {
+    int rotation;
+    bool bottomRight;  // else the top left
+  };
+  for (const Edge e : {Edge{0, true}, Edge{1, true}, Edge{2, false}, Edge{3, false}}) {
+    int w = 0, h = 0;
+    turnedSize(big, e.rotation, 1, w, h);
+    // Half of the text lies off the canvas.
+    const int x = e.bottomRight ? 1280 - w / 2 : -w / 2, y = e.bottomRight ? 2000 - h / 2 : -h / 2;
+    Canvas inside, edge;
+    placeDots(inside, big, 300, 300, e.rotation);
+    placeDots(edge, big, x, y, e.rotation);
+    int ink = 0, wrong = 0;
+    for (int row = 0; row < edge.height(); ++row)
+      for (int col = 0; col < edge.width(); ++col) {
+        ink += edge.dot(col, row);
+        wrong += edge.dot(col, row) != inside.dot(col - x + 300, row - y + 300);
+      }
+    EXPECT_GT(ink, 0) << e.rotation;
+    EXPECT_EQ(wrong, 0) << e.rotation;
+  }
 }
 
 TEST(Text, RepeatedTextRendersTheSame) {

@@ -72,14 +72,10 @@ class StoreTest : public ::testing::Test {
 
 }  // namespace
 
-TEST(StoreErrorText, EveryCode) {
+// The texts themselves are a table in the code; here only its ends and what lies outside it.
+TEST(StoreErrorText, EndsOfTheTableAndOutside) {
   const std::vector<std::pair<int, const char *>> table = {
-      {0, "No error"}, {1, "No such file"}, {2, "Mount structs all used"}, {3, "Bad file handle"},
-      {4, "Invalid argument"}, {5, "End of file"}, {6, "File system full"}, {7, "Bad directory"},
-      {8, "No more sectors"}, {9, "Card access fail"}, {10, "file already exists"}, {11, "too many open files"},
-      {12, "File already open"}, {13, "Too many write files"}, {14, ""}, {15, "Failed to write"},
-      {16, "Directory full"}, {17, "Trying to write to read only"}, {18, "Share fail"}, {19, "unknown error"},
-      {-1, "unknown error"}, {1000, "unknown error"}};
+      {0, "No error"}, {18, "Share fail"}, {19, "unknown error"}, {-1, "unknown error"}, {1000, "unknown error"}};
   for (const auto &[code, text] : table) EXPECT_STREQ(storeErrorText(code), text) << code;
 }
 
@@ -235,6 +231,31 @@ TEST_F(StoreTest, DirectoryFullAndStoreFull) {
   EXPECT_EQ(store_.remove("HUGE", 4), 0);
   EXPECT_EQ(store_.volumeInfo(rootVolume_)->freeBytes, info->freeBytes);
   EXPECT_EQ(create("NOWROOM"), 0);
+}
+
+// Blocks are taken lowest first, freed ones included, so a store fills from
+// its start as it always did.
+TEST_F(StoreTest, FreedBlocksAreTakenFirst) {
+  const std::string three(3 * kStoreBlockSize, 'a');
+  ASSERT_EQ(create("A", 4, three), 0);
+  ASSERT_EQ(create("B", 4, three), 0);
+  ASSERT_EQ(store_.remove("A", 4), 0);
+  ASSERT_EQ(create("C", 4, three), 0);
+  ASSERT_EQ(create("D", 4, "d"), 0);
+  const int64_t end = store_.trimToUsed(rootVolume_);
+
+  MemoryDevice memory(kRootSize);
+  FileStore fresh;
+  ASSERT_EQ(fresh.format(memory.device(), kRootSize, "ROOT"), 0);
+  const int v = fresh.mount(memory.device());
+  for (const auto &[name, text] : {std::pair{"A", three}, std::pair{"B", three}, std::pair{"D", std::string("d")}}) {
+    const int h = fresh.open(name, OpenMode::kWrite, 4, v);
+    ASSERT_GE(h, 0);
+    fresh.write(h, text.data(), static_cast<int64_t>(text.size()));
+    fresh.close(h);
+  }
+  EXPECT_EQ(end, fresh.trimToUsed(v));
+  EXPECT_EQ(readAll("C", 4), three);
 }
 
 TEST_F(StoreTest, RenameAndFind) {

@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/files.h"
 #include "text/path_rule.h"
 #include "text_test_support.h"
 
@@ -250,6 +257,56 @@ TEST_F(LanguageFileTest, RelativeListPathsUseTheCurrentDirectory) {
   EXPECT_EQ(stringInLanguage("sub/Xdq_Lang.ini", "", "300", "dflt"), "Fehler");
   EXPECT_EQ(stringInLanguage("Xdq_Lang.ini", "", "300", "dflt"), "Error");
   EXPECT_EQ(currentLanguageSection("sub/Xdq_Lang.ini"), "Deutsch");
+}
+
+// A list that cannot be read as one is an empty list to every export, and
+// is never written over.
+TEST_F(LanguageFileTest, HostileListsReadAsEmptyAndAreKept) {
+  ASSERT_EQ(::mkfifo(path("fifo.ini").c_str(), 0666), 0);  // no writer: a blocking open would hang
+  std::filesystem::create_directory(path("folder.ini"));
+  std::filesystem::create_symlink("/dev/zero", path("zero.ini"));
+  writeFile("big.ini", "[Language]\r\nLanguage1=Deutsch\r\n" + std::string(1 << 20, ';'));
+  for (const char *name : {"fifo.ini", "folder.ini", "zero.ini", "big.ini"}) {
+    const std::string list = path(name);
+    const auto type = std::filesystem::symlink_status(list).type();
+    EXPECT_EQ(currentLanguageSection(list), "English") << name;
+    EXPECT_EQ(allLanguageSections(list), "") << name;
+    setLanguageSection(list, "Deutsch");
+    EXPECT_EQ(stringInLanguage(list, "", "43", "dflt"), "YES") << name;
+    EXPECT_EQ(std::filesystem::symlink_status(list).type(), type) << name;
+  }
+  EXPECT_EQ(std::filesystem::file_size(path("big.ini")), 31u + (1u << 20));
+  EXPECT_TRUE(std::filesystem::is_empty(path("folder.ini")));
+}
+
+// The list is rewritten aside and put in place whole: a disk that fills up
+// part way leaves the previous list as it was.
+TEST_F(LanguageFileTest, AFullDiskLeavesTheListWhole) {
+  const std::string before = "[AllSettings]\r\nLanguage=Language1\r\n[Language]\r\n"
+                             "Language1=English\r\nLanguage2=Deutsch\r\n" +
+                             std::string(6000, ';') + "\r\n";
+  writeFile("Xdq_Lang.ini", before);
+  platform::failNextReplaceWrite(ENOSPC, 4096);
+  setLanguageSection(path("Xdq_Lang.ini"), "Deutsch");
+  EXPECT_EQ(readFile("Xdq_Lang.ini"), before);
+
+  // A real full file system where the test may mount one.
+  const std::string small = path("small");
+  std::filesystem::create_directory(small);
+  if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=16k") != 0)
+    GTEST_SKIP() << "no tmpfs to mount here: " << std::strerror(errno);
+  struct Unmount {
+    std::string at;
+    ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+  } unmount{small};
+  writeFile("small/Xdq_Lang.ini", before);
+  // Room for the list once, not twice.
+  writeFile("small/filler", std::string(16 * 1024 - 2 * 4096 - before.size() + 1, 'f'));
+  setLanguageSection(path("small/Xdq_Lang.ini"), "Deutsch");
+  EXPECT_EQ(readFile("small/Xdq_Lang.ini"), before);
+  std::filesystem::remove(path("small/filler"));
+  setLanguageSection(path("small/Xdq_Lang.ini"), "Deutsch");
+  EXPECT_EQ(currentLanguageSection(path("small/Xdq_Lang.ini")), "Deutsch");
 }
 
 TEST(PathRule, JoinsWithOneSeparator) {

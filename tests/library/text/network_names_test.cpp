@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
+#include <functional>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -84,6 +87,25 @@ TEST_F(NetworkNamesTest, MissingFileOrSectionGivesEmptyItems) {
             std::string(50, 'x') + "\r\n";
   writeFile("PZL2.NWK", full);
   EXPECT_EQ(networkNameList(dir_.string(), "Net").size(), 3465u);
+}
+
+// A names file that is no regular file within 1 MB names no printer, and
+// answers at once.
+TEST_F(NetworkNamesTest, HostileNamesFilesGiveEmptyItems) {
+  const std::vector<std::function<void(const std::string &)>> makers = {
+      [](const std::string &p) { ASSERT_EQ(::mkfifo(p.c_str(), 0666), 0); },
+      [](const std::string &p) { std::filesystem::create_directory(p); },
+      [](const std::string &p) { std::filesystem::create_symlink("/dev/zero", p); },
+      [](const std::string &p) {
+        std::ofstream(p, std::ios::binary) << "[Net]\r\nPrinterName01=Line 1\r\n" << std::string(1 << 20, ';');
+      },
+  };
+  for (std::size_t i = 0; i < makers.size(); ++i) {
+    const std::string folder = path("case" + std::to_string(i));
+    std::filesystem::create_directory(folder);
+    makers[i](folder + "/PZL2.NWK");
+    EXPECT_EQ(networkNameList(folder, "Net").size(), 99 * kListSeparator.size()) << i;
+  }
 }
 
 // The user's own profile lives under XDG_CONFIG_HOME; point it at the scratch folder.

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "library/barcodes/decode_helper.h"
+#include "support/temp_folder.h"
 #include "text/one_string.h"
 
 namespace ziva::text {
@@ -105,11 +106,13 @@ TEST(SymbolService, FileModeWritesABitmapThatDecodersRead) {
 }
 
 TEST(SymbolService, UncreatableFileGoesToTheTemporaryFolder) {
-  // An empty folder of the destination's name is no file to replace.
-  const std::string folder = t::tempPath("symbol_folder");
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directory(folder);
-  for (const std::string destination : {std::string("/nonexistent-folder/deeper/sym.bin"), folder}) {
+  // The fallback file lies in the temporary folder: this test's own.
+  testsupport::TempFolder temp;
+  testsupport::ScopedEnv tmpdir("TMPDIR", temp.path().string());
+  ASSERT_EQ(std::filesystem::path(symbolFallbackPath()).parent_path(), temp.path());
+  // An empty folder of the destination's name is no file to replace, and is
+  // refused (hostile_paths_test.cpp) rather than written beside.
+  for (const std::string &destination : {std::string("/nonexistent-folder/deeper/sym.bin")}) {
     std::string buffer(600, '\0');
     std::strcpy(buffer.data(), destination.c_str());
     std::filesystem::remove(symbolFallbackPath());
@@ -120,8 +123,6 @@ TEST(SymbolService, UncreatableFileGoesToTheTemporaryFolder) {
     EXPECT_EQ(std::filesystem::file_size(symbolFallbackPath()), 4u + 7 * 56) << destination;
     std::filesystem::remove(symbolFallbackPath());
   }
-  EXPECT_TRUE(std::filesystem::is_directory(folder));
-  std::filesystem::remove_all(folder);
 }
 
 TEST(SymbolService, MissingBufferOnlyMeasures) {

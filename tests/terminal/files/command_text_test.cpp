@@ -2,8 +2,18 @@
 // boxes and the file window's texts.
 #include "files/command_text.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include <platform/files.h>
 
 using namespace vastrel::files;
 
@@ -56,6 +66,53 @@ TEST(CommandText, FileReadAndWriteAreByteExact)
     EXPECT_FALSE(ReadBytes(dir.filePath("absent"), back, &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_FALSE(WriteBytes(dir.filePath("no/such/folder/x"), "x", &error));
+}
+
+// The editor opens and saves only regular files: a FIFO, a device or a
+// folder is refused at once and left as it was.
+TEST(CommandText, OnlyRegularFilesAreReadOrReplaced)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("fifo.cmd");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0666), 0);
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.cmd"));
+    const QString zero = dir.filePath("zero.cmd");
+    ASSERT_TRUE(QFile::link("/dev/zero", zero));
+    for (const QString &path : {fifo, dir.filePath("folder.cmd"), zero, QStringLiteral("/dev/zero")}) {
+        QByteArray bytes = "stale";
+        QString error;
+        EXPECT_FALSE(ReadBytes(path, bytes, &error)) << path.toStdString();
+        EXPECT_TRUE(bytes == "stale" || bytes.isEmpty()) << path.toStdString();
+        EXPECT_FALSE(error.isEmpty()) << path.toStdString();
+        const QFileInfo before(path);
+        EXPECT_FALSE(WriteBytes(path, "new", &error)) << path.toStdString();
+        EXPECT_EQ(QFileInfo(path).isSymLink(), before.isSymLink()) << path.toStdString();
+        EXPECT_EQ(QFileInfo(path).isDir(), before.isDir()) << path.toStdString();
+    }
+    EXPECT_TRUE(QDir(dir.filePath("folder.cmd")).isEmpty());
+}
+
+TEST(CommandText, ASaveGoesThroughALinkAndAFailedOneKeepsThePreviousFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir("real"));
+    const QString target = dir.filePath("real/job.cmd");
+    const QString link = dir.filePath("job.cmd");
+    ASSERT_TRUE(WriteBytes(target, "old"));
+    ASSERT_TRUE(QFile::link(target, link));
+    ASSERT_TRUE(WriteBytes(link, "new"));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    QByteArray back;
+    ASSERT_TRUE(ReadBytes(target, back));
+    EXPECT_EQ(back, "new");
+
+    platform::failNextReplaceWrite(ENOSPC, 1);
+    QString error;
+    EXPECT_FALSE(WriteBytes(link, "a longer text that finds the disk full", &error));
+    EXPECT_EQ(error.toStdString(), std::strerror(ENOSPC));
+    ASSERT_TRUE(ReadBytes(target, back));
+    EXPECT_EQ(back, "new");
+    EXPECT_EQ(QDir(dir.filePath("real")).entryList(QDir::Files | QDir::Hidden), QStringList{"job.cmd"});
 }
 
 TEST(CommandText, EscapeChoosesTheUnchangedForm)
