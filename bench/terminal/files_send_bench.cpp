@@ -7,6 +7,7 @@
 #include "files/file_sender.h"
 #include "link/comm_all_devices.h"
 #include "link/link_globals.h"
+#include "link/link_session.h"
 #include "platform/profile.h"
 #include "platform/serial.h"
 #include "settings/cgen.h"
@@ -70,17 +71,20 @@ QTemporaryDir &folder()
     return dir;
 }
 
-// Reads `fd` until `count` bytes came, on its own thread.
+// Reads `fd` until `count` bytes came, on its own thread; a socket is read
+// on to its end and closed from this side too, as a printer does.
 class Drain {
 public:
-    Drain(int fd, qsizetype count) : thread_([this, fd, count] {
+    Drain(int fd, qsizetype count, bool socket = false) : thread_([this, fd, count, socket] {
         std::vector<char> buffer(1 << 16);
-        while (got < count) {
+        while (got < count || socket) {
             const ssize_t n = ::read(fd, buffer.data(), buffer.size());
             if (n <= 0)
                 break;
             got += n;
         }
+        if (socket)
+            ::shutdown(fd, SHUT_WR);
     }) {}
     ~Drain() { thread_.join(); }
     std::atomic<qsizetype> got{0};
@@ -144,13 +148,15 @@ public:
     std::optional<QByteArray> code128Data(const QByteArray &) override { return std::nullopt; }
 };
 
-// One send of the command file through the link front; `wire` bytes reach
+// One send of the command file through the link session; `wire` bytes reach
 // the far end, read by `fd` (an accepted socket or the pty's master).
 void sendThroughFront(benchmark::State &state, vastrel::CGen &g, const char *form,
                       const std::function<int()> &farEnd, qsizetype wire)
 {
     NoLibrary library;
-    LinkFrontFileLink link(g);
+    links::LinkSession session;
+    SessionFileLink link(session, g);
+    const bool socket = g.CommunicationUsed == links::kLinkTcpIp;
     for (auto _ : state) {
         SendEnvironment env;
         env.link = &link;
@@ -163,7 +169,7 @@ void sendThroughFront(benchmark::State &state, vastrel::CGen &g, const char *for
         // The far end is accepted once the link connects: read on a thread.
         std::thread acceptor([&] {
             accepted = farEnd();
-            drain = std::make_unique<Drain>(accepted, wire);
+            drain = std::make_unique<Drain>(accepted, wire, socket);
         });
         QByteArray box;
         const SendOutcome outcome = SendAFileTo(folder().path(), "job.cmd", form, box, env);

@@ -20,15 +20,20 @@
 
 #include <benchmark/benchmark.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <pty.h>
+#include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
 #include <memory>
 #include <thread>
+#include <vector>
 
 using Clock = std::chrono::steady_clock;
 
@@ -46,7 +51,8 @@ struct Bench {
     int master = -1, slave = -1;
     std::unique_ptr<vastrel::Form1> window;
 
-    explicit Bench(int timeoutSeconds) {
+    // With a port, the settings choose TCP/IP to 127.0.0.1 on it instead.
+    explicit Bench(int timeoutSeconds, int tcpPort = 0) {
         char name[256];
         termios raw{};
         cfmakeraw(&raw);
@@ -56,9 +62,14 @@ struct Bench {
         platform::setUserStoreFolder(dir.path());
         platform::writeProfileString(folder + "/Vastrel.ini", "SerialPorts", "COM9", name);
         platform::setSerialPortsFile(folder + "/Vastrel.ini");
-        std::ofstream(folder + "/XDQ_Term.ini", std::ios::binary)
-            << "[CommunicationUsed]\r\n1001\r\n[CurrentPort]\r\n9\r\n[CheckNetwork]\r\nFalse\r\n"
-            << "[TimeOutInSeconds]\r\n" << timeoutSeconds << "\r\n";
+        std::ofstream ini(folder + "/XDQ_Term.ini", std::ios::binary);
+        if (tcpPort > 0)
+            ini << "[CommunicationUsed]\r\n1000\r\n[TcpIpAdress]\r\n127.0.0.1\r\n"
+                << "[TcpIpPortNumberClient]\r\n" << tcpPort << "\r\n";
+        else
+            ini << "[CommunicationUsed]\r\n1001\r\n[CurrentPort]\r\n9\r\n";
+        ini << "[CheckNetwork]\r\nFalse\r\n[TimeOutInSeconds]\r\n" << timeoutSeconds << "\r\n";
+        ini.close();
         window = std::make_unique<vastrel::Form1>();
         window->Load();
         window->resize(1000, 700);
@@ -169,6 +180,62 @@ void BM_WindowStreamIntoDisplay(benchmark::State &state) {
     state.counters["shown_MB"] = double(shown) / 1e6;
 }
 BENCHMARK(BM_WindowStreamIntoDisplay)->Iterations(1)->Unit(benchmark::kSecond);
+
+// The same stream over TCP: a printer on a loopback port that answers the
+// command with 3 s of text at about 1 MB/s, then "OK", then closes when the
+// window half-closes.
+void BM_WindowStreamIntoDisplayTcp(benchmark::State &state) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(listener, reinterpret_cast<sockaddr *>(&a), sizeof a);
+    ::listen(listener, 1);
+    socklen_t len = sizeof a;
+    ::getsockname(listener, reinterpret_cast<sockaddr *>(&a), &len);
+    Bench bench(2, ntohs(a.sin_port));
+    std::vector<double> gaps;
+    qsizetype shown = 0;
+    for (auto _ : state) {
+        std::thread printer([&] {
+            const int fd = ::accept(listener, nullptr, nullptr);
+            char command[64];
+            (void)!::read(fd, command, sizeof command);
+            std::string piece;
+            for (int i = 0; i < 10; ++i) piece += std::string(48, char('a' + i)) + "\r\n";
+            const auto end = Clock::now() + std::chrono::seconds(3);
+            auto next = Clock::now();
+            while (Clock::now() < end) {
+                (void)!::write(fd, piece.data(), piece.size());
+                next += std::chrono::microseconds(500);
+                std::this_thread::sleep_until(next);
+            }
+            (void)!::write(fd, "OK\n", 3);
+            while (::read(fd, command, sizeof command) > 0) {}
+            ::close(fd);
+        });
+        QTimer ticker;
+        ticker.setTimerType(Qt::PreciseTimer);
+        auto last = Clock::now();
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            const auto now = Clock::now();
+            gaps.push_back(std::chrono::duration<double, std::milli>(now - last).count());
+            last = now;
+        });
+        ticker.start(1);
+        bench.send();
+        ticker.stop();
+        printer.join();
+        shown = bench.window->findChild<QPlainTextEdit *>("Label1")->document()->characterCount();
+    }
+    ::close(listener);
+    std::sort(gaps.begin(), gaps.end());
+    state.counters["max_event_loop_gap_ms"] = gaps.empty() ? 0 : gaps.back();
+    state.counters["p99_event_loop_gap_ms"] = gaps.empty() ? 0 : gaps[gaps.size() * 99 / 100];
+    state.counters["median_event_loop_gap_ms"] = gaps.empty() ? 0 : gaps[gaps.size() / 2];
+    state.counters["shown_MB"] = double(shown) / 1e6;
+}
+BENCHMARK(BM_WindowStreamIntoDisplayTcp)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 

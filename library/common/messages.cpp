@@ -1,20 +1,17 @@
 #include "common/messages.h"
 
-#include <cstdio>
+#include "platform/message_box.h"
 
 namespace ziva {
 namespace {
 
-void writeToStandardError(const char *caption, const char *text) {
-  std::fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
-}
-
-MessageHandler g_handler = &writeToStandardError;
+const MessageHandler kDefaultHandler = &platform::showMessageBox;
+MessageHandler g_handler = kDefaultHandler;
 
 }  // namespace
 
 void setMessageHandler(MessageHandler handler) {
-  g_handler = handler ? handler : &writeToStandardError;
+  g_handler = handler ? handler : kDefaultHandler;
 }
 
 void showMessage(const std::string &caption, const std::string &text) {

@@ -1,5 +1,5 @@
-// The library has no window system: every message box it raises goes to one
-// handler, by default a line on standard error.
+// Every message box the library raises goes to one handler: by default the
+// platform's message box (a line on standard error where there is none).
 #pragma once
 
 #include <string>

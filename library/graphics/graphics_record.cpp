@@ -1,6 +1,6 @@
 #include "graphics/graphics_record.h"
 
-#include <sys/stat.h>
+#include <filesystem>
 
 #include <cstdio>
 
@@ -40,8 +40,8 @@ std::int16_t deleteGlobalGraphicsFile(const char *graphicName, std::uint16_t num
   // Without that folder nothing is deleted, since a bare name would reach into
   // the working folder; only a regular file of the record's name is removed.
   const std::string path = folder + graphicsRecordName(graphicName ? graphicName : "", number);
-  struct stat st {};
-  if (!folder.empty() && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+  std::error_code ec;
+  if (!folder.empty() && std::filesystem::symlink_status(path, ec).type() == std::filesystem::file_type::regular &&
       platform::removeRegularFile(path) == 0)
     return 1;
   setLastError(kGraphicsFileMissing);

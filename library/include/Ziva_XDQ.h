@@ -27,8 +27,10 @@
 
 #include <stdint.h>
 
-#if defined(_WIN32)
+#if defined(_WIN32) && defined(ZIVA_XDQ_EXPORTS)
 #define XDQ_API __declspec(dllexport)
+#elif defined(_WIN32)
+#define XDQ_API __declspec(dllimport)
 #else
 #define XDQ_API __attribute__((visibility("default")))
 #endif
@@ -40,7 +42,8 @@ extern "C" {
 /* ---- library-wide ------------------------------------------------------ */
 
 /* Receives every message box the library raises (caption, text). The default
- * handler writes one line to standard error. NULL restores the default. */
+ * handler shows a message box on Windows and writes one line to standard
+ * error elsewhere. NULL restores the default. */
 typedef void (*XDQ_MessageHandler)(const char *caption, const char *text);
 XDQ_API void XDQ_SetMessageHandler(XDQ_MessageHandler handler);
 

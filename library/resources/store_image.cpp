@@ -1,19 +1,13 @@
 // Embeds the read-only store image made by mkstoreimage at build time.
 #include "preview/store/builtin_image.h"
 
+#include "platform/embed.h"
+
 #ifndef ZIVA_STORE_IMAGE_FILE
 #error "ZIVA_STORE_IMAGE_FILE must name the image made by mkstoreimage"
 #endif
 
-__asm__(
-    ".pushsection .rodata\n"
-    ".balign 16\n"
-    ".hidden ziva_store_image_begin\n"
-    ".hidden ziva_store_image_end\n"
-    "ziva_store_image_begin:\n"
-    ".incbin \"" ZIVA_STORE_IMAGE_FILE "\"\n"
-    "ziva_store_image_end:\n"
-    ".popsection\n");
+PLATFORM_EMBED_FILE(ziva_store_image_begin, ziva_store_image_end, ZIVA_STORE_IMAGE_FILE);
 
 extern "C" const uint8_t ziva_store_image_begin[];
 extern "C" const uint8_t ziva_store_image_end[];

@@ -10,7 +10,7 @@ namespace ziva::text {
 
 std::string networkNameFilePath(std::string_view folder) {
   std::string path(folder);
-  if (path.empty() || path.back() != kPathSeparator) path += kPathSeparator;
+  if (path.empty() || !platform::isPathSeparator(path.back())) path += kPathSeparator;
   path += kNetworkNameFile;
   return path;
 }

@@ -1,35 +1,18 @@
 #include "text/path_rule.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-
-#include <vector>
+#include "platform/paths.h"
 
 namespace ziva::text {
 
-namespace {
-
-std::string currentDirectory() {
-  std::vector<char> buf(4096);
-  for (;;) {
-    if (::getcwd(buf.data(), buf.size()) != nullptr) return std::string(buf.data());
-    if (errno != ERANGE || buf.size() >= (1u << 20)) return {};
-    buf.resize(buf.size() * 2);
-  }
-}
-
-}  // namespace
-
 std::string resolvePath(std::string_view path) {
-  if (!path.empty() && path.front() == kPathSeparator) return std::string(path);
-  return joinFolder(currentDirectory(), path);
+  if (platform::isAbsolutePath(path)) return std::string(path);
+  return joinFolder(platform::currentDirectory(), path);
 }
 
 std::string joinFolder(std::string_view folder, std::string_view name) {
   if (folder.empty()) return std::string(name);
-  const bool folderEnds = folder.back() == kPathSeparator;
-  const bool nameBegins = !name.empty() && name.front() == kPathSeparator;
+  const bool folderEnds = platform::isPathSeparator(folder.back());
+  const bool nameBegins = !name.empty() && platform::isPathSeparator(name.front());
   std::string joined(folder);
   if (folderEnds && nameBegins) {
     name.remove_prefix(1);
@@ -41,7 +24,7 @@ std::string joinFolder(std::string_view folder, std::string_view name) {
 }
 
 std::string_view folderOf(std::string_view path) {
-  const auto last = path.rfind(kPathSeparator);
+  const auto last = path.find_last_of(platform::kPathSeparators);
   if (last == std::string_view::npos) return {};
   // The root keeps its separator, or a file there would lose its folder.
   return path.substr(0, last == 0 ? 1 : last);

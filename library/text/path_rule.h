@@ -6,9 +6,11 @@
 #include <string>
 #include <string_view>
 
+#include "platform/paths.h"
+
 namespace ziva::text {
 
-inline constexpr char kPathSeparator = '/';
+inline constexpr char kPathSeparator = platform::kPathSeparator;
 
 // An absolute path unchanged; otherwise the current directory joined with it.
 std::string resolvePath(std::string_view path);

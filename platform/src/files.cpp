@@ -1,3 +1,6 @@
+// POSIX side; Windows has its own (files_windows.cpp).
+#if !defined(_WIN32)
+
 #include "platform/files.h"
 
 #include <fcntl.h>
@@ -243,3 +246,5 @@ void failNextReplaceWrite(int error, std::size_t after) {
 }
 
 }  // namespace platform
+
+#endif  // !_WIN32

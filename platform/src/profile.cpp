@@ -280,6 +280,7 @@ int profileFileError(const std::string &file) {
   return error;
 }
 
+#if !defined(_WIN32)  // Windows keeps the user's profile itself (user_profile_windows.cpp).
 std::string userProfilePath() {
   std::string dir;
   if (const char *xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg)
@@ -295,6 +296,7 @@ uint32_t GetProfileStringA(const char *section, const char *key, const char *def
                            uint32_t size) {
   return GetPrivateProfileStringA(section, key, def, buf, size, userProfilePath().c_str());
 }
+#endif
 
 std::string readProfileString(const std::string &file, std::string_view section,
                               std::string_view key, std::string_view def, std::size_t maxLength) {

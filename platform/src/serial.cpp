@@ -434,6 +434,18 @@ BOOL PurgeComm(HANDLE h, DWORD flags)
     return 1;
 }
 
+BOOL FlushFileBuffers(HANDLE h)
+{
+    Port port;
+    if (!findPort(h, port))
+        return fail(ERROR_INVALID_HANDLE);
+    while (::tcdrain(port.fd) != 0) {
+        if (errno != EINTR)
+            return fail(errorFromErrno(errno));
+    }
+    return 1;
+}
+
 BOOL ReadFile(HANDLE h, void *buffer, DWORD toRead, DWORD *read, void *overlapped)
 {
     if (read)
@@ -534,6 +546,22 @@ BOOL WriteFile(HANDLE h, const void *buffer, DWORD toWrite, DWORD *written, void
     if (written)
         *written = done;
     lastError = ERROR_SUCCESS;
+    return 1;
+}
+
+BOOL ClearCommError(HANDLE h, DWORD *errors, COMSTAT *stat)
+{
+    Port port;
+    if (!findPort(h, port))
+        return fail(ERROR_INVALID_HANDLE);
+    if (errors)
+        *errors = 0;
+    if (stat) {
+        int in = 0, out = 0;
+        if (::ioctl(port.fd, FIONREAD, &in) != 0 || ::ioctl(port.fd, TIOCOUTQ, &out) != 0)
+            return fail(errorFromErrno(errno));
+        *stat = COMSTAT{0, DWORD(in), DWORD(out)};
+    }
     return 1;
 }
 

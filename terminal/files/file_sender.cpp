@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 
 #include <memory>
 
@@ -64,8 +65,15 @@ SendOutcome SendAFileTo(const QString &folderIn, const QString &fileIn, const QS
     showWait(env, 1807);
     ClearStopToSend();
     SendOutcome outcome = SendOutcome::Sent;
+    SendReport report;
     if (form == QLatin1String(kFormUnchanged)) {
-        if (!env.link->sendFile(path, env.progress))
+        report.bytesTotal = QFileInfo(path).size();
+        const Progress shown = [&](qint64 sent, qint64 total) {
+            report.bytesDone = sent;
+            if (env.progress)
+                env.progress(sent, total);
+        };
+        if (!env.link->sendFile(path, shown))
             outcome = SendOutcome::LinkFailed;
         else if (StopToSendRequested())
             outcome = SendOutcome::Stopped;
@@ -77,21 +85,69 @@ SendOutcome SendAFileTo(const QString &folderIn, const QString &fileIn, const QS
         context.deviceName = env.deviceName;
         context.link = env.link;
         context.library = env.library;
-        context.progress = env.progress;
+        // The whole is shown only once the link has delivered the last byte.
+        context.progress = [&env](qint64 read, qint64 total) {
+            if (env.progress)
+                env.progress(std::min(read, total - 1), total);
+        };
         context.stopRequested = env.stopRequested ? env.stopRequested : EventsAndStopCheck();
         const TTFormResult result = InterpretTTForm(QString::fromLatin1(box), context);
+        report.linesRead = result.linesRead;
+        report.linesTotal = result.linesTotal;
+        report.bytesDone = result.position;
+        report.bytesTotal = box.size();
         if (result.linkFailed)
             outcome = SendOutcome::LinkFailed;
         else if (!result.completed)
             outcome = SendOutcome::Stopped;
     }
+    if (outcome == SendOutcome::Sent && !env.link->finish())
+        outcome = StopToSendRequested() ? SendOutcome::Stopped : SendOutcome::LinkFailed;
+    if (outcome == SendOutcome::Sent && form != QLatin1String(kFormUnchanged) && env.progress)
+        env.progress(box.size(), box.size());
     env.link->close();
     showWait(env, 0);
     if (temporary)
         QFile::remove(path);
+    report.tally = env.link->tally();
+    report.failure = env.link->failureText();
+    if (env.report)
+        *env.report = report;
     if (outcome == SendOutcome::LinkFailed)
-        reportFailure(QStringLiteral("the printer link stopped taking data: ") + path);
+        reportFailure(report.text(outcome) + QStringLiteral(": ") + path);
     return outcome;
+}
+
+QString SendReport::text(SendOutcome outcome) const
+{
+    QString out;
+    const QString far =
+        linesTotal > 0
+            ? QStringLiteral("%1 of %2 lines (%3 of %4 bytes)").arg(linesRead).arg(linesTotal)
+                  .arg(bytesDone).arg(bytesTotal)
+            : QStringLiteral("%1 of %2 bytes").arg(bytesDone).arg(bytesTotal);
+    switch (outcome) {
+    case SendOutcome::Sent:
+        out = QStringLiteral("Sent %1").arg(far);
+        break;
+    case SendOutcome::Stopped:
+        out = QStringLiteral("Stopped after %1").arg(far);
+        break;
+    default:
+        out = QStringLiteral("Not sent whole, stopped after %1").arg(far);
+        if (!failure.isEmpty())
+            out += QStringLiteral(" - ") + failure;
+        break;
+    }
+    out += QStringLiteral("; %1 lines acknowledged by the printer").arg(tally.acknowledged);
+    // The first few other replies, and how many more there were.
+    constexpr qsizetype kShown = 5;
+    if (!tally.otherReplies.isEmpty())
+        out += QStringLiteral("; replies: ") +
+               tally.otherReplies.mid(0, kShown).join(QStringLiteral(" | "));
+    if (tally.otherReplies.size() > kShown)
+        out += QStringLiteral(" and %1 more").arg(tally.otherReplies.size() - kShown);
+    return out;
 }
 
 std::function<bool()> EventsAndStopCheck()

@@ -14,6 +14,21 @@ namespace vastrel::files {
 
 class FileLibrary;
 
+enum class SendOutcome;
+
+// How a send ended and how far it got, for the end message.
+struct SendReport {
+    qint64 linesRead = 0;      // lines of the file handled (interpreted form)
+    qint64 linesTotal = 0;
+    qint64 bytesDone = 0;      // interpreted: characters of the file read;
+    qint64 bytesTotal = 0;     // unchanged: bytes delivered
+    SendTally tally;
+    QString failure;
+    // "Stopped after ...", "Not sent whole: ...", or the lines sent and
+    // acknowledged; the printer's other replies follow.
+    QString text(SendOutcome outcome) const;
+};
+
 struct SendEnvironment {
     FileLink *link = nullptr;
     FileLibrary *library = nullptr;
@@ -30,6 +45,8 @@ struct SendEnvironment {
     Progress progress;
     // Lets the window run; true once the operator stopped the send.
     std::function<bool()> stopRequested;
+    // Filled at the end of a send when given.
+    SendReport *report = nullptr;
 };
 
 enum class SendOutcome {

@@ -1,5 +1,6 @@
 #include "files/tt_form.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -56,6 +57,9 @@ public:
         const qsizetype n = text_.size();
         const auto *d = reinterpret_cast<const char16_t *>(text_.constData());
         bool stopped = false;
+        result.linesTotal = text_.count(QLatin1Char('\n'));
+        if (n > 0 && !text_.endsWith(QLatin1Char('\n')))
+            ++result.linesTotal;
         while (pos < n && !failed_) {
             const char16_t *stop =
                 std::find_if(d + pos, d + n, [](char16_t c) { return c == u'\r' || c == u'\n'; });
@@ -68,6 +72,8 @@ public:
             handle(line);
             if (failed_)
                 break;
+            ++result.linesRead;
+            result.position = std::min(pos, n);
             if (pending_.size() > kPendingLimit)
                 flush();
             if (c_.progress)
@@ -79,6 +85,8 @@ public:
         }
         if (!failed_)
             flush();
+        if (failed_)
+            result.linesRead = std::max<qint64>(0, result.linesRead - pendingLinesAtFailure_);
         result.linkFailed = failed_;
         result.completed = !failed_ && !stopped;
         return result;
@@ -113,7 +121,7 @@ private:
         } else if (line.startsWith(QLatin1String("0G"))) {
             appendFramed(line);
         } else if (line.size() >= 2) {
-            sendRaw(line.toString());
+            sendRaw(line);
         }
     }
 
@@ -126,6 +134,7 @@ private:
             appendToBatch({lineHead_, TranslateTokens(line.toString()), lineEnd_});
         else
             appendToBatch({lineHead_, line, lineEnd_});
+        ++pendingLines_;
     }
 
     // One growth and plain copies per line: the batch takes every line of
@@ -144,7 +153,9 @@ private:
         }
     }
 
-    bool send(const QString &text)
+    // `lines`: the command lines the text ends (a payload's header counts
+    // its payload in), so the link knows what acknowledgements to expect.
+    bool send(const QString &text, qint64 lines = 0)
     {
         if (failed_)
             return false;
@@ -152,7 +163,7 @@ private:
         // to send; the serial link would take it as a write that failed.
         if (text.isEmpty())
             return true;
-        if (!c_.link->sendString(text))
+        if (!c_.link->sendLines(text, lines))
             failed_ = true;
         return !failed_;
     }
@@ -163,8 +174,12 @@ private:
             return;
         // Sent from the batch itself, then emptied keeping its room for the
         // next one.
-        send(pending_);
+        if (!failed_ && !c_.link->sendLines(pending_, pendingLines_)) {
+            failed_ = true;
+            pendingLinesAtFailure_ = pendingLines_;
+        }
         pending_.resize(0);
+        pendingLines_ = 0;
     }
 
     // Start code, network number (only behind a start code) and middle.
@@ -179,7 +194,7 @@ private:
 
     void sendFont(const QString &line)
     {
-        const QString path = JoinFolder(c_.commandFolder, currentFile_);
+        const QString path = FindAsWindows(JoinFolder(c_.commandFolder, currentFile_));
         const QFileInfo info(path);
         if (currentFile_.isEmpty() || !info.isFile()) {
             ShowMessage(GetLanguageText(406), bytes(currentFile_.isEmpty() ? path : currentFile_));
@@ -189,7 +204,7 @@ private:
         const QString header = head(f.middle1 + f.middle2) + QLatin1Char('A') + line.mid(2, 10) +
                                FontKind(line) + FontSizeField(info.size()) +
                                TranslateTokens(f.after1);
-        if (!send(header) || !send(TranslateTokens(f.before1)) ||
+        if (!send(header, 1) || !send(TranslateTokens(f.before1)) ||
             !c_.link->sendFile(path, nullptr)) {
             failed_ = true;
             RaiseError(bytes(path));
@@ -202,6 +217,7 @@ private:
         QString path = currentFile_;
         if (!path.contains(QLatin1Char('/')))
             path = JoinFolder(c_.commandFolder, path);
+        path = FindAsWindows(path);
         if (currentFile_.isEmpty() || !QFileInfo(path).isFile()) {
             ShowMessage(kMissingGraphic, bytes(path));
             return;
@@ -218,7 +234,7 @@ private:
             // The header goes out only with data behind it: a header alone
             // would leave the printer taking the next commands as raster.
             const FrameCodes &f = c_.codes;
-            if (send(head(f.middle1 + f.middle2) + prefix + name) &&
+            if (send(head(f.middle1 + f.middle2) + prefix + name, 1) &&
                 !c_.link->sendFile(temp, nullptr))
                 failed_ = true;
         }
@@ -247,18 +263,22 @@ private:
         data.replace(QLatin1String("\\0"), QString(QChar(0)));
         const FrameCodes &f = c_.codes;
         if (send(head(f.middle1) + TranslateTokens(header)) && send(data))
-            send(TranslateTokens(f.after1));
+            send(TranslateTokens(f.after1), 1);
     }
 
-    void sendRaw(const QString &line)
+    void sendRaw(QStringView line)
     {
-        const FrameCodes &f = c_.codes;
-        pending_ += ComposeCommand({}, f.before1, f.middle1, {}, {}, f.networkNumber);
+        // The head and end are the ordinary lines', translated once.
+        pending_ += lineHead_;
         flush();
-        QString record = line;
-        record.replace(QLatin1String("\\0"), QString(QChar(0)));
-        record.replace(QLatin1String("\\1"), QString(QChar(1)));
-        send(record + TranslateTokens(f.after1));
+        QString record;
+        record.reserve(line.size() + lineEnd_.size());
+        record += line;
+        if (line.contains(QLatin1Char('\\'))) {
+            record.replace(QLatin1String("\\0"), QString(QChar(0)));
+            record.replace(QLatin1String("\\1"), QString(QChar(1)));
+        }
+        send(record + lineEnd_, 1);
     }
 
     const QString &text_;
@@ -267,6 +287,8 @@ private:
     QString lineHead_;
     QString lineEnd_;
     QString currentFile_;
+    qint64 pendingLines_ = 0;
+    qint64 pendingLinesAtFailure_ = 0;
     bool failed_ = false;
 };
 
@@ -289,6 +311,20 @@ QString FontKind(const QString &line)
     const qsizetype blank = line.lastIndexOf(QLatin1Char(' '));
     const qsizetype at = blank >= 12 ? blank + 1 : 12;
     return line.mid(at, 2);
+}
+
+QString FindAsWindows(const QString &path)
+{
+    const QFileInfo info(path);
+    if (path.isEmpty() || info.exists())
+        return path;
+    const QDir folder = info.dir();
+    const QString name = info.fileName();
+    for (const QString &entry : folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
+        if (entry.compare(name, Qt::CaseInsensitive) == 0)
+            return folder.filePath(entry);
+    }
+    return path;
 }
 
 QString FontSizeField(qint64 size) { return QStringLiteral("%1").arg(size, 6, 10, QLatin1Char('0')); }

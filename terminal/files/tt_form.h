@@ -46,6 +46,9 @@ inline constexpr int kPendingLimit = 1024;
 struct TTFormResult {
     bool completed = false;   // every line was read
     bool linkFailed = false;  // a write did not go out: the send stopped there
+    qint64 linesRead = 0;     // lines of the file handled
+    qint64 linesTotal = 0;    // lines of the file
+    qint64 position = 0;      // characters of the text read
 };
 
 // `text` holds the file's bytes one character per byte.
@@ -58,6 +61,10 @@ TTFormResult InterpretTTForm(const QString &text, TTFormContext &context);
 QString CommentFileName(const QString &line);
 // The two-character font kind of a font line.
 QString FontKind(const QString &line);
+// A file as Windows finds it: `path` when it exists, else the first entry of
+// its folder, in sorted order, whose name matches regardless of case; `path`
+// when none does.
+QString FindAsWindows(const QString &path);
 // The size field of a font header: at least six digits.
 QString FontSizeField(qint64 size);
 

@@ -18,17 +18,6 @@ namespace {
 
 using namespace platform;
 
-ClassSerialHigh &ownPort()
-{
-    static ClassSerialHigh port;
-    return port;
-}
-ClassGeneralComm &ownGeneral()
-{
-    static ClassGeneralComm general;
-    return general;
-}
-
 enum class OpenResult { Open, NotOpened, NotConfigured };
 
 // Text shown for a link error code in the open failure box.
@@ -48,6 +37,15 @@ void Serial_PrepareDCB(platform::DCB &dcb, const ClassSerialHigh &port, const Cl
     dcb.ByteSize = static_cast<BYTE>(general.DataBits);
     dcb.StopBits = static_cast<BYTE>(general.PrepareDCB_StopBit());
     dcb.Parity = static_cast<BYTE>(general.PrepareDCB_Parity());
+    // Every flag the line settings own is written, so none read back at open
+    // or left by an earlier choice (RTS/CTS after 1003 or 1004) stays on.
+    using namespace platform::dcb;
+    dcb.flags &= ~(fParity | fOutxCtsFlow | fOutxDsrFlow | (3u << fDtrControlShift) |
+                   fDsrSensitivity | fTXContinueOnXoff | fOutX | fInX | fErrorChar | fNull |
+                   (3u << fRtsControlShift) | fAbortOnError);
+    dcb.flags |= fBinary | (platform::DTR_CONTROL_ENABLE << fDtrControlShift);
+    if (dcb.Parity != platform::NOPARITY)
+        dcb.flags |= fParity;
     BYTE a = dcb.flagByteA();
     BYTE b = dcb.flagByteB();
     general.PrepareDCB_FlowControl(a, b);
@@ -75,7 +73,7 @@ bool configurePort(HANDLE h, const ClassSerialHigh &port, const ClassGeneralComm
     Serial_PrepareDCB(dcb, port, general);
     if (!SetCommState(h, &dcb))
         return configureFailed(h, "SetCommState");
-    commSerial().Serial_Port->Speed = static_cast<int32_t>(dcb.BaudRate);
+    commSerial().Serial_Port.Speed = static_cast<int32_t>(dcb.BaudRate);
     COMMTIMEOUTS timeouts;
     timeouts.ReadIntervalTimeout = 1;
     timeouts.ReadTotalTimeoutMultiplier = 0;
@@ -101,7 +99,7 @@ OpenResult Serial_OpenPort(int16_t portNumber)
         GlobErrorCode = kErrNoPortOpen;
         return OpenResult::NotOpened;
     }
-    if (!configurePort(h, *s.Serial_Port, *s.Serial_General))
+    if (!configurePort(h, s.Serial_Port, s.Serial_General))
         return OpenResult::NotConfigured;
     if (!EscapeCommFunction(h, SETDTR)) {
         CloseHandle(h);
@@ -153,12 +151,7 @@ void reportPendingError(int textNumber, const QString &detail)
 
 CommSerialState &commSerial()
 {
-    static CommSerialState state = [] {
-        CommSerialState s;
-        s.Serial_Port = &ownPort();
-        s.Serial_General = &ownGeneral();
-        return s;
-    }();
+    static CommSerialState state;
     return state;
 }
 
@@ -175,15 +168,15 @@ void Serial_ApplySettings(const ClassGeneralComm *general, const ClassSerialHigh
 {
     CommSerialState &s = commSerial();
     if (serial) {
-        s.Serial_Port->NumPort = serial->NumPort;
-        s.Serial_Port->Speed = serial->Speed;
+        s.Serial_Port.NumPort = serial->NumPort;
+        s.Serial_Port.Speed = serial->Speed;
     }
     if (general) {
-        s.Serial_General->DataBits = general->DataBits;
-        s.Serial_General->DataControl = general->DataControl;
-        s.Serial_General->iTimeOutInSeconds = general->iTimeOutInSeconds;
-        s.Serial_General->Parity = general->Parity;
-        s.Serial_General->StopBit = general->StopBit;
+        s.Serial_General.DataBits = general->DataBits;
+        s.Serial_General.DataControl = general->DataControl;
+        s.Serial_General.iTimeOutInSeconds = general->iTimeOutInSeconds;
+        s.Serial_General.Parity = general->Parity;
+        s.Serial_General.StopBit = general->StopBit;
     }
 }
 
@@ -192,16 +185,16 @@ bool Serial_Open(ClassGeneralComm *general, ClassSerialHigh *serial, const QVari
 {
     CommSerialState &s = commSerial();
     if (general)
-        s.Serial_General = general;
+        s.Serial_General = *general;
     if (serial)
-        s.Serial_Port = serial;
+        s.Serial_Port = *serial;
     if (owner)
         s.Serial_Owner = owner;
-    const OpenResult result = Serial_OpenPort(s.Serial_Port->NumPort);
+    const OpenResult result = Serial_OpenPort(s.Serial_Port.NumPort);
     if (result == OpenResult::NotOpened) {
         // The box pairs the text of the error code with the port.
         showMessage(languageText(309), errorCodeText(GlobErrorCode) + QStringLiteral(":Port: ") +
-                                           QString::number(s.Serial_Port->NumPort));
+                                           QString::number(s.Serial_Port.NumPort));
         return false;
     }
     if (result == OpenResult::NotConfigured)
@@ -331,7 +324,7 @@ int32_t Serial_SendAndReceive(const QString &command, int32_t replyFlags)
         return 0;
     }
     s.Serial_Reply.clear();
-    const qint64 timeoutMs = qint64(s.Serial_General->iTimeOutInSeconds) * 1000;
+    const qint64 timeoutMs = qint64(s.Serial_General.iTimeOutInSeconds) * 1000;
     if (!command.isEmpty() && !Serial_SendString(command))
         return static_cast<int32_t>(s.Serial_Reply.size());
 
@@ -383,8 +376,8 @@ void Serial_SendFile(const QString &fileName)
 
 void Serial_ReleaseSettings()
 {
-    commSerial().Serial_Port = &ownPort();
-    commSerial().Serial_General = &ownGeneral();
+    commSerial().Serial_Port = ClassSerialHigh();
+    commSerial().Serial_General = ClassGeneralComm();
 }
 
 int32_t Serial_Drain()

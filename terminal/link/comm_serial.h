@@ -21,9 +21,10 @@ struct CommSerialState {
     // Bytes of the current exchange, one character per byte value.
     QString Serial_Reply;
     platform::HANDLE Serial_Handle = 0;
-    // The settings in use: the link's own until an open hands in the caller's.
-    ClassSerialHigh *Serial_Port = nullptr;
-    ClassGeneralComm *Serial_General = nullptr;
+    // The settings in use: copies of those last handed in, so nothing here
+    // points into an owner that may be gone.
+    ClassSerialHigh Serial_Port;
+    ClassGeneralComm Serial_General;
     QPointer<QObject> Serial_Owner;
     // Description of an error raised during the last write, until reported.
     QString pendingError;
@@ -45,8 +46,7 @@ bool Serial_SendString(const QString &text);
 void Serial_SendFile(const QString &fileName);
 int32_t Serial_WriteText(const QString &text, int32_t count);
 int32_t Serial_Drain();
-// Goes back to the link's own settings objects, for an owner of the shared
-// ones that goes away before the program ends.
+// Goes back to the default settings.
 void Serial_ReleaseSettings();
 
 // The reply loop shared by the module and the main window's one-shot

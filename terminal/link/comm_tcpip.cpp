@@ -27,11 +27,6 @@ ClassTcpIp &ownServerSettings()
     static ClassTcpIp settings;
     return settings;
 }
-ClassGeneralComm &ownGeneral()
-{
-    static ClassGeneralComm general;
-    return general;
-}
 
 // Every event of a control may end a wait.
 void wakeOnEvents(WinsockControl *control)
@@ -109,7 +104,6 @@ CommTcpIpState &commTcpIp()
         CommTcpIpState s;
         s.TcpIp_ClientSettings = &ownClientSettings();
         s.TcpIp_ServerSettings = &ownServerSettings();
-        s.TcpIp_General = &ownGeneral();
         return s;
     }();
     return state;
@@ -377,10 +371,10 @@ bool TcpIp_Open(ClassGeneralComm *general, ClassTcpIp *settings, const QVariant 
 {
     CommTcpIpState &s = commTcpIp();
     if (general)
-        s.TcpIp_General = general;
+        s.TcpIp_General = *general;
     const ClassTcpIp &use = settings ? *settings : *s.TcpIp_ClientSettings;
     TcpIp_SetClient(s.TcpIp_ClientWinsock, use.NumPortClient, use.Adress, display);
-    return TcpIp_WaitConnected(drainMode == 1, s.TcpIp_General->iTimeOutInSeconds);
+    return TcpIp_WaitConnected(drainMode == 1, s.TcpIp_General.iTimeOutInSeconds);
 }
 
 void TcpIp_Flush()
@@ -421,7 +415,7 @@ int32_t TcpIp_SendAndReceive(const QString &command, int32_t replyFlags)
     }
     if (!clientConnected())
         return 0;
-    const qint64 periodMs = qint64(s.TcpIp_General->iTimeOutInSeconds) * 1000;
+    const qint64 periodMs = qint64(s.TcpIp_General.iTimeOutInSeconds) * 1000;
     const uint8_t flags = static_cast<uint8_t>(replyFlags);
     bool wait = true;
     if (!command.isEmpty() && !TcpIp_SendString(command))
@@ -492,7 +486,7 @@ void TcpIp_SendFile(const QString &fileName)
 
 void TcpIp_Close() { TcpIp_CloseClient(); }
 
-void TcpIp_ReleaseSettings() { commTcpIp().TcpIp_General = &ownGeneral(); }
+void TcpIp_ReleaseSettings() { commTcpIp().TcpIp_General = ClassGeneralComm(); }
 
 void TcpIp_CloseAll()
 {

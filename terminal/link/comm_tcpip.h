@@ -21,7 +21,8 @@ using platform::WinsockControl;
 struct CommTcpIpState {
     QPointer<WinsockControl> TcpIp_ClientWinsock;
     ClassTcpIp *TcpIp_ClientSettings = nullptr;
-    ClassGeneralComm *TcpIp_General = nullptr;
+    // A copy of the general settings last handed in.
+    ClassGeneralComm TcpIp_General;
     QPointer<WinsockControl> TcpIp_ServerWinsock;
     ClassTcpIp *TcpIp_ServerSettings = nullptr;
     QPointer<QObject> TcpIp_Display;
@@ -72,8 +73,7 @@ void TcpIp_TakeReception();
 void TcpIp_ClientDataArrival(qint64 bytesTotal);
 void TcpIp_SendComplete();
 void TcpIp_ServerDataArrival(qint64 bytesTotal);
-// Goes back to the link's own general settings object, for an owner of the
-// shared one that goes away before the program ends.
+// Goes back to the default general settings.
 void TcpIp_ReleaseSettings();
 // Connects a server control's events (connection request, data arrival, peer
 // closed) to the handlers above, for a window that has nothing to add.

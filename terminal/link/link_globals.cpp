@@ -72,18 +72,8 @@ QString languageText(int textNumber)
 
 void setMessageSink(MessageSink sink) { sinkSlot() = std::move(sink); }
 
-QString &lastMessageSlot()
-{
-    static QString text;
-    return text;
-}
-
-QString lastMessage() { return lastMessageSlot(); }
-void clearLastMessage() { lastMessageSlot().clear(); }
-
 void showMessage(const QString &line1, const QString &line2)
 {
-    lastMessageSlot() = line2.isEmpty() ? line1 : line1 + QStringLiteral(": ") + line2;
     if (sinkSlot()) {
         sinkSlot()(line1, line2);
         return;

@@ -36,10 +36,6 @@ void setMessageSink(MessageSink sink);
 
 // ShowMessage with two already built lines.
 void showMessage(const QString &line1, const QString &line2);
-// The lines of the last message shown (empty after clearLastMessage), so the
-// session log can name why an exchange failed.
-QString lastMessage();
-void clearLastMessage();
 // ShowMessage with two language texts.
 void showTexts(int text1, int text2);
 // ShowMessage with a language text and a detail line.

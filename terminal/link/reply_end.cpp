@@ -45,4 +45,15 @@ bool ReplyEndWatch::isComplete(const QString &reply, uint8_t replyFlags)
     return complete(QStringView(reply).mid(from), reply, replyFlags);
 }
 
+bool ReplyEndWatch::isComplete(const QByteArray &reply, uint8_t replyFlags)
+{
+    const qsizetype overlap = kEscReady.size() - 1;
+    if (reply.size() < scanned)
+        scanned = 0;
+    const qsizetype from = std::max<qsizetype>(0, scanned - overlap);
+    scanned = reply.size();
+    const QString searched = QString::fromLatin1(reply.constData() + from, reply.size() - from);
+    return complete(searched, reply.isEmpty() ? QString() : searched, replyFlags);
+}
+
 }  // namespace links

@@ -1,6 +1,7 @@
 // The reply-end test of both links.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
@@ -22,6 +23,8 @@ bool ReplyIsComplete(const QString &text, uint8_t replyFlags);
 class ReplyEndWatch {
 public:
     bool isComplete(const QString &reply, uint8_t replyFlags);
+    // The same for a reply held as bytes.
+    bool isComplete(const QByteArray &reply, uint8_t replyFlags);
 
 private:
     qsizetype scanned = 0;

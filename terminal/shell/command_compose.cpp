@@ -1,5 +1,6 @@
 #include "shell/command_compose.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vastrel {
@@ -77,6 +78,40 @@ QString InfoSizeText(SummaryForm form, const QString &reply, const QString &char
     const QString lfs = QString::number(LineFeedCount(reply));
     if (form == SummaryForm::LinkFront) return size + QLatin1Char(' ') + lfs + QLatin1String("LF");
     return size + QLatin1String(", ") + lfs + QLatin1String(" LF");
+}
+
+namespace {
+// The characters of Windows-1252 bytes 0x80 to 0x9F; 0 where the byte has
+// none (it then stands for the control character of the same code).
+constexpr char16_t kHighControls[32] = {
+    0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0, 0x017D, 0, 0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178,
+};
+}  // namespace
+
+std::optional<QByteArray> ToWindows1252(QStringView text, QChar *missing) {
+    QByteArray out(text.size(), Qt::Uninitialized);
+    char *o = out.data();
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x100) {
+            *o++ = char(u);
+            continue;
+        }
+        const auto *at = std::find(std::begin(kHighControls), std::end(kHighControls), u);
+        if (at == std::end(kHighControls)) {
+            if (missing) *missing = c;
+            return std::nullopt;
+        }
+        *o++ = char(0x80 + (at - std::begin(kHighControls)));
+    }
+    return out;
+}
+
+QString MissingCharacterText(QChar c) {
+    const QString code = QString::number(c.unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0'));
+    return QStringLiteral("the character \"%1\" (U+%2) has no place in Windows-1252").arg(c).arg(code);
 }
 
 QString GraphicsRecordName(const QString &serialPort) {

@@ -2,16 +2,27 @@
 // to the printer, and the small texts that follow a send.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+#include <QStringView>
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace vastrel {
 
 // Replaces the control-character tokens ("<CR>", "<Cr>", "<LF>", "<Lf>",
 // "<ESC>", "<Esc>", "<FF>", "<Ff>"); every other spelling stays as typed.
 QString TranslateTokens(const QString &text);
+
+// Text as the printer takes it: Windows-1252 bytes, the euro sign 0x80.
+// Characters below U+0100 stand for the byte of the same code, so text read
+// from bytes goes back unchanged. Empty when a character has no place in
+// the code page; `missing` then names the first such.
+std::optional<QByteArray> ToWindows1252(QStringView text, QChar *missing = nullptr);
+// The message line for such a character: the character and its code point.
+QString MissingCharacterText(QChar c);
 
 // start, the network number (only when `start` is not empty), middle, body,
 // end and extra; every part but the number goes through TranslateTokens.

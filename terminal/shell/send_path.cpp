@@ -8,10 +8,9 @@
 
 #include <user_store.h>
 
-#include "link/comm_all_devices.h"
 #include "link/comm_serial.h"
-#include "link/direct_exchange.h"
 #include "link/link_globals.h"
+#include "link/link_session.h"
 #include "link/reply_end.h"
 #include "settings/cgen.h"
 #include "shell/code_page.h"
@@ -26,73 +25,12 @@
 namespace vastrel {
 namespace {
 
-bool sending = false;
-bool linkFrontWaiting = false;
-bool stoppedLinkFrontWait = false;
-
-struct SendingMark {
-    SendingMark() { sending = true; }
-    ~SendingMark() {
-        sending = false;
-        linkFrontWaiting = false;
-    }
-};
-
 QString latin1(const std::string &s) { return QString::fromLatin1(s.data(), qsizetype(s.size())); }
 
-// Through the link front: open, exchange, close; false when it did not open.
-bool sendThroughLinkFront(CGen &g, const QString &command, SendView &view, bool &stopped) {
-    if (!links::AllDevices_Open(&g.cComm, &g.cCommGeneral, {}, nullptr, 0)) {
-        view.hideWait();
-        return false;
-    }
-    view.showWait(1805);
-    linkFrontWaiting = true;
-    stoppedLinkFrontWait = false;
-    links::AllDevices_SendAndReceive(command, 0);
-    linkFrontWaiting = false;
-    // A stop from the wait indicator must not cancel later waits of the front.
-    stopped = stoppedLinkFrontWait;
-    if (stoppedLinkFrontWait) links::setCancelFlag(false);
-    links::AllDevices_Close();
-    const QString reply = links::AllDevices_Reply();
-    MainModule().replyBuffer = links::textToBytes(reply).toStdString();
-    // The operator sees what came back even when it also goes to a file.
-    view.clearReply();
-    view.appendReply(reply);
-    const QString file = view.fullFileName();
-    if (!file.isEmpty()) WriteReplyFile(file, reply);
-    view.setInfoSize(InfoSizeText(SummaryForm::LinkFront, reply, Tr(353)));
-    return true;
-}
-
-// True when the TCP/IP exchange got as far as a connection.
-void sendThroughWindow(CGen &g, const QString &command, SendView &view, bool &connected) {
-    view.showWait(1805);
-    links::DirectExchangeView shown;
-    shown.waitMessage = [&view](int text) { view.showWait(text); };
-    shown.waitOff = [&view] { view.hideWait(); };
-    shown.clearReply = [&view, &connected] {
-        connected = true;
-        view.clearReply();
-    };
-    shown.appendReply = [&view](const QString &piece) { view.appendReply(piece); };
-    const bool request = view.requestForm();
-    switch (g.CommunicationUsed) {
-    case links::kLinkTcpIp:
-        links::DirectTcpIpExchange(command, view.tcpClient(), g.cComm.cCommTcpIpPort,
-                                   g.cCommGeneral, request, shown);
-        break;
-    case links::kLinkSerial:
-        // Each send shows its own reply, as the TCP/IP exchange does.
-        view.clearReply();
-        links::DirectSerialExchange(command, g.cComm.cCommSerialPort, g.cCommGeneral, request,
-                                    shown);
-        break;
-    default:
-        break;
-    }
-    view.setInfoSize(InfoSizeText(SummaryForm::Window, view.replyText(), Tr(353)));
+// What the operator sees while a command waits, in the session's refusal
+// note: the command without its framing.
+QString waitingFor(const QString &typed) {
+    return QStringLiteral("waiting for the reply to ") + typed.left(40);
 }
 
 QString linkName(const CGen &g) {
@@ -108,6 +46,68 @@ QString linkName(const CGen &g) {
     default:
         return QStringLiteral("-");
     }
+}
+
+// How the log tells the end of a wait.
+ExchangeEnd endOf(const links::ExchangeResult &r, bool awaited) {
+    switch (r.end) {
+    case links::ExchangeEnd::Complete:
+        return awaited ? ExchangeEnd::Complete : ExchangeEnd::NotAwaited;
+    case links::ExchangeEnd::TimedOut:
+        return ExchangeEnd::TimedOut;
+    case links::ExchangeEnd::Stopped:
+        return ExchangeEnd::Stopped;
+    case links::ExchangeEnd::PeerClosed:
+        return ExchangeEnd::PeerClosed;
+    case links::ExchangeEnd::Failed:
+        break;
+    }
+    return ExchangeEnd::LinkError;
+}
+
+// Open, exchange, close (nothing lost) over the session's link, the reply
+// shown piece by piece and the exchange kept in `entry` as the log keeps it.
+// False when the link did not open (nothing was sent).
+bool exchange(CGen &g, links::LinkSession &session, const QByteArray &bytes, bool waitForReply,
+              SendView &view, LogEntry &entry) {
+    entry.time = QDateTime::currentDateTime();
+    entry.sent = bytes;
+    entry.timeoutSeconds = g.cCommGeneral.iTimeOutInSeconds;
+    session.setSettings(links::LinkSettingsOf(g));
+    links::setGlobWaitClicked(false);
+    const links::StopToken stop = [&session] {
+        return links::waitFlags().GlobWaitClicked || session.stopRequested();
+    };
+    links::PrinterLink &link = session.link();
+    view.showWait(1806);
+    if (const links::LinkFailure f = link.open(stop)) {
+        view.hideWait();
+        entry.end = f.code == links::kLinkStopped ? ExchangeEnd::Stopped : ExchangeEnd::LinkError;
+        entry.detail = f.detail;
+        links::showMessage(links::languageText(f.textNumber), f.detail);
+        return false;
+    }
+    view.clearReply();
+    view.showWait(1805);
+    // Without the request form nothing is awaited: whatever is there already is the reply.
+    const uint8_t flags = waitForReply ? links::kReplyOkLf : links::kReplyAtOnce | links::kReplyWhileEmpty;
+    const links::ExchangeResult r =
+        link.exchange(bytes, flags, stop,
+                      [&view](const QByteArray &piece) { view.appendReply(links::bytesToText(piece)); });
+    QByteArray reply = r.reply;
+    link.close();
+    // What the printer said while the link closed belongs to this reply.
+    const QByteArray late = link.takeReceived();
+    if (!late.isEmpty()) {
+        reply += late;
+        view.appendReply(links::bytesToText(late));
+    }
+    entry.reply = reply;
+    entry.replySize = reply.size();
+    entry.end = endOf(r, waitForReply);
+    if (entry.end == ExchangeEnd::LinkError) entry.detail = r.failure.detail;
+    if (r.failure) links::showMessage(links::languageText(r.failure.textNumber), r.failure.detail);
+    return true;
 }
 
 // A current-errors request run beside the window: its reply goes to the log,
@@ -130,57 +130,11 @@ public:
     void appendReply(const QString &piece) override { reply_ += piece; }
     QString replyText() override { return reply_; }
     void setInfoSize(const QString &) override {}
-    platform::WinsockControl *tcpClient() override { return view_.tcpClient(); }
 
 private:
     SendView &view_;
     QString reply_;
 };
-
-// One exchange, start to end, as the log keeps it. False when the link
-// front did not open (nothing was sent).
-bool exchange(CGen &g, const QString &command, SendView &view, LogEntry &entry) {
-    entry.time = QDateTime::currentDateTime();
-    entry.link = linkName(g);
-    entry.printer = NetworkNumberText(g.CheckNetwork, view.networkEntry());
-    if (view.fields().before.isEmpty()) entry.printer.clear();
-    entry.sent = links::textToBytes(command);
-    entry.timeoutSeconds = g.cCommGeneral.iTimeOutInSeconds;
-    links::clearLastMessage();
-    bool stopped = false;
-    bool connected = false;
-    bool opened = true;
-    const bool awaited = view.directToFile() || view.requestForm();
-    if (view.directToFile()) {
-        opened = sendThroughLinkFront(g, command, view, stopped);
-    } else {
-        links::setGlobWaitClicked(false);
-        sendThroughWindow(g, command, view, connected);
-        stopped = links::waitFlags().GlobWaitClicked;
-    }
-    const QString reply = opened ? view.replyText() : QString();
-    entry.reply = links::textToBytes(reply);
-    entry.replySize = entry.reply.size();
-    const QString failure = links::lastMessage();
-    if (!failure.isEmpty()) {
-        const bool tcp = g.CommunicationUsed == links::kLinkTcpIp;
-        entry.end = tcp && connected && failure.startsWith(links::languageText(1803))
-                        ? ExchangeEnd::PeerClosed
-                        : ExchangeEnd::LinkError;
-        if (entry.end == ExchangeEnd::LinkError) entry.detail = failure;
-    } else if (!opened) {
-        entry.end = ExchangeEnd::LinkError;
-    } else if (!awaited) {
-        entry.end = ExchangeEnd::NotAwaited;
-    } else if (links::ReplyIsComplete(reply, 0)) {
-        entry.end = ExchangeEnd::Complete;
-    } else if (stopped) {
-        entry.end = ExchangeEnd::Stopped;
-    } else {
-        entry.end = ExchangeEnd::TimedOut;
-    }
-    return opened;
-}
 
 PrinterErrorLanguage errorLanguage() {
     return PrinterErrorLanguageOf(Language().section());
@@ -196,6 +150,18 @@ void setErrorWords(LogEntry &entry, const QByteArray &reply) {
 
 bool isErrorRequest(const QString &body) { return body.trimmed() == QLatin1String("ZZ"); }
 
+// A command that never went out, in the log and in a message.
+void refuse(const CGen &g, SendView &view, const QByteArray &frame, const QString &reason) {
+    LogEntry refused;
+    refused.time = QDateTime::currentDateTime();
+    refused.link = linkName(g);
+    refused.sent = frame.left(SessionLog::kCellChars);
+    refused.end = ExchangeEnd::Refused;
+    refused.detail = reason;
+    view.exchangeEnded(refused);
+    ShowMessage(ToCodePage(Tr(5228), Language().charset()), ToCodePage(reason, Language().charset()));
+}
+
 }  // namespace
 
 QString ComposeFromFields(const CommandFieldTexts &f, bool checkNetwork, const QString &entry) {
@@ -204,56 +170,64 @@ QString ComposeFromFields(const CommandFieldTexts &f, bool checkNetwork, const Q
                           NetworkNumberText(checkNetwork, entry));
 }
 
-bool SendInProgress() { return sending; }
-
-void StopWaiting() {
+void StopWaiting(links::LinkSession &session) {
     links::setGlobWaitClicked(true);
-    if (linkFrontWaiting) {
-        stoppedLinkFrontWait = true;
-        links::setCancelFlag(true);
-    }
+    session.requestStop();
 }
 
-void SendCommand(CGen &g, SendView &view) {
-    if (sending) return;
-    const SendingMark mark;
+void SendCommand(CGen &g, links::LinkSession &session, SendView &view) {
+    const QString typed = view.fields().toSend;
+    const auto activity = session.begin(waitingFor(typed));
+    if (!activity) {
+        session.refuse();
+        return;
+    }
     // The summary of the previous reply must not stand beside this send.
     view.setInfoSize(QString());
     const QString entry = view.networkEntry();
     const QString command = ComposeFromFields(view.fields(), g.CheckNetwork, entry);
-    const QByteArray frame = links::textToBytes(command);
-    if (frame.size() > kMaxCommandBytes) {
-        LogEntry refused;
-        refused.time = QDateTime::currentDateTime();
-        refused.link = linkName(g);
-        refused.sent = frame.left(SessionLog::kCellChars);
-        refused.end = ExchangeEnd::Refused;
-        refused.detail = Tr(5221).arg(frame.size()).arg(kMaxCommandBytes);
-        view.exchangeEnded(refused);
-        ShowMessage(ToCodePage(Tr(5228), Language().charset()),
-                    ToCodePage(refused.detail, Language().charset()));
+    QChar missing;
+    const std::optional<QByteArray> bytes = ToWindows1252(command, &missing);
+    if (!bytes) {
+        ShowMessage(GetLanguageText(1802), ToCodePage(MissingCharacterText(missing)));
         return;
     }
-    view.showWait(1806);
+    if (bytes->size() > kMaxCommandBytes) {
+        refuse(g, view, *bytes, Tr(5221).arg(bytes->size()).arg(kMaxCommandBytes));
+        return;
+    }
     g.ExportToClassComm();
-    links::AllDevices_Prepare(&g.cCommGeneral, &g.cComm.cCommSerialPort,
-                              g.cComm.cCommTcpIpPort.NumPortClient, g.cComm.cCommTcpIpPort.Adress,
-                              0);
+    const bool toFile = view.directToFile();
     LogEntry sent;
-    if (!exchange(g, command, view, sent)) {
+    sent.link = linkName(g);
+    sent.printer = NetworkNumberText(g.CheckNetwork, entry);
+    if (view.fields().before.isEmpty()) sent.printer.clear();
+    // The reply file's form waits for "OK" LF; the window's own waits only with the request form.
+    if (!exchange(g, session, *bytes, toFile || view.requestForm(), view, sent)) {
         view.exchangeEnded(sent);
         return;
     }
-    if (isErrorRequest(view.fields().toSend)) setErrorWords(sent, sent.reply);
+    const QString text = links::bytesToText(sent.reply);
+    if (toFile) {
+        MainModule().replyBuffer = sent.reply.toStdString();
+        const QString file = view.fullFileName();
+        if (!file.isEmpty()) WriteReplyFile(file, text);
+        view.setInfoSize(InfoSizeText(SummaryForm::LinkFront, text, Tr(353)));
+    } else {
+        view.setInfoSize(InfoSizeText(SummaryForm::Window, view.replyText(), Tr(353)));
+    }
+    if (isErrorRequest(typed)) setErrorWords(sent, sent.reply);
     std::optional<LogEntry> check;
     const bool failed = sent.end == ExchangeEnd::LinkError || sent.end == ExchangeEnd::PeerClosed ||
                         sent.end == ExchangeEnd::Stopped;
-    if (view.checkErrors() && !failed && !isErrorRequest(view.fields().toSend)) {
+    if (view.checkErrors() && !failed && !isErrorRequest(typed)) {
         ErrorCheckView checkView(view);
         check.emplace();
         check->errorCheck = true;
-        const QString request = ComposeFromFields(checkView.fields(), g.CheckNetwork, entry);
-        if (exchange(g, request, checkView, *check)) {
+        check->link = sent.link;
+        check->printer = sent.printer;
+        const auto request = ToWindows1252(ComposeFromFields(checkView.fields(), g.CheckNetwork, entry));
+        if (request && exchange(g, session, *request, true, checkView, *check)) {
             setErrorWords(*check, check->reply);
             sent.errors = check->errors;
             sent.printerErrors = check->printerErrors;
@@ -263,7 +237,7 @@ void SendCommand(CGen &g, SendView &view) {
     view.exchangeEnded(sent);
     if (check) view.exchangeEnded(*check);
 
-    if (view.fields().toSend == QLatin1String(kDeleteAllGraphics)) {
+    if (typed == QLatin1String(kDeleteAllGraphics)) {
         // The printer's graphics are gone: so is the library's record of them.
         // Without a record the printer had none, and there is nothing to report.
         const QString name = GraphicsRecordName(latin1(g.NumPort));

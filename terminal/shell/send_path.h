@@ -1,14 +1,14 @@
 // The main window's send routine without its widgets: compose the command
-// from the five fields, send it through the link front or the window's own
-// exchange, show the reply and its summary, then keep the fields.
+// from the five fields, exchange it over the program's link session, show
+// the reply and its summary, then keep the fields.
 #pragma once
 
 #include <QString>
 
 #include "shell/session_log.h"
 
-namespace platform {
-class WinsockControl;
+namespace links {
+class LinkSession;
 }
 
 namespace vastrel {
@@ -43,8 +43,6 @@ public:
     virtual void appendReply(const QString &piece) = 0;
     virtual QString replyText() = 0;
     virtual void setInfoSize(const QString &text) = 0;
-    // The window's own TCP/IP client control.
-    virtual platform::WinsockControl *tcpClient() = 0;
     // Each exchange as the session log keeps it, once it has ended.
     virtual void exchangeEnded(const LogEntry &entry) { (void)entry; }
     // "Check for errors after each command": the current-errors request
@@ -61,15 +59,12 @@ inline constexpr qsizetype kMaxCommandBytes = 32767;
 QString ComposeFromFields(const CommandFieldTexts &fields, bool checkNetwork,
                           const QString &networkEntry);
 
-// One send from the main window, start to end.
-void SendCommand(CGen &settings, SendView &view);
+// One send from the main window, start to end. While another operation of
+// the session runs, the send is refused and the session says so.
+void SendCommand(CGen &settings, links::LinkSession &session, SendView &view);
 
-// True while SendCommand runs (a second send waits for the first to end).
-bool SendInProgress();
-
-// The operator's stop of the wait indicator: ends the window's own wait and,
-// while the send routine waits through the link front, that wait too.
-void StopWaiting();
+// The operator's stop of the wait indicator: ends the running wait.
+void StopWaiting(links::LinkSession &session);
 
 // Creates (or overwrites) `fileName` with `text` and a line end; failures are
 // reported with texts 400 (open) and 401 (write). An empty name does nothing.

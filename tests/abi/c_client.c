@@ -1,14 +1,14 @@
 /* A client written in C: it includes the public header, loads the library
  * by file name and binds exports by name, typed by their declarations. */
-#include <dlfcn.h>
 #include <stdio.h>
 #include <string.h>
 
 #include "Ziva_XDQ.h"
 
 #include "abi/c_client.h"
+#include "abi/client_loader.h"
 
-#define BIND(handle, name) ((__typeof__(name) *)dlsym((handle), #name))
+#define BIND(handle, name) ((__typeof__(name) *)client_symbol((handle), #name))
 
 static int expect_bytes(char *report, size_t size, const char *what, int result,
                         const char *out, const char *expected, int expectedLength) {
@@ -22,10 +22,10 @@ static int expect_bytes(char *report, size_t size, const char *what, int result,
 int c_client_run(char *report, size_t size) {
   char out[128];
   int failures = 0;
-  void *handle = dlopen(ZIVA_LIBRARY_FILE, RTLD_NOW | RTLD_LOCAL);
+  void *handle = client_load(ZIVA_LIBRARY_FILE);
   report[0] = '\0';
   if (handle == NULL) {
-    snprintf(report, size, "dlopen: %s", dlerror());
+    snprintf(report, size, "cannot load %s: %s", ZIVA_LIBRARY_FILE, client_error());
     return 1;
   }
 
@@ -37,7 +37,7 @@ int c_client_run(char *report, size_t size) {
   __typeof__(XDQ_GetBC128Data) *code128 = BIND(handle, XDQ_GetBC128Data);
   if (!status || !numbered || !lineBox || !classify || !version || !code128) {
     snprintf(report, size, "an export is missing");
-    dlclose(handle);
+    client_unload(handle);
     return 1;
   }
 
@@ -53,6 +53,6 @@ int c_client_run(char *report, size_t size) {
     snprintf(report, size, "status classification");
     ++failures;
   }
-  dlclose(handle);
+  client_unload(handle);
   return failures;
 }

@@ -1,18 +1,18 @@
-// The library as an outside client sees it: loaded by file name with dlopen,
-// every export bound by name. Types come from the public header.
+// The library as an outside client sees it: loaded by file name, every
+// export bound by name. Types come from the public header.
 #pragma once
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "Ziva_XDQ.h"
+#include "abi/client_loader.h"
 
 namespace client {
 
 inline void *libraryHandle() {
-  static void *handle = dlopen(ZIVA_LIBRARY_FILE, RTLD_NOW | RTLD_LOCAL);
+  static void *handle = client_load(ZIVA_LIBRARY_FILE);
   return handle;
 }
 
@@ -20,10 +20,10 @@ template <typename Function>
 Function *bind(const char *name) {
   void *handle = libraryHandle();
   if (handle == nullptr) {
-    ADD_FAILURE() << "cannot load " << ZIVA_LIBRARY_FILE << ": " << dlerror();
+    ADD_FAILURE() << "cannot load " << ZIVA_LIBRARY_FILE << ": " << client_error();
     return nullptr;
   }
-  void *symbol = dlsym(handle, name);
+  void *symbol = client_symbol(handle, name);
   if (symbol == nullptr) ADD_FAILURE() << "no export " << name;
   return reinterpret_cast<Function *>(symbol);
 }

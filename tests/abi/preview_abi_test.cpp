@@ -1,5 +1,4 @@
 // The preview exports, loaded by name as a client loads the library.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -7,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "abi/client_loader.h"
 #include "library/preview/preview_helpers.h"
 #include "support/temp_folder.h"
 
@@ -17,17 +17,17 @@ using PreviewXY = int16_t (*)(const char *, const char *, int16_t, int16_t *, in
 using Preview = int16_t (*)(const char *, const char *, int16_t);
 
 struct Library {
-  void *handle = dlopen(ZIVA_LIBRARY_FILE, RTLD_NOW | RTLD_LOCAL);
+  void *handle = client_load(ZIVA_LIBRARY_FILE);
   ~Library() {
-    if (handle) dlclose(handle);
+    if (handle) client_unload(handle);
   }
 };
 
 TEST(PreviewAbi, FormatPreviewsIntoABitmap) {
   Library lib;
-  ASSERT_NE(lib.handle, nullptr) << dlerror();
-  auto xy = reinterpret_cast<PreviewXY>(dlsym(lib.handle, "XDQ_GetPreviewFromFormat_XY"));
-  auto plain = reinterpret_cast<Preview>(dlsym(lib.handle, "XDQ_GetPreviewFromFormat"));
+  ASSERT_NE(lib.handle, nullptr) << client_error();
+  auto xy = reinterpret_cast<PreviewXY>(client_symbol(lib.handle, "XDQ_GetPreviewFromFormat_XY"));
+  auto plain = reinterpret_cast<Preview>(client_symbol(lib.handle, "XDQ_GetPreviewFromFormat"));
   ASSERT_TRUE(xy && plain);
 
   testsupport::TempFolder folder;
@@ -60,7 +60,7 @@ TEST(PreviewAbi, FormatPreviewsIntoABitmap) {
 
   // A file that is not there prints nothing and leaves no picture.
   int16_t w = -1, h = -1, l = -1, rt = -1, t = -1, b = -1;
-  EXPECT_EQ(xy((dir / "ziva_abi_missing.txt").c_str(), picturePath.c_str(), 1, &w, &h, &l, &rt, &t, &b), 1062);
+  EXPECT_EQ(xy((dir / "ziva_abi_missing.txt").string().c_str(), picturePath.c_str(), 1, &w, &h, &l, &rt, &t, &b), 1062);
   EXPECT_EQ(w, 0);
   EXPECT_EQ(h, 0);
   EXPECT_FALSE(std::filesystem::exists(picturePath));

@@ -48,7 +48,7 @@ TEST(SymbolExport, ModesAnswerThroughTheLoadedLibrary) {
   fs::path file = folder / "symbol.bin";
   std::string toFile = rows;
   toFile[1] = '1';
-  std::strcpy(buffer, file.c_str());
+  std::strcpy(buffer, file.string().c_str());
   const std::string answer = "[File:" + file.string() + "]";
   EXPECT_EQ(oneString(kSymbol, toFile.c_str(), buffer), static_cast<int16_t>(answer.size()));
   EXPECT_EQ(std::string(buffer), answer);

@@ -4,6 +4,7 @@
 
 #include "files/file_link.h"
 #include "files/file_sender.h"
+#include "link/link_session.h"
 #include "protocol/status.h"
 #include "settings/cgen.h"
 
@@ -120,7 +121,8 @@ TEST_P(OverLink, FormatFileSentByTheEditorIsListed)
         settings.CommunicationUsed = links::kLinkSerial;
         settings.NumPort = std::to_string(terminal.comm.cCommSerialPort.NumPort);
     }
-    vastrel::files::LinkFrontFileLink link(settings);
+    links::LinkSession session;
+    vastrel::files::SessionFileLink link(session, settings);
     vastrel::files::SendEnvironment env;
     env.link = &link;
     env.codes = {"<ESC>", ",", "0", "<CR><LF>", ""};  // the main window's defaults

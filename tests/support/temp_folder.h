@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <random>
 #include <string>
 
 namespace testsupport {
@@ -14,8 +15,17 @@ namespace testsupport {
 class TempFolder {
  public:
   TempFolder() {
+#if defined(_WIN32)
+    std::random_device random;
+    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+      const auto candidate = std::filesystem::temp_directory_path() / ("ziva-test-" + std::to_string(random()));
+      std::error_code ec;
+      if (std::filesystem::create_directory(candidate, ec)) path_ = candidate;
+    }
+#else
     std::string tmpl = (std::filesystem::temp_directory_path() / "ziva-test-XXXXXX").string();
     path_ = mkdtemp(tmpl.data()) ? std::filesystem::path(tmpl) : std::filesystem::path();
+#endif
   }
   ~TempFolder() {
     std::error_code ec;
@@ -36,16 +46,21 @@ class ScopedEnv {
  public:
   ScopedEnv(const char *name, const std::string &value) : name_(name) {
     if (const char *old = ::getenv(name)) saved_ = old;
-    ::setenv(name, value.c_str(), 1);
+    set(name, value.c_str());
   }
-  ~ScopedEnv() {
-    if (saved_) ::setenv(name_.c_str(), saved_->c_str(), 1);
-    else ::unsetenv(name_.c_str());
-  }
+  ~ScopedEnv() { set(name_.c_str(), saved_ ? saved_->c_str() : nullptr); }
   ScopedEnv(const ScopedEnv &) = delete;
   ScopedEnv &operator=(const ScopedEnv &) = delete;
 
  private:
+  static void set(const char *name, const char *value) {
+#if defined(_WIN32)
+    _putenv_s(name, value ? value : "");
+#else
+    if (value) ::setenv(name, value, 1);
+    else ::unsetenv(name);
+#endif
+  }
   std::string name_;
   std::optional<std::string> saved_;
 };

@@ -285,3 +285,33 @@ TEST(CustomizedButtons, ReadFromTheButtonFile) {
 
 }  // namespace
 }  // namespace vastrel
+
+TEST(ToWindows1252, EveryCharacterOfTheCodePageAndNoOther) {
+    const struct {
+        const char16_t *text;
+        const char *bytes;  // nullptr: refused
+        char16_t missing;
+    } cases[] = {
+        {u"\u20AC", "\x80", 0},              // the euro sign
+        {u"\u0178\u2122\u017E", "\x9F\x99\x9E", 0},
+        {u"caf\u00E9 \u00FF", "caf\xE9 \xFF", 0},
+        {u"\u0081\u008D\u009D", "\x81\x8D\x9D", 0},  // bytes read as characters go back
+        {u"ZS\u03A9", nullptr, u'\u03A9'},
+        {u"\u4E2D", nullptr, u'\u4E2D'},
+    };
+    for (const auto &c : cases) {
+        const QString text = QString::fromUtf16(c.text);
+        QChar missing;
+        const auto bytes = vastrel::ToWindows1252(text, &missing);
+        if (c.bytes) {
+            ASSERT_TRUE(bytes.has_value()) << text.toStdString();
+            EXPECT_EQ(*bytes, QByteArray(c.bytes)) << text.toStdString();
+        } else {
+            EXPECT_FALSE(bytes.has_value()) << text.toStdString();
+            EXPECT_EQ(missing, QChar(c.missing));
+        }
+    }
+    EXPECT_EQ(vastrel::ToWindows1252(QString(QChar(0)))->size(), 1);
+    EXPECT_EQ(vastrel::MissingCharacterText(QChar(0x03A9)),
+              QString::fromUtf8("the character \"\u03A9\" (U+03A9) has no place in Windows-1252"));
+}

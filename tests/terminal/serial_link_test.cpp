@@ -1,7 +1,6 @@
 // The serial link against a printer on the far end of a pseudo-terminal.
 #include "link/comm_serial.h"
 #include "link/link_globals.h"
-#include "link/direct_exchange.h"
 #include "link/reply_end.h"
 #include "link/serial_devices.h"
 #include "link_test_support.h"
@@ -443,60 +442,6 @@ TEST(SerialDevices, RecordedChoiceIsWhatTheLinkOpens)
     EXPECT_EQ(platform::serialDeviceForPath(Serial_PortName(3).toStdString()), "/dev/ttyACM0");
     for (const SerialDevice &d : availableSerialDevices())
         EXPECT_TRUE(d.device.startsWith("/dev/tty")) << d.device.toStdString();
-}
-
-namespace {
-// What the main window shows during a one-shot exchange.
-struct ViewRecord {
-    QStringList events;
-    QString display;
-    DirectExchangeView view()
-    {
-        DirectExchangeView v;
-        v.waitMessage = [this](int n) { events << QString::number(n); };
-        v.waitOff = [this] { events << "off"; };
-        v.clearReply = [this] { display.clear(); };
-        v.appendReply = [this](const QString &piece) { display += piece; };
-        v.showSize = [this](int n) { events << QStringLiteral("size %1").arg(n); };
-        return v;
-    }
-};
-}  // namespace
-
-TEST_F(SerialLink, OneShotExchangeOfTheMainWindow)
-{
-    ViewRecord record;
-    printer.run({{4, 0, "AB"}, {4, 200, "C O"}, {4, 200, "K\nrest"}});
-    DirectSerialExchange("ZS\r\n", serial, general, true, record.view());
-    EXPECT_EQ(record.events, QStringList({"1804", "1805", "off"}));
-    EXPECT_EQ(record.display, "ABC OK\nrest");
-    EXPECT_EQ(commSerial().Serial_Reply, "ABC OK\nrest");
-    EXPECT_EQ(printer.received(), "ZS\r\n");
-    EXPECT_EQ(commSerial().Serial_Handle, 0);  // its own handle, closed again
-    EXPECT_TRUE(messages.lines.isEmpty());
-
-    // The example form sends and returns at once.
-    ViewRecord example;
-    general.iTimeOutInSeconds = 30;
-    const qint64 ms = timed([&] { DirectSerialExchange("ZV", serial, general, false, example.view()); });
-    EXPECT_LT(ms, 20000);
-    ASSERT_TRUE(printer.waitReceived(6));
-    EXPECT_EQ(example.display, "");
-
-    // MsgWait stops the wait.
-    ViewRecord stoppedView;
-    testsupport::WhenReady click([&] { return stoppedView.events.contains("1805"); },
-                                 [] { setGlobWaitClicked(true); });
-    const qint64 stopped = timed([&] { DirectSerialExchange("ZS", serial, general, true, stoppedView.view()); });
-    EXPECT_LT(stopped, 20000);
-    EXPECT_TRUE(waitFlags().GlobWaitClicked);
-
-    // A port that is not there.
-    ports.map(kPort, "/dev/does-not-exist");
-    ViewRecord missing;
-    DirectSerialExchange("ZS", serial, general, true, missing.view());
-    EXPECT_EQ(messages.lines, QStringList({"??309", "??1803:Port: 5"}));
-    EXPECT_EQ(missing.events, QStringList({"off"}));
 }
 
 TEST(ReplyEndWatch, EndsWhereTheWholeTextTestEnds)

@@ -2,7 +2,6 @@
 #include "link/comm_all_devices.h"
 #include "link/comm_serial.h"
 #include "link/comm_tcpip.h"
-#include "link/direct_exchange.h"
 #include "link/event_wait.h"
 #include "link/link_globals.h"
 #include "link_test_support.h"
@@ -408,59 +407,6 @@ TEST_F(TcpLink, PrepareTakesOnlyGivenPorts)
         EXPECT_EQ(commTcpIp().TcpIp_ClientSettings->Name, row.clientName);
         EXPECT_EQ(commTcpIp().TcpIp_ServerSettings->NumPortClient, row.serverPortOut);
     }
-}
-
-TEST_F(TcpLink, OneShotExchangeOfTheMainWindow)
-{
-    QStringList events;
-    QString display = "old";
-    DirectExchangeView view;
-    view.waitMessage = [&](int n) { events << QString::number(n); };
-    view.waitOff = [&] { events << "off"; };
-    view.clearReply = [&] { display.clear(); };
-    view.appendReply = [&](const QString &piece) { display += piece; };
-    view.showSize = [&](int n) { events << QStringLiteral("size %1").arg(n); };
-
-    // "OK" and its line feed in different pieces still end the wait.
-    printer.run({{4, 0, "AB O"}, {4, 200, "K\n"}, {4, 200, "late"}});
-    const qint64 ms = timed([&] {
-        DirectTcpIpExchange("ZS\r\n", client.get(), comm.cCommTcpIpPort, general, true, view);
-    });
-    EXPECT_EQ(display, "AB OK\n");
-    EXPECT_EQ(events, QStringList({"1804", "1805", "size 6", "off"}));
-    EXPECT_EQ(printer.received, "ZS\r\n");
-    EXPECT_EQ(client->State(), WinsockControl::sckClosed);
-    EXPECT_LT(ms, 15000);
-    EXPECT_TRUE(messages.lines.isEmpty());
-
-    // Refused: the message names port and address, no hang.
-    events.clear();
-    general.iTimeOutInSeconds = 2;
-    ClassTcpIp nowhere;
-    nowhere.SetValues(closedPort(), "127.0.0.1");
-    const qint64 refused = timed([&] {
-        DirectTcpIpExchange("ZS", client.get(), nowhere, general, true, view);
-    });
-    EXPECT_LT(refused, 15000);
-    EXPECT_EQ(messages.lines, QStringList({"??1803", "TcpIp: " + nowhere.Name}));
-    EXPECT_EQ(events, QStringList({"1804", "off"}));
-}
-
-TEST(WaitTcpIpReady, WaitsForTheConnection)
-{
-    linktest::app();
-    QTcpServer server;
-    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
-    WinsockControl control;
-    control.setRemoteHost("127.0.0.1");
-    control.setRemotePort(server.serverPort());
-    ASSERT_TRUE(control.Connect());
-    EXPECT_TRUE(WaitTcpIpReady(&control, 10));
-    control.Close();
-    control.setRemotePort(closedPort());
-    ASSERT_TRUE(control.Connect());
-    EXPECT_FALSE(WaitTcpIpReady(&control, 10));
-    EXPECT_FALSE(WaitTcpIpReady(nullptr, 1));
 }
 
 // The front with no link or an unknown one does nothing.

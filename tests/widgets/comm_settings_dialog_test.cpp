@@ -404,6 +404,9 @@ TEST_F(SettingsDialog, LoopDisplayTakesPiecesInBatches) {
     EXPECT_EQ(updates, 1);
     loop.appendData(QStringLiteral("+"));
     EXPECT_EQ(loop.dataText(), all + "+");  // what is pending is shown first
+    // The text to save is the bytes as received, CR kept.
+    loop.appendData(QStringLiteral("a\rb\r\n"));
+    EXPECT_EQ(loop.dataText(), all + "+a\rb\r\n");
     loop.clearData();
     EXPECT_EQ(loop.dataText(), QString());
 }

@@ -28,6 +28,7 @@
 #include "files/forms/manage_file.h"
 #include "link/comm_all_devices.h"
 #include "link/link_globals.h"
+#include "link/link_session.h"
 #include "settings/cgen.h"
 #include "shell/dialogs.h"
 #include "shell/program_folder.h"
@@ -99,12 +100,13 @@ protected:
     testsupport::ScopedEnv tmpdir{"TMPDIR", temp.path().toStdString()};
     Answers answers;
     CGen settings;
+    links::LinkSession session;
 };
 
 TEST_F(FilesWindows, EveryByteOpensAndSavesUnchanged) {
     const QByteArray cases[] = {allBytes(), allBytes() + "\r\nZS\r\nZM\r\n", "one\ntwo\n",
                                 "\xa0\x1b\r\r\n"};
-    ManageFile editor(settings, nullptr);
+    ManageFile editor(settings, session, nullptr);
     for (const auto &bytes : cases) {
         put(dir.filePath("in.cmd"), bytes);
         editor.OpenFile(dir.path(), "in.cmd");
@@ -118,7 +120,7 @@ TEST_F(FilesWindows, EveryByteOpensAndSavesUnchanged) {
 }
 
 TEST_F(FilesWindows, EditorFlagNewAndSave) {
-    ManageFile editor(settings, nullptr);
+    ManageFile editor(settings, session, nullptr);
     EXPECT_EQ(editor.CurrentFileWithoutPath(), "NEW.TXT");
     EXPECT_FALSE(child<QPushButton>(editor, "ButtonSaveFile")->isEnabled());
     editor.RichTextBox1()->insertPlainText("ZS");
@@ -152,7 +154,7 @@ TEST_F(FilesWindows, EditorFlagNewAndSave) {
 }
 
 TEST_F(FilesWindows, ControlCharacterHelperAndCharacterUnderTheCursor) {
-    ManageFile editor(settings, nullptr);
+    ManageFile editor(settings, session, nullptr);
     auto *code = child<QLineEdit>(editor, "SpecialChar");
     auto *character = child<QLineEdit>(editor, "SpecialChar1");
     EXPECT_EQ(code->text(), "27");
@@ -184,7 +186,7 @@ TEST_F(FilesWindows, ControlCharacterHelperAndCharacterUnderTheCursor) {
 
 TEST_F(FilesWindows, FileWindowBrowsesSelectsAndDeletes) {
     for (const char *name : {"a.cmd", "b.cmd", "fw.hex", "c.cmd"}) put(dir.filePath(name), "ZS");
-    ManageFile editor(settings, nullptr);
+    ManageFile editor(settings, session, nullptr);
     FrmFiles files(editor, settings, dir.path());
     auto *list = child<QListWidget>(files, "File1");
     EXPECT_EQ(list->count(), 4);
@@ -261,7 +263,7 @@ TEST_F(FilesWindows, FirmwareAfterProgrammingModeWithTheSendTime) {
     for (int i = 0; i < 70000; ++i) firmware += char(i * 13);
     put(dir.filePath("MAIN.Hex"), firmware);
     put(dir.filePath("NEXT.Hex"), "next");
-    ManageFile editor(settings, nullptr);
+    ManageFile editor(settings, session, nullptr);
     FrmFiles files(editor, settings, dir.path());
     files.selectFiles({"MAIN.Hex"});
     answers.threeWay = 2;  // yes: programming mode first
@@ -306,7 +308,7 @@ TEST_F(FilesWindows, EditorSendsItsTextAndItsSelection) {
     platform::WinsockControl client;
     links::AllDevices_Initialise(links::kLinkTcpIp, &settings.cCommGeneral, &settings.cComm, &client);
 
-    ManageFile editor(settings, nullptr);
+    ManageFile editor(settings, session, nullptr);
     editor.RichTextBox1()->setPlainText("ZS\nZM");
     ASSERT_TRUE(editor.fileModified());
     // Not saved, and the answer is no: nothing goes out (the next send's
@@ -325,11 +327,15 @@ TEST_F(FilesWindows, EditorSendsItsTextAndItsSelection) {
     cursor.setPosition(3);
     cursor.setPosition(5, QTextCursor::KeepAnchor);
     editor.RichTextBox1()->setTextCursor(cursor);
+    const auto selectionFiles = [] {
+        return QDir::temp().entryList({QStringLiteral("SELECTION_*.CMD")}, QDir::Files).size();
+    };
+    const auto before = selectionFiles();
     editor.SendSelection();
     ASSERT_TRUE(peer.waitReceived(5));
     EXPECT_EQ(peer.received, QByteArray("\x1b" "ZM\r\n"));
-    // The selection's file stays in the temporary folder.
-    EXPECT_EQ(read(temp.filePath(files::kTempCommandFile)), "ZM");
+    // The selection went through a temporary file of its own, gone after the send.
+    EXPECT_EQ(selectionFiles(), before);
     EXPECT_EQ(editor.RichTextBox1()->toPlainText(), "ZS\nZM");
 }
 

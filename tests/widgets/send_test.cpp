@@ -15,6 +15,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QStatusBar>
 #include <QTimer>
 
 #include <fstream>
@@ -159,6 +160,25 @@ TEST_F(SendFromWindow, ReplyAndSummaryShownAndFieldsStored) {
     EXPECT_EQ(dialogs.shown.size(), 1u);
 }
 
+// The euro sign typed in the command and in the start code goes out as
+// Windows-1252 byte 0x80; a character the code page lacks is refused.
+TEST_F(SendFromWindow, TextGoesOutAsWindows1252) {
+    open();
+    const std::string frame = ESC + "\x80,0ZS\x80\r\n";
+    printer.run({{frame.size(), 0, "OK\n"}});
+    type("CommandBefore1", QString::fromUtf8("<ESC>\u20AC"));
+    type("CommandToSend", QString::fromUtf8("ZS\u20AC"));
+    click("CmdSend");
+    EXPECT_EQ(printer.received(), frame);
+    EXPECT_TRUE(dialogs.shown.empty());
+
+    type("CommandToSend", QString::fromUtf8("ZS\u03A9"));
+    click("CmdSend");
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_NE(dialogs.shown[0].find("U+03A9"), std::string::npos) << dialogs.shown[0];
+    EXPECT_EQ(printer.received(), frame);
+}
+
 TEST_F(SendFromWindow, MsgWaitStopsTheWait) {
     open();
     const std::string frame = ESC + ",0ZS\r\n";
@@ -166,11 +186,13 @@ TEST_F(SendFromWindow, MsgWaitStopsTheWait) {
     // Stop once the piece is on screen: the printer never completes it.
     QTimer poll;
     poll.setInterval(20);
+    QString note;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         if (child<QPlainTextEdit>("Label1")->toPlainText() == "partial") {
             poll.stop();
-            // A second send while the first waits does not start.
+            // A second send while the first waits does not start, and says why.
             click("CmdSend");
+            note = window->statusBar()->currentMessage();
             click("MsgWait");
         }
     });
@@ -184,6 +206,7 @@ TEST_F(SendFromWindow, MsgWaitStopsTheWait) {
     EXPECT_EQ(child<QLineEdit>("InfoSize")->text(), "7 characters, 0 LF");
     EXPECT_FALSE(child("MsgWait")->isVisible());
     EXPECT_EQ(printer.received(), frame);
+    EXPECT_EQ(note, "waiting for the reply to ZS - Esc stops it");
 }
 
 TEST_F(SendFromWindow, MsgWaitAlsoStopsAWaitThroughTheLinkFront) {

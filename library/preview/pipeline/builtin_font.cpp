@@ -1,18 +1,10 @@
 #include "preview/pipeline/builtin_font.h"
 
+#include "platform/embed.h"
+
 // The face is taken at build time from the installed font package (path in
 // ZIVA_ZELCON_FONT); no font file lives in the sources.
-__asm__(
-    ".pushsection .rodata\n"
-    ".balign 16\n"
-    ".hidden ziva_zelcon_begin\n"
-    ".globl ziva_zelcon_begin\n"
-    "ziva_zelcon_begin:\n"
-    ".incbin \"" ZIVA_ZELCON_FONT "\"\n"
-    ".hidden ziva_zelcon_end\n"
-    ".globl ziva_zelcon_end\n"
-    "ziva_zelcon_end:\n"
-    ".popsection\n");
+PLATFORM_EMBED_FILE(ziva_zelcon_begin, ziva_zelcon_end, ZIVA_ZELCON_FONT);
 
 extern "C" const char ziva_zelcon_begin[];
 extern "C" const char ziva_zelcon_end[];

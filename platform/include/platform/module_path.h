@@ -10,8 +10,8 @@ namespace platform {
 // `address`; empty when no loaded file holds it.
 std::string moduleFileName(const void *address);
 
-// The folder part of a path, up to and including its last "/"; empty when
-// the path has none.
+// The folder part of a path, up to and including its last separator; empty
+// when the path has none.
 std::string folderOf(const std::string &path);
 
 }  // namespace platform

@@ -26,7 +26,8 @@ int WritePrivateProfileStringA(const char *section, const char *key, const char 
                                const char *file);
 
 // GetProfileStringA: the same on the user's own profile, win.ini in
-// $XDG_CONFIG_HOME/Ziva_XDQ (default ~/.config/Ziva_XDQ).
+// $XDG_CONFIG_HOME/Ziva_XDQ (default ~/.config/Ziva_XDQ); on Windows the
+// system's own GetProfileStringA and win.ini.
 uint32_t GetProfileStringA(const char *section, const char *key, const char *def, char *buf,
                            uint32_t size);
 std::string userProfilePath();

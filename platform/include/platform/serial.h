@@ -96,6 +96,14 @@ struct COMMTIMEOUTS {
     DWORD WriteTotalTimeoutConstant = 0;
 };
 
+// The queues' fill, as ClearCommError reports it (the status flags are not
+// kept here).
+struct COMSTAT {
+    DWORD flags = 0;
+    DWORD cbInQue = 0;
+    DWORD cbOutQue = 0;
+};
+
 HANDLE CreateFileA(const char *fileName, DWORD desiredAccess, DWORD shareMode,
                    void *securityAttributes, DWORD creationDisposition, DWORD flagsAndAttributes,
                    HANDLE templateFile);
@@ -109,6 +117,11 @@ BOOL PurgeComm(HANDLE h, DWORD flags);
 BOOL ReadFile(HANDLE h, void *buffer, DWORD toRead, DWORD *read, void *overlapped);
 BOOL WriteFile(HANDLE h, const void *buffer, DWORD toWrite, DWORD *written, void *overlapped);
 BOOL CancelIo(HANDLE h);
+// Returns once every byte written has left the port (tcdrain).
+BOOL FlushFileBuffers(HANDLE h);
+// Line errors (none are reported here) and the bytes waiting in the input
+// and output queues.
+BOOL ClearCommError(HANDLE h, DWORD *errors, COMSTAT *stat);
 BOOL CloseHandle(HANDLE h);
 DWORD GetLastError();
 void SetLastError(DWORD error);

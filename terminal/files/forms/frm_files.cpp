@@ -231,12 +231,15 @@ void FrmFiles::CmdSendAFile_Click()
     if (editorBar)
         follow = connect(editorBar, &QProgressBar::valueChanged, progress_, &QProgressBar::setValue);
     cmdStop_->setEnabled(true);
-    editor_.SendAFileTo_(folder_, file, form, editor_.RichTextBox1());
+    const files::SendOutcome outcome = editor_.SendAFileTo_(folder_, file, form, editor_.RichTextBox1());
     cmdStop_->setEnabled(false);
     disconnect(follow);
     editor_.setFileModified(false);
     msgWait_->hide();
-    loadedTime_->setText(files::LoadedTimeText(Tr(1811), start, secondOfDay()));
+    // "Sent in" only for a file delivered whole; otherwise how far it got.
+    loadedTime_->setText(outcome == files::SendOutcome::Sent
+                             ? files::LoadedTimeText(Tr(1811), start, secondOfDay())
+                             : editor_.lastSendReport());
     QApplication::beep();
     sending_ = false;
     dir1_->setEnabled(true);

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -24,6 +25,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
+#include <QTemporaryFile>
 #include <QTextBlock>
 #include <QVBoxLayout>
 
@@ -71,9 +73,9 @@ constexpr CaptionText kCaptions[] = {
 
 }  // namespace
 
-ManageFile::ManageFile(CGen &settings, QWidget *main, QWidget *parent)
+ManageFile::ManageFile(CGen &settings, links::LinkSession &session, QWidget *main, QWidget *parent)
     : QMainWindow(parent), settings_(settings), main_(main),
-      link_(std::make_unique<files::LinkFrontFileLink>(settings)),
+      link_(std::make_unique<files::SessionFileLink>(session, settings)),
       library_(std::make_unique<files::ZivaFileLibrary>(ZivaLibrary::instance())),
       progressClock_(std::make_unique<QElapsedTimer>())
 {
@@ -443,8 +445,13 @@ files::SendOutcome ManageFile::SendAFileTo_(const QString &folder, const QString
         }
     };
     cmdStop_->setEnabled(true);
+    files::SendReport report;
+    env.report = &report;
     const files::SendOutcome outcome = files::SendAFileTo(folder, file, form, bytes, env);
     cmdStop_->setEnabled(false);
+    lastSendReport_ = outcome == files::SendOutcome::NotOpened ? QString() : report.text(outcome);
+    if (!lastSendReport_.isEmpty())
+        progressText_->setText(lastSendReport_);
     sending_ = false;
     return outcome;
 }
@@ -469,14 +476,18 @@ void ManageFile::SendSelection()
     loading_ = true;
     richTextBox2_->setPlainText(selected);
     loading_ = false;
-    const QString folder = QDir::tempPath();
-    const QString file = QString::fromLatin1(files::kTempCommandFile);
-    QString error;
-    if (!files::WriteBytes(files::JoinFolder(folder, file), boxBytes(richTextBox2_), &error)) {
-        RaiseError(ToCodePage(error));
+    // A file of its own in the temporary folder, gone after the send.
+    QTemporaryFile temporary(QDir::tempPath() + QStringLiteral("/SELECTION_XXXXXX.CMD"));
+    const QByteArray bytes = boxBytes(richTextBox2_);
+    if (!temporary.open() || temporary.write(bytes) != bytes.size() || !temporary.flush()) {
+        RaiseError(ToCodePage(temporary.errorString() + QStringLiteral(": ") + temporary.fileName()));
         ReportError(401);
         return;
     }
+    temporary.close();
+    const QFileInfo info(temporary.fileName());
+    const QString folder = info.absolutePath();
+    const QString file = info.fileName();
     SendAFileTo_(folder, file,
                  QString::fromLatin1(formInterpreted_->isChecked() ? files::kFormInterpreted
                                                                     : files::kFormUnchanged),
@@ -559,7 +570,7 @@ void ConnectCommandFiles(Form1 &form1)
     auto editor = std::make_shared<QPointer<ManageFile>>();
     auto get = [&form1, editor]() -> ManageFile * {
         if (!*editor) {
-            *editor = new ManageFile(form1.GlobalSettings, &form1, &form1);
+            *editor = new ManageFile(form1.GlobalSettings, form1.linkSession(), &form1, &form1);
             (*editor)->setWindowFlag(Qt::Window);
         }
         return *editor;

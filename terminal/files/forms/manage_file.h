@@ -31,8 +31,10 @@ class ManageFile : public QMainWindow {
 public:
     // `settings` is the main window's settings object; `main` (may be null)
     // gives the command fields and the send buttons.
-    ManageFile(CGen &settings, QWidget *main, QWidget *parent = nullptr);
+    ManageFile(CGen &settings, links::LinkSession &session, QWidget *main, QWidget *parent = nullptr);
     ~ManageFile() override;
+    // How the last send ended and how far it got.
+    const QString &lastSendReport() const { return lastSendReport_; }
 
     void OpenFile(const QString &folder, const QString &file);
     bool SaveTheFile(const QString &path);
@@ -85,7 +87,8 @@ private:
 
     CGen &settings_;
     QWidget *main_;
-    std::unique_ptr<files::LinkFrontFileLink> link_;
+    std::unique_ptr<files::SessionFileLink> link_;
+    QString lastSendReport_;
     std::unique_ptr<files::ZivaFileLibrary> library_;
     files::LineEnd lineEnd_ = files::LineEnd::CrLf;
     bool loading_ = false;

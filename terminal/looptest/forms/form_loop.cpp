@@ -156,6 +156,7 @@ void FormLoop::ApplyCaptions() {
 }
 
 void FormLoop::appendData(const QString &text) {
+    received_ += text;
     pending_ += text;
     if (!flushTimer_->isActive()) flushTimer_->start();
 }
@@ -173,6 +174,7 @@ void FormLoop::flushData() {
 }
 
 void FormLoop::clearData() {
+    received_.clear();
     pending_.clear();
     flushTimer_->stop();
     labelData_->clear();
@@ -180,7 +182,8 @@ void FormLoop::clearData() {
 
 QString FormLoop::dataText() {
     flushData();
-    return labelData_->toPlainText();
+    // As received: the display shows a CR as a line break, the file keeps it.
+    return received_;
 }
 
 void FormLoop::setMessage(const QString &text) { message_->setText(text); }
@@ -212,6 +215,15 @@ bool FormLoop::eventFilter(QObject *watched, QEvent *event) {
 
 void OpenLoopTest(Form1 &main) {
     CGen &g = main.GlobalSettings;
+    // The test takes the line over: not while a send runs, and only once the
+    // program's link has closed with nothing lost.
+    links::LinkSession &session = main.linkSession();
+    const auto activity = session.begin(QStringLiteral("the loop test runs"));
+    if (!activity) {
+        session.refuse();
+        return;
+    }
+    session.close();
     auto &tcp = links::commTcpIp();
     auto &front = links::commAllDevices();
     const bool tcpIp = g.CommunicationUsed == links::kLinkTcpIp;

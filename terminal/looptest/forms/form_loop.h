@@ -64,6 +64,8 @@ private:
     QCheckBox *checkDirectToFile_;
     QLineEdit *fullFileName_;
     QString pending_;
+    // Everything shown, one character per byte as received.
+    QString received_;
     QTimer *flushTimer_;
 };
 

@@ -131,12 +131,15 @@ Form1::Form1(QWidget *parent) : QMainWindow(parent) {
     waitFont.setPointSize(waitFont.pointSize() + 2);
     msgWait_->setFont(waitFont);
     msgWait_->hide();
-    connect(msgWait_, &QPushButton::clicked, this, [] { StopWaiting(); });
+    connect(msgWait_, &QPushButton::clicked, this, [this] { StopWaiting(linkSession_); });
 
     // Escape stops a wait, as a click on the indicator does.
     auto *stopWait = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(stopWait, &QShortcut::activated, this, [this] {
-        if (msgWait_->isVisible()) msgWait_->click();
+        if (msgWait_->isVisible())
+            msgWait_->click();
+        else
+            linkSession_.requestStop();
     });
 
     // The command line in the order it is sent, then its options.
@@ -168,6 +171,9 @@ Form1::Form1(QWidget *parent) : QMainWindow(parent) {
     connect(findChild<QPushButton *>("SendToFile"), &QPushButton::clicked, this,
             &Form1::SendToFile_Click);
     winsockCommClient_ = named(new platform::WinsockControl(this), "WinsockCommClient");
+    // A second send while one runs is refused aloud, in the status line.
+    QStatusBar *status = statusBar();
+    linkSession_.setRefusalNotice([status](const QString &note) { status->showMessage(note, 5000); });
 
     resize(1100, 720);
 }
@@ -560,7 +566,10 @@ void Form1::resizeEvent(QResizeEvent *event) {
 void Form1::closeEvent(QCloseEvent *event) {
     // A wait still running ends, then the link closes with the window.
     links::setGlobWaitClicked(true);
+    linkSession_.requestStop();
     links::AllDevices_End();
+    // A send still on its way ends with the stop and closes its link itself.
+    if (!linkSession_.busy()) linkSession_.close();
     event->accept();
 }
 
@@ -619,11 +628,10 @@ void Form1::SendIfDirect() {
 }
 
 void Form1::CmdSend_Click() {
-    // A click that comes in while a reply is awaited must not start a second
-    // exchange on the same port.
-    if (SendInProgress()) return;
+    // A click that comes in while a reply is awaited is refused by the session,
+    // aloud; the command stays in the history either way.
     history_.add(commandToSend_->text());
-    SendCommand(GlobalSettings, *this);
+    SendCommand(GlobalSettings, linkSession_, *this);
 }
 
 void Form1::SendToFile_Click() { WriteReplyFile(fullFileName_->text(), replyText_); }
@@ -739,7 +747,6 @@ void Form1::appendReply(const QString &piece) {
 
 QString Form1::replyText() { return replyText_; }
 void Form1::setInfoSize(const QString &text) { infoSize_->setText(text); }
-platform::WinsockControl *Form1::tcpClient() { return winsockCommClient_; }
 
 void Form1::flushReplyDisplay(bool final) {
     displayFlush_->stop();

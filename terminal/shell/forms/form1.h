@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QMainWindow>
 
+#include "link/link_session.h"
 #include "settings/cgen.h"
 #include "shell/send_path.h"
 #include "shell/session_log.h"
@@ -42,6 +43,9 @@ public:
     void Load();
 
     CGen GlobalSettings;
+    // The program's printer link; every window that talks to the printer
+    // uses it.
+    links::LinkSession &linkSession() { return linkSession_; }
 
     void LoadAllSettings();
     // The settings dialog, then the settings read again.
@@ -126,7 +130,6 @@ private:
     void appendReply(const QString &piece) override;
     QString replyText() override;
     void setInfoSize(const QString &text) override;
-    platform::WinsockControl *tcpClient() override;
     void exchangeEnded(const LogEntry &entry) override;
     bool checkErrors() override;
     void showCountdown();
@@ -165,6 +168,7 @@ private:
     QLabel *waitStatus_;
     QTimer *countdown_;
     QElapsedTimer sinceData_;
+    links::LinkSession linkSession_;
 };
 
 }  // namespace vastrel

@@ -6,6 +6,7 @@
 #include "files_test_support.h"
 #include "link/comm_all_devices.h"
 #include "link/link_globals.h"
+#include "link/link_session.h"
 #include "terminal/link_test_support.h"
 #include "settings/cgen.h"
 #include "user_store.h"
@@ -125,6 +126,7 @@ protected:
     filestest::RecordingDialogs dialogs;
     filestest::RecordingLibrary library;
     vastrel::CGen g;
+    links::LinkSession session;
     std::unique_ptr<platform::WinsockControl> client;
     SendEnvironment env;
 };
@@ -136,7 +138,7 @@ TEST_F(FileSend, CommandFileOverAPseudoTerminal)
     ports.map(9, printer.device());
     g.CommunicationUsed = links::kLinkSerial;
     g.NumPort = "9";
-    LinkFrontFileLink link(g);
+    SessionFileLink link(session, g);
     env.link = &link;
 
     const Job job = makeJob(dir.path());
@@ -153,7 +155,7 @@ TEST_F(FileSend, CommandFileOverLoopbackTcp)
 {
     TcpPeer peer;
     useTcp(peer.server.serverPort());
-    LinkFrontFileLink link(g);
+    SessionFileLink link(session, g);
     env.link = &link;
 
     const Job job = makeJob(dir.path());
@@ -168,7 +170,7 @@ TEST_F(FileSend, UnchangedFormWithProgressAndTheEditorsTemporaryFile)
 {
     TcpPeer peer;
     useTcp(peer.server.serverPort());
-    LinkFrontFileLink link(g);
+    SessionFileLink link(session, g);
     env.link = &link;
     qint64 lastSent = -1, lastTotal = -1;
     int reports = 0;
@@ -196,7 +198,7 @@ TEST_F(FileSend, StopEndsAnUnchangedSend)
 {
     TcpPeer peer;
     useTcp(peer.server.serverPort());
-    LinkFrontFileLink link(g);
+    SessionFileLink link(session, g);
     env.link = &link;
     put("big.hex", QByteArray(1024 * 1024, 'h'));
     // The operator stops once the send has begun to move.
@@ -216,7 +218,7 @@ TEST_F(FileSend, LinkThatDropsStopsWithAMessage)
     TcpPeer peer;
     peer.hangUpAfter = 4096;
     useTcp(peer.server.serverPort());
-    LinkFrontFileLink link(g);
+    SessionFileLink link(session, g);
     env.link = &link;
     put("big.hex", QByteArray(4 * 1024 * 1024, 'h'));
     QByteArray box;

@@ -228,6 +228,39 @@ TEST_F(TTForm, GraphicConvertedByTheLibraryForThePrinterGeneration)
     }
 }
 
+// Names in REM lines are found as Windows finds them, whatever their case.
+TEST_F(TTForm, FilesNamedInAnyCaseAreFound)
+{
+    put(QStringLiteral("LOGO.bmp"), filestest::TwoColourBitmap(16, 2));
+    put(QStringLiteral("mark.bmp"), filestest::TwoColourBitmap(16, 2));
+    put(QStringLiteral("Arial.ttf"), QByteArray(10, 'f'));
+    const struct {
+        const char *text;
+        const char *found;
+    } cases[] = {
+        {"REM logo.bmp\r\n0GVLOGO\r\n", "LOGO.bmp"},
+        {"REM MARK.BMP\r\n0GVMARK\r\n", "mark.bmp"},
+    };
+    for (const auto &c : cases) {
+        library.conversions.clear();
+        dialogs.lines.clear();
+        run(QByteArray(c.text));
+        ASSERT_EQ(library.conversions.size(), 1u) << c.text;
+        EXPECT_EQ(library.conversions[0].source, dir.filePath(QString::fromLatin1(c.found)));
+        EXPECT_TRUE(dialogs.lines.isEmpty()) << dialogs.lines.join('|').toStdString();
+    }
+    link.writes.clear();
+    run(B("REM arial.ttf\r\n0AARIAL12345TT\r\n"));
+    ASSERT_EQ(link.writes.size(), 3u);
+    EXPECT_EQ(link.writes[2], QByteArray(10, 'f'));
+    // An exact match comes first; otherwise the first in sorted order.
+    put(QStringLiteral("b.BMP"), B("upper"));
+    put(QStringLiteral("b.bmp"), B("lower"));
+    EXPECT_EQ(FindAsWindows(dir.filePath("b.bmp")), dir.filePath("b.bmp"));
+    EXPECT_EQ(FindAsWindows(dir.filePath("B.Bmp")), dir.filePath("b.BMP"));
+    EXPECT_EQ(FindAsWindows(dir.filePath("none.bmp")), dir.filePath("none.bmp"));
+}
+
 TEST_F(TTForm, GraphicThatDoesNotConvertSendsNothing)
 {
     put(QStringLiteral("bad.BMP"), B("not a bitmap"));
