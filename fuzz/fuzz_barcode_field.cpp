@@ -9,8 +9,9 @@ using namespace ziva::preview;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size < 1) return 0;
+  // Fields only add dots to the canvas and never read it, so what earlier
+  // inputs drew changes nothing; clearing it would be most of a run.
   static Canvas canvas;
-  canvas.clear();
   BarcodeContext context;
   context.printerRotation = data[0] % 8;
   // A text renderer that hands back strips of odd shapes, as a font might.

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "text/language_file.h"
@@ -18,13 +19,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A folder of this process's own, gone when the process ends.
+struct Scratch {
+  fs::path dir = fs::temp_directory_path() / ("language_lookup_" + std::to_string(::getpid()));
+  Scratch() { fs::create_directories(dir); }
+  ~Scratch() {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+};
+
 const fs::path &scratch() {
-  static const fs::path dir = [] {
-    fs::path d = fs::temp_directory_path() / ("language_lookup_" + std::to_string(::getpid()));
-    fs::create_directories(d);
-    return d;
-  }();
-  return dir;
+  static const Scratch folder;
+  return folder.dir;
 }
 
 void writeFile(const fs::path &file, std::string_view bytes) {

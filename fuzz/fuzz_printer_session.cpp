@@ -23,6 +23,16 @@ struct CountingSink : ziva::preview::ReplySink {
   }
 };
 
+bool writableEmpty(ziva::preview::StoreFiles &files) {
+  ziva::preview::FileStore &store = files.store();
+  ziva::preview::StoreFileInfo info;
+  for (int r = store.findFirst("*", ziva::preview::kAnyFileType, info); r >= 0; r = store.findNext(info)) {
+    const auto volume = store.volumeInfo(info.volume);
+    if (volume && !volume->readOnly) return false;
+  }
+  return files.writable() && files.bytesUsed() == 0;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -38,8 +48,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     return true;
   }();
   (void)once;
-  // A fresh store now and then, so a full one does not hide the rest.
-  if (size > 0 && data[0] == 0xFF) {
+  // Every input starts at power-up with an empty store, so a saved input
+  // reproduces alone. Formatting is most of a run: only a store written to is.
+  printer.reset();
+  if (!writableEmpty(files)) {
     files.formatAndMount();
     printer.reset();
   }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 #include "platform/files.h"
 #include "preview/pipeline/builtin_font.h"
@@ -179,9 +180,13 @@ PreviewResult PreviewPipeline::runBytes(std::string_view file, const std::string
 
     if (font.present || font.needed) {
       std::string_view face = builtinFont();
-      auto download = protocol::downloadFont(protocol::Address{}, kBuiltinFontName, 0, static_cast<int32_t>(face.size()));
-      printer_.sendAll(download.bytes());
-      printer_.sendAll(face);
+      // A face an earlier run stored whole stays: storing it is most of a run's work.
+      const std::optional<std::string> held = files_.read(kBuiltinFontName, kFileFont);
+      if (!held || held->size() != face.size() + 1 || held->compare(1, std::string::npos, face) != 0) {
+        auto download = protocol::downloadFont(protocol::Address{}, kBuiltinFontName, 0, static_cast<int32_t>(face.size()));
+        printer_.sendAll(download.bytes());
+        printer_.sendAll(face);
+      }
       // The download's payload is the ESC that ends its command, then the face;
       // a store that ran full part-way leaves a cut font, which is no font.
       const long whole = static_cast<long>(face.size()) + 1;
