@@ -72,7 +72,8 @@ std::string record(const Sample &s, int index) {
 
 void BM_OurFieldsOnCanvas(benchmark::State &state) {
   std::vector<std::string> records;
-  for (std::size_t i = 0; i < kSamples.size(); ++i) records.push_back(record(kSamples[i], static_cast<int>(i)));
+  for (std::size_t i = 0; i < kSamples.size(); ++i)
+    records.push_back(record(kSamples[i], static_cast<int>(i)));
   ziva::preview::Canvas canvas;
   ziva::preview::BarcodeContext context;
   for (auto _ : state) {
@@ -87,11 +88,20 @@ void BM_OurFieldsOnCanvas(benchmark::State &state) {
 BENCHMARK(BM_OurFieldsOnCanvas)->Unit(benchmark::kMicrosecond);
 
 void BM_OurFormatPreview(benchmark::State &state) {
-  std::string format = "\x1B" "0FBENCH\r\n";
+  std::string format =
+      "\x1B"
+      "0FBENCH\r\n";
   for (std::size_t i = 0; i < kSamples.size(); ++i)
-    format += "\x1B" "0" + record(kSamples[i], static_cast<int>(i)) + "\r\n";
-  format += "\x1B" "0K\r\n";
-  std::string picture = (std::filesystem::temp_directory_path() / ("bench_barcodes_" + std::to_string(getpid()) + ".bmp")).string();
+    format +=
+        "\x1B"
+        "0" +
+        record(kSamples[i], static_cast<int>(i)) + "\r\n";
+  format +=
+      "\x1B"
+      "0K\r\n";
+  std::string picture =
+      (std::filesystem::temp_directory_path() / ("bench_barcodes_" + std::to_string(getpid()) + ".bmp"))
+          .string();
   ziva::preview::PreviewPipeline pipeline;
   for (auto _ : state) {
     auto result = pipeline.runBytes(format, picture, true);

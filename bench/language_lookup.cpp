@@ -28,11 +28,13 @@ struct Files {
            "[Language]\r\nLanguage1=English\r\nLanguage2=Deutsch\r\n"
            "[Files]\r\nLanguage1=En.lng\r\nLanguage2=De.lng\r\n";
     std::string texts = "[AllSettings]\r\nLanguage=Language2\r\n[Deutsch]\r\n";
-    for (int n = 300; n < 2600; n += 5) texts += std::to_string(n) + "=Text Nummer " + std::to_string(n) + "\r\n";
+    for (int n = 300; n < 2600; n += 5)
+      texts += std::to_string(n) + "=Text Nummer " + std::to_string(n) + "\r\n";
     std::ofstream(dir / "De.lng", std::ios::binary) << texts;
     std::string names = "[Net]\r\n";
     for (int n = 1; n <= 99; n += 2)
-      names += "PrinterName" + std::string(n < 10 ? "0" : "") + std::to_string(n) + "=Linie " + std::to_string(n) + "\r\n";
+      names += "PrinterName" + std::string(n < 10 ? "0" : "") + std::to_string(n) + "=Linie " +
+               std::to_string(n) + "\r\n";
     std::ofstream(dir / "PZL2.NWK", std::ios::binary) << names;
     settle();
   }

@@ -56,13 +56,14 @@ void ElementPrint(benchmark::State &state) {
   Clock clock;
   VariableTables vars(clock);
   ElementList list;
-  for (const char *line : {"DAY 5114", "WEEKDAY 54", "MONTH 73", "WEEK 64", "TIME 31", "AMPM 82,am,pm", "LOT 400001,1,1",
-                           "SHIFT 90600,1400,2200"})
+  for (const char *line : {"DAY 5114", "WEEKDAY 54", "MONTH 73", "WEEK 64", "TIME 31", "AMPM 82,am,pm",
+                           "LOT 400001,1,1", "SHIFT 90600,1400,2200"})
     list.define(line);
   ElementContext ctx{clock, vars};
   for (auto _ : state)
     for (Element &e : list.elements()) benchmark::DoNotOptimize(printElement(e, ctx));
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(list.elements().size()));
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(list.elements().size()));
 }
 BENCHMARK(ElementPrint);
 

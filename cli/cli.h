@@ -13,10 +13,10 @@
 namespace ziva_cli {
 
 enum ExitCode : int {
-    kExitOk = 0,
-    kExitProblem = 1,  // the work was done and found a problem
-    kExitUsage = 2,    // bad usage or input
-    kExitLink = 3,     // the link failed or timed out
+  kExitOk = 0,
+  kExitProblem = 1,  // the work was done and found a problem
+  kExitUsage = 2,    // bad usage or input
+  kExitLink = 3,     // the link failed or timed out
 };
 
 // The worse of two outcomes: a link failure outranks bad input, which
@@ -24,9 +24,9 @@ enum ExitCode : int {
 int worse(int a, int b);
 
 struct Invocation {
-    QCommandLineParser &options;
-    QStringList arguments;  // the positional ones
-    bool json = false;
+  QCommandLineParser &options;
+  QStringList arguments;  // the positional ones
+  bool json = false;
 };
 
 // Ctrl-C (or SIGTERM) asks the running work to stop and say how far it

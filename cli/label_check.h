@@ -13,11 +13,11 @@
 namespace ziva_cli {
 
 struct BarcodeField {
-    int line = 0;     // stored format line
-    int type = -1;    // the record's symbology type
-    QByteArray data;  // what the printer drew
-    ziva::preview::FieldRect rect;
-    int error = 0;    // the printer's error for the field, 0 when printed
+  int line = 0;     // stored format line
+  int type = -1;    // the record's symbology type
+  QByteArray data;  // what the printer drew
+  ziva::preview::FieldRect rect;
+  int error = 0;  // the printer's error for the field, 0 when printed
 };
 
 // The barcode field of a field event, or nothing for another kind.
@@ -26,11 +26,11 @@ std::optional<BarcodeField> barcodeOf(const ziva::preview::FieldEvent &event, in
 enum class CheckStatus { Reads, DoesNotRead, OtherData, NotPrinted, NoDecoder };
 
 struct FieldCheck {
-    BarcodeField field;
-    QString symbology;
-    CheckStatus status = CheckStatus::DoesNotRead;
-    QList<QByteArray> decoded;  // what the decoder read in the field's box
-    bool failed() const { return status != CheckStatus::Reads && status != CheckStatus::NoDecoder; }
+  BarcodeField field;
+  QString symbology;
+  CheckStatus status = CheckStatus::DoesNotRead;
+  QList<QByteArray> decoded;  // what the decoder read in the field's box
+  bool failed() const { return status != CheckStatus::Reads && status != CheckStatus::NoDecoder; }
 };
 
 // Reads the field's box of the canvas.

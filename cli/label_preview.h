@@ -14,8 +14,8 @@
 namespace ziva_cli {
 
 struct LabelFormat {
-    QString path;
-    QByteArray bytes;
+  QString path;
+  QByteArray bytes;
 };
 
 // Reads every format named; nothing, after a message naming the file and the
@@ -23,21 +23,21 @@ struct LabelFormat {
 std::optional<QList<LabelFormat>> readFormats(const QStringList &paths);
 
 struct LabelPreview {
-    ziva::preview::PreviewResult result;
-    QList<int> errors;  // raised by this format
+  ziva::preview::PreviewResult result;
+  QList<int> errors;  // raised by this format
 };
 
 class LabelPreviewer {
-public:
-    // `keepState` carries the printer's state from one format to the next;
-    // otherwise each starts from a freshly initialised printer.
-    explicit LabelPreviewer(bool keepState);
-    LabelPreview run(const LabelFormat &format, const QString &picturePath);
-    ziva::preview::PreviewPipeline &pipeline() { return pipeline_; }
+ public:
+  // `keepState` carries the printer's state from one format to the next;
+  // otherwise each starts from a freshly initialised printer.
+  explicit LabelPreviewer(bool keepState);
+  LabelPreview run(const LabelFormat &format, const QString &picturePath);
+  ziva::preview::PreviewPipeline &pipeline() { return pipeline_; }
 
-private:
-    ziva::preview::PreviewPipeline pipeline_;
-    bool keepState_;
+ private:
+  ziva::preview::PreviewPipeline pipeline_;
+  bool keepState_;
 };
 
 // The words of a preview result code.

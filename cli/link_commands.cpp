@@ -29,471 +29,411 @@ constexpr qint64 kSendPiece = 64 * 1024;
 
 QString q(const char *s) { return QString::fromLatin1(s); }
 
-QString endName(ReplyEnd end)
-{
-    switch (end) {
+QString endName(ReplyEnd end) {
+  switch (end) {
     case ReplyEnd::Complete: return q("complete");
     case ReplyEnd::TimedOut: return q("timed out");
     case ReplyEnd::PeerClosed: return q("closed");
     case ReplyEnd::Failed: return q("failed");
-    }
-    return {};
+  }
+  return {};
 }
 
-QJsonArray errorsJson(const QList<int> &numbers)
-{
-    QJsonArray out;
-    for (int n : numbers)
-        out.append(QJsonObject{{q("number"), n}, {q("meaning"), errorMeaning(n)}});
-    return out;
+QJsonArray errorsJson(const QList<int> &numbers) {
+  QJsonArray out;
+  for (int n : numbers) out.append(QJsonObject{{q("number"), n}, {q("meaning"), errorMeaning(n)}});
+  return out;
 }
 
-QString errorsText(const QList<int> &numbers)
-{
-    QStringList words;
-    for (int n : numbers)
-        words << describeError(n);
-    return words.join(QStringLiteral(", "));
+QString errorsText(const QList<int> &numbers) {
+  QStringList words;
+  for (int n : numbers) words << describeError(n);
+  return words.join(QStringLiteral(", "));
 }
 
 // Link setup and framed bytes, or the exit code of bad usage.
 struct Prepared {
-    std::optional<LinkSetup> setup;
-    int exit = kExitOk;
+  std::optional<LinkSetup> setup;
+  int exit = kExitOk;
 };
 
-Prepared prepare(const Invocation &call)
-{
-    Prepared p;
-    QString error;
-    p.setup = resolveLink(call.options, error);
-    if (!p.setup) {
-        message(error);
-        p.exit = kExitUsage;
-    }
-    return p;
+Prepared prepare(const Invocation &call) {
+  Prepared p;
+  QString error;
+  p.setup = resolveLink(call.options, error);
+  if (!p.setup) {
+    message(error);
+    p.exit = kExitUsage;
+  }
+  return p;
 }
 
-std::optional<QByteArray> framed(const LinkSetup &setup, const QString &body)
-{
-    QString error;
-    auto bytes = toPrinterBytes(setup.frame(body), error);
-    if (!bytes)
-        message(QStringLiteral("%1: %2").arg(body, error));
-    return bytes;
+std::optional<QByteArray> framed(const LinkSetup &setup, const QString &body) {
+  QString error;
+  auto bytes = toPrinterBytes(setup.frame(body), error);
+  if (!bytes) message(QStringLiteral("%1: %2").arg(body, error));
+  return bytes;
 }
 
 // The printer's current errors ("ZZ"); nothing, after a message, when the
 // printer did not answer.
-std::optional<QList<int>> readErrors(PrinterConnection &link, const QByteArray &request)
-{
-    const Reply reply = link.exchange(request);
-    if (reply.end != ReplyEnd::Complete) {
-        message(QStringLiteral("reading the error list (ZZ): %1").arg(reply.failure));
-        return std::nullopt;
-    }
-    return errorNumbersInReply(reply.bytes);
+std::optional<QList<int>> readErrors(PrinterConnection &link, const QByteArray &request) {
+  const Reply reply = link.exchange(request);
+  if (reply.end != ReplyEnd::Complete) {
+    message(QStringLiteral("reading the error list (ZZ): %1").arg(reply.failure));
+    return std::nullopt;
+  }
+  return errorNumbersInReply(reply.bytes);
 }
 
 struct StatusMeaning {
-    int16_t code;
-    const char *meaning;
+  int16_t code;
+  const char *meaning;
 };
 
 // The library's status codes, each named by the key words it was found by.
 constexpr StatusMeaning kStatusMeanings[] = {
-    {6108, "line on: ready"},
-    {6109, "loading"},
-    {6110, "building the image"},
-    {6111, "printing"},
-    {6112, "cassette"},
-    {6113, "break: paused"},
-    {6114, "initialising"},
-    {6115, "measuring"},
-    {6117, "not recognised"},
-    {6118, "cancelled"},
-    {6119, "counting"},
-    {6120, "warning"},
+    {6108, "line on: ready"}, {6109, "loading"},       {6110, "building the image"}, {6111, "printing"},
+    {6112, "cassette"},       {6113, "break: paused"}, {6114, "initialising"},       {6115, "measuring"},
+    {6117, "not recognised"}, {6118, "cancelled"},     {6119, "counting"},           {6120, "warning"},
     {6121, "parked"},
 };
 
-QString statusMeaning(int16_t code)
-{
-    for (const StatusMeaning &row : kStatusMeanings)
-        if (row.code == code)
-            return q(row.meaning);
-    return {};
+QString statusMeaning(int16_t code) {
+  for (const StatusMeaning &row : kStatusMeanings)
+    if (row.code == code) return q(row.meaning);
+  return {};
 }
 
 // The messages the command-file interpreter raises (a font or graphic it
 // cannot find), as lines on standard error that the summary counts.
 class CountingDialogs final : public vastrel::Dialogs {
-public:
-    int shown = 0;
-    void ShowMessage(const std::string &line1, const std::string &line2) override
-    {
-        ++shown;
-        message(QStringLiteral("%1: %2 %3").arg(file, vastrel::FromCodePage(line1),
-                                                vastrel::FromCodePage(line2)));
-    }
-    bool AskYesNo(const std::string &l1, const std::string &l2) override
-    {
-        ShowMessage(l1, l2);
-        return false;
-    }
-    int AskYesNoCancel(const std::string &l1, const std::string &l2) override
-    {
-        ShowMessage(l1, l2);
-        return 1;
-    }
-    void MessageBox(const std::string &text, const std::string &title) override
-    {
-        ShowMessage(title, text);
-    }
-    QString file;
+ public:
+  int shown = 0;
+  void ShowMessage(const std::string &line1, const std::string &line2) override {
+    ++shown;
+    message(
+        QStringLiteral("%1: %2 %3").arg(file, vastrel::FromCodePage(line1), vastrel::FromCodePage(line2)));
+  }
+  bool AskYesNo(const std::string &l1, const std::string &l2) override {
+    ShowMessage(l1, l2);
+    return false;
+  }
+  int AskYesNoCancel(const std::string &l1, const std::string &l2) override {
+    ShowMessage(l1, l2);
+    return 1;
+  }
+  void MessageBox(const std::string &text, const std::string &title) override { ShowMessage(title, text); }
+  QString file;
 };
 
 // The library's services for graphics and Code 128 data, called in process.
 class CoreFileLibrary final : public vastrel::files::FileLibrary {
-public:
-    std::optional<int32_t> versionOld() override { return ziva::protocol::kPrinterGenerationOld; }
-    std::optional<int32_t> versionNew() override { return ziva::protocol::kPrinterGenerationNew; }
-    // Bitmaps that did not convert; the library has said why on standard error.
-    int failures = 0;
-    std::optional<int16_t> convertBitmap(const QString &source, const QString &destination,
-                                         int32_t version) override
-    {
-        const int16_t done = ziva::graphics::bmpToCommandFile(
-            source.toLocal8Bit().constData(), destination.toLocal8Bit().constData(), version);
-        if (done != 1)
-            ++failures;
-        return done;
-    }
-    std::optional<QByteArray> code128Data(const QByteArray &typed) override
-    {
-        return QByteArray::fromStdString(ziva::preview::convertCode128Data(
-            typed.toStdString(), ziva::preview::Code128Notation::Backslash));
-    }
+ public:
+  std::optional<int32_t> versionOld() override { return ziva::protocol::kPrinterGenerationOld; }
+  std::optional<int32_t> versionNew() override { return ziva::protocol::kPrinterGenerationNew; }
+  // Bitmaps that did not convert; the library has said why on standard error.
+  int failures = 0;
+  std::optional<int16_t> convertBitmap(const QString &source, const QString &destination,
+                                       int32_t version) override {
+    const int16_t done = ziva::graphics::bmpToCommandFile(source.toLocal8Bit().constData(),
+                                                          destination.toLocal8Bit().constData(), version);
+    if (done != 1) ++failures;
+    return done;
+  }
+  std::optional<QByteArray> code128Data(const QByteArray &typed) override {
+    return QByteArray::fromStdString(
+        ziva::preview::convertCode128Data(typed.toStdString(), ziva::preview::Code128Notation::Backslash));
+  }
 };
 
 // The interpreter's link: what it hands on goes through the connection;
 // the line ends it sends are the lines the printer will acknowledge.
 class ConnectionFileLink final : public vastrel::files::FileLink {
-public:
-    explicit ConnectionFileLink(PrinterConnection &link) : link_(link) {}
-    qint64 lines = 0;
-    bool open() override { return true; }
-    bool sendString(const QString &text) override
-    {
-        const QByteArray bytes = links::textToBytes(text);
-        const qint64 count = bytes.count('\n');
-        if (!link_.send(bytes, count))
-            return false;
-        lines += count;
-        return true;
+ public:
+  explicit ConnectionFileLink(PrinterConnection &link) : link_(link) {}
+  qint64 lines = 0;
+  bool open() override { return true; }
+  bool sendString(const QString &text) override {
+    const QByteArray bytes = links::textToBytes(text);
+    const qint64 count = bytes.count('\n');
+    if (!link_.send(bytes, count)) return false;
+    lines += count;
+    return true;
+  }
+  bool sendFile(const QString &path, const vastrel::files::Progress &progress) override {
+    QString error;
+    const auto bytes = readInputFile(path, kCommandFileLimit, error);
+    if (!bytes) {
+      message(error);
+      return false;
     }
-    bool sendFile(const QString &path, const vastrel::files::Progress &progress) override
-    {
-        QString error;
-        const auto bytes = readInputFile(path, kCommandFileLimit, error);
-        if (!bytes) {
-            message(error);
-            return false;
-        }
-        // A font or graphic is the payload of a line already sent.
-        for (qsizetype at = 0; at < bytes->size(); at += kSendPiece) {
-            if (!link_.send(bytes->mid(at, kSendPiece), 0))
-                return false;
-            if (progress)
-                progress(std::min<qsizetype>(at + kSendPiece, bytes->size()), bytes->size());
-        }
-        return true;
+    // A font or graphic is the payload of a line already sent.
+    for (qsizetype at = 0; at < bytes->size(); at += kSendPiece) {
+      if (!link_.send(bytes->mid(at, kSendPiece), 0)) return false;
+      if (progress) progress(std::min<qsizetype>(at + kSendPiece, bytes->size()), bytes->size());
     }
-    void close() override {}
+    return true;
+  }
+  void close() override {}
 
-private:
-    PrinterConnection &link_;
+ private:
+  PrinterConnection &link_;
 };
 
 }  // namespace
 
-int runSend(Invocation &call)
-{
-    Prepared p = prepare(call);
-    if (!p.setup)
-        return p.exit;
-    const LinkSetup &setup = *p.setup;
-    QList<QByteArray> frames;
-    for (const QString &body : call.arguments) {
-        const auto bytes = framed(setup, body);
-        if (!bytes)
-            return kExitUsage;
-        frames << *bytes;
-    }
-    const bool checkErrors = !call.options.isSet(q("no-error-check"));
-    const auto errorRequest = framed(setup, q("ZZ"));
-    if (!errorRequest)
-        return kExitUsage;
+int runSend(Invocation &call) {
+  Prepared p = prepare(call);
+  if (!p.setup) return p.exit;
+  const LinkSetup &setup = *p.setup;
+  QList<QByteArray> frames;
+  for (const QString &body : call.arguments) {
+    const auto bytes = framed(setup, body);
+    if (!bytes) return kExitUsage;
+    frames << *bytes;
+  }
+  const bool checkErrors = !call.options.isSet(q("no-error-check"));
+  const auto errorRequest = framed(setup, q("ZZ"));
+  if (!errorRequest) return kExitUsage;
 
-    PrinterConnection link(setup.target);
-    if (const QString error = link.open(); !error.isEmpty()) {
-        message(error);
-        return kExitLink;
-    }
-    int exit = kExitOk;
-    std::optional<QList<int>> errors;
-    if (checkErrors && !(errors = readErrors(link, *errorRequest)))
-        return kExitLink;
-    for (qsizetype i = 0; i < frames.size(); ++i) {
-        const QString &body = call.arguments.at(i);
-        const Reply reply = link.exchange(frames.at(i));
-        QList<int> fresh;
-        bool errorsKnown = false;
-        if (reply.end == ReplyEnd::Complete && checkErrors) {
-            const auto after = readErrors(link, *errorRequest);
-            if (after) {
-                fresh = newErrors(*errors, *after);
-                errors = after;
-                errorsKnown = true;
-            } else {
-                exit = worse(exit, kExitLink);
-            }
-        }
-        if (call.json) {
-            QJsonObject o{{q("command"), body},
-                          {q("sent"), tokenized(frames.at(i))},
-                          {q("reply"), tokenized(reply.bytes)},
-                          {q("end"), endName(reply.end)}};
-            if (errorsKnown) {
-                o.insert(q("refused"), !fresh.isEmpty());
-                o.insert(q("errors"), errorsJson(fresh));
-            }
-            result(o);
-        } else if (call.options.isSet(q("raw"))) {
-            resultBytes(reply.bytes);
-        } else {
-            result(tokenized(reply.bytes));
-        }
-        if (reply.end != ReplyEnd::Complete) {
-            message(QStringLiteral("%1: %2").arg(body, reply.failure));
-            exit = worse(exit, kExitLink);
-            break;
-        }
-        if (!fresh.isEmpty()) {
-            message(QStringLiteral("%1: refused by the printer at %2: %3")
-                        .arg(body, link.address(), errorsText(fresh)));
-            exit = worse(exit, kExitProblem);
-        }
-        if (exit == kExitLink)
-            break;
-    }
-    link.close();
-    return exit;
-}
-
-int runStatus(Invocation &call)
-{
-    Prepared p = prepare(call);
-    if (!p.setup)
-        return p.exit;
-    const auto request = framed(*p.setup, q("ZS"));
-    if (!request)
-        return kExitUsage;
-    PrinterConnection link(p.setup->target);
-    if (const QString error = link.open(); !error.isEmpty()) {
-        message(error);
-        return kExitLink;
-    }
-    const Reply reply = link.exchange(*request);
-    link.close();
-    if (reply.end != ReplyEnd::Complete) {
-        message(QStringLiteral("status: %1").arg(reply.failure));
-        return kExitLink;
-    }
-    const int16_t code = ziva::protocol::classifyStatus(
-        std::string_view(reply.bytes.constData(), static_cast<size_t>(reply.bytes.size())));
-    const QString meaning = statusMeaning(code);
-    if (call.json)
-        result(QJsonObject{{q("status"), code},
-                           {q("meaning"), meaning},
-                           {q("reply"), tokenized(reply.bytes)}});
-    else
-        result(QStringLiteral("%1 %2 (%3)").arg(code).arg(meaning, tokenized(reply.bytes)));
-    if (code == ziva::protocol::kStatusUnknown) {
-        message(QStringLiteral("status: the reply of %1 names no known state").arg(link.address()));
-        return kExitProblem;
-    }
-    return kExitOk;
-}
-
-int runSendFile(Invocation &call)
-{
-    Prepared p = prepare(call);
-    if (!p.setup)
-        return p.exit;
-    const LinkSetup &setup = *p.setup;
-    // Every file is read before the link opens: bad input sends nothing.
-    QList<QByteArray> contents;
-    for (const QString &path : call.arguments) {
-        QString error;
-        auto bytes = readInputFile(path, kCommandFileLimit, error);
-        if (!bytes) {
-            message(error);
-            return kExitUsage;
-        }
-        contents << *bytes;
-    }
-    const bool checkErrors = !call.options.isSet(q("no-error-check"));
-    const auto errorRequest = framed(setup, q("ZZ"));
-    if (!errorRequest)
-        return kExitUsage;
-    // The codes as the interpreter takes them: one character per byte.
-    vastrel::files::FrameCodes codes;
-    for (auto [text, into] : {std::pair{setup.start, &codes.before1}, {setup.middle, &codes.middle1},
-                              {setup.end, &codes.after1}}) {
-        QString error;
-        const auto bytes = toPrinterBytes(text, error);
-        if (!bytes) {
-            message(error);
-            return kExitUsage;
-        }
-        *into = links::bytesToText(*bytes);
-    }
-    codes.networkNumber = setup.networkNumber;
-    QTemporaryDir scratch;
-    if (!scratch.isValid()) {
-        message(QStringLiteral("no temporary folder: %1").arg(scratch.errorString()));
-        return kExitUsage;
-    }
-
-    PrinterConnection link(setup.target);
-    if (const QString error = link.open(); !error.isEmpty()) {
-        message(error);
-        return kExitLink;
-    }
-    std::optional<QList<int>> errorsBefore;
-    if (checkErrors && !(errorsBefore = readErrors(link, *errorRequest)))
-        return kExitLink;
-    link.markReplies();
-
-    CountingDialogs dialogs;
-    vastrel::InstallDialogs(&dialogs);
-    CoreFileLibrary library;
-    ConnectionFileLink fileLink(link);
-    ProgressBar bar(!call.json);
-    int exit = kExitOk;
-    qint64 linesBefore = 0;
-    for (qsizetype i = 0; i < contents.size() && exit != kExitLink; ++i) {
-        const QString &path = call.arguments.at(i);
-        const QByteArray &bytes = contents.at(i);
-        dialogs.file = path;
-        const int shownBefore = dialogs.shown;
-        const bool unchanged =
-            call.options.isSet(q("unchanged")) || vastrel::files::HoldsEscape(bytes);
-        const qint64 deliveredBefore = link.delivered();
-        const qint64 handedBefore = link.handedOn();
-        bool sent = true;
-        bar.start(QFileInfo(path).fileName());
-        if (unchanged) {
-            // Byte for byte: how many lines the bytes hold is not known.
-            for (qsizetype at = 0; at < bytes.size() && sent && !interrupted(); at += kSendPiece) {
-                sent = link.send(bytes.mid(at, kSendPiece), -1);
-                bar.show(link.delivered() - deliveredBefore, bytes.size());
-            }
-            if (sent)
-                fileLink.lines += bytes.count('\n');
-        } else {
-            vastrel::files::TTFormContext context;
-            context.codes = codes;
-            context.commandFolder = QFileInfo(path).absolutePath();
-            context.graphicFolder = scratch.path();
-            context.deviceName = setup.deviceName;
-            context.link = &fileLink;
-            context.library = &library;
-            context.progress = [&](qint64 read, qint64 total) {
-                // Progress is what the link delivered, as a share of the file read so far.
-                const qint64 handed = link.handedOn();
-                const double share = handed > 0 ? double(link.delivered()) / double(handed) : 1.0;
-                bar.show(qint64(double(read) * share), total);
-            };
-            context.stopRequested = interrupted;
-            const auto result = vastrel::files::InterpretTTForm(links::bytesToText(bytes), context);
-            sent = result.completed;
-        }
-        if (sent && (interrupted() || !link.flush()))
-            sent = false;
-        const qint64 delivered = link.delivered() - deliveredBefore;
-        bar.finish(sent ? bytes.size() : std::min<qint64>(delivered, bytes.size()), bytes.size());
-        const qint64 lines = fileLink.lines - linesBefore;
-        linesBefore = fileLink.lines;
-        if (!sent) {
-            message(QStringLiteral("%1: stopped after %2 lines, %3 of %4 bytes delivered: %5")
-                        .arg(path)
-                        .arg(lines)
-                        .arg(delivered)
-                        .arg(link.handedOn() - handedBefore)
-                        .arg(interrupted() ? QStringLiteral("stopped by the operator")
-                                           : link.failure()));
-            exit = kExitLink;
-        }
-        if (dialogs.shown > shownBefore || library.failures > 0)
-            exit = worse(exit, kExitProblem);
-        if (call.json)
-            result(QJsonObject{{q("file"), path},
-                               {q("form"), unchanged ? q("unchanged") : q("interpreted")},
-                               {q("lines"), lines},
-                               {q("bytes"), delivered},
-                               {q("complete"), sent}});
-        else
-            result(QStringLiteral("%1: %2 lines, %3 bytes delivered%4")
-                       .arg(path)
-                       .arg(lines)
-                       .arg(delivered)
-                       .arg(unchanged ? q(" (unchanged)") : QString()));
-    }
-    vastrel::InstallDialogs(nullptr);
-
-    // Every reply the printer still owes is read before the error list is
-    // asked for, or an acknowledgement would pass for the list's end.
-    if (exit != kExitLink)
-        link.settle(fileLink.lines);
-    const ReplyTally replies = link.replies();
+  PrinterConnection link(setup.target);
+  if (const QString error = link.open(); !error.isEmpty()) {
+    message(error);
+    return kExitLink;
+  }
+  int exit = kExitOk;
+  std::optional<QList<int>> errors;
+  if (checkErrors && !(errors = readErrors(link, *errorRequest))) return kExitLink;
+  for (qsizetype i = 0; i < frames.size(); ++i) {
+    const QString &body = call.arguments.at(i);
+    const Reply reply = link.exchange(frames.at(i));
     QList<int> fresh;
     bool errorsKnown = false;
-    if (checkErrors && exit != kExitLink) {
-        if (const auto after = readErrors(link, *errorRequest)) {
-            fresh = newErrors(*errorsBefore, *after);
-            errorsKnown = true;
-        } else {
-            exit = kExitLink;
-        }
+    if (reply.end == ReplyEnd::Complete && checkErrors) {
+      const auto after = readErrors(link, *errorRequest);
+      if (after) {
+        fresh = newErrors(*errors, *after);
+        errors = after;
+        errorsKnown = true;
+      } else {
+        exit = worse(exit, kExitLink);
+      }
     }
-    link.close();
-    QJsonArray others;
-    for (const QString &line : replies.otherReplies)
-        others.append(tokenized(links::textToBytes(line)));
     if (call.json) {
-        QJsonObject o{{q("lines"), fileLink.lines},
-                      {q("acknowledged"), replies.acknowledged},
-                      {q("otherReplies"), others},
-                      {q("droppedReplies"), replies.droppedReplies}};
-        if (errorsKnown)
-            o.insert(q("errors"), errorsJson(fresh));
-        result(o);
+      QJsonObject o{{q("command"), body},
+                    {q("sent"), tokenized(frames.at(i))},
+                    {q("reply"), tokenized(reply.bytes)},
+                    {q("end"), endName(reply.end)}};
+      if (errorsKnown) {
+        o.insert(q("refused"), !fresh.isEmpty());
+        o.insert(q("errors"), errorsJson(fresh));
+      }
+      result(o);
+    } else if (call.options.isSet(q("raw"))) {
+      resultBytes(reply.bytes);
     } else {
-        result(QStringLiteral("sent %1 lines to %2, %3 acknowledged, %4 other replies")
-                   .arg(fileLink.lines)
-                   .arg(link.address())
-                   .arg(replies.acknowledged)
-                   .arg(replies.otherReplies.size() + replies.droppedReplies));
-        for (const QJsonValue &line : others)
-            result(QStringLiteral("  ") + line.toString());
-        if (errorsKnown && !fresh.isEmpty())
-            result(QStringLiteral("printer errors: %1").arg(errorsText(fresh)));
+      result(tokenized(reply.bytes));
     }
-    if (!fresh.isEmpty())
-        exit = worse(exit, kExitProblem);
-    return exit;
+    if (reply.end != ReplyEnd::Complete) {
+      message(QStringLiteral("%1: %2").arg(body, reply.failure));
+      exit = worse(exit, kExitLink);
+      break;
+    }
+    if (!fresh.isEmpty()) {
+      message(QStringLiteral("%1: refused by the printer at %2: %3")
+                  .arg(body, link.address(), errorsText(fresh)));
+      exit = worse(exit, kExitProblem);
+    }
+    if (exit == kExitLink) break;
+  }
+  link.close();
+  return exit;
+}
+
+int runStatus(Invocation &call) {
+  Prepared p = prepare(call);
+  if (!p.setup) return p.exit;
+  const auto request = framed(*p.setup, q("ZS"));
+  if (!request) return kExitUsage;
+  PrinterConnection link(p.setup->target);
+  if (const QString error = link.open(); !error.isEmpty()) {
+    message(error);
+    return kExitLink;
+  }
+  const Reply reply = link.exchange(*request);
+  link.close();
+  if (reply.end != ReplyEnd::Complete) {
+    message(QStringLiteral("status: %1").arg(reply.failure));
+    return kExitLink;
+  }
+  const int16_t code = ziva::protocol::classifyStatus(
+      std::string_view(reply.bytes.constData(), static_cast<size_t>(reply.bytes.size())));
+  const QString meaning = statusMeaning(code);
+  if (call.json)
+    result(QJsonObject{{q("status"), code}, {q("meaning"), meaning}, {q("reply"), tokenized(reply.bytes)}});
+  else
+    result(QStringLiteral("%1 %2 (%3)").arg(code).arg(meaning, tokenized(reply.bytes)));
+  if (code == ziva::protocol::kStatusUnknown) {
+    message(QStringLiteral("status: the reply of %1 names no known state").arg(link.address()));
+    return kExitProblem;
+  }
+  return kExitOk;
+}
+
+int runSendFile(Invocation &call) {
+  Prepared p = prepare(call);
+  if (!p.setup) return p.exit;
+  const LinkSetup &setup = *p.setup;
+  // Every file is read before the link opens: bad input sends nothing.
+  QList<QByteArray> contents;
+  for (const QString &path : call.arguments) {
+    QString error;
+    auto bytes = readInputFile(path, kCommandFileLimit, error);
+    if (!bytes) {
+      message(error);
+      return kExitUsage;
+    }
+    contents << *bytes;
+  }
+  const bool checkErrors = !call.options.isSet(q("no-error-check"));
+  const auto errorRequest = framed(setup, q("ZZ"));
+  if (!errorRequest) return kExitUsage;
+  // The codes as the interpreter takes them: one character per byte.
+  vastrel::files::FrameCodes codes;
+  for (auto [text, into] :
+       {std::pair{setup.start, &codes.before1}, {setup.middle, &codes.middle1}, {setup.end, &codes.after1}}) {
+    QString error;
+    const auto bytes = toPrinterBytes(text, error);
+    if (!bytes) {
+      message(error);
+      return kExitUsage;
+    }
+    *into = links::bytesToText(*bytes);
+  }
+  codes.networkNumber = setup.networkNumber;
+  QTemporaryDir scratch;
+  if (!scratch.isValid()) {
+    message(QStringLiteral("no temporary folder: %1").arg(scratch.errorString()));
+    return kExitUsage;
+  }
+
+  PrinterConnection link(setup.target);
+  if (const QString error = link.open(); !error.isEmpty()) {
+    message(error);
+    return kExitLink;
+  }
+  std::optional<QList<int>> errorsBefore;
+  if (checkErrors && !(errorsBefore = readErrors(link, *errorRequest))) return kExitLink;
+  link.markReplies();
+
+  CountingDialogs dialogs;
+  vastrel::InstallDialogs(&dialogs);
+  CoreFileLibrary library;
+  ConnectionFileLink fileLink(link);
+  ProgressBar bar(!call.json);
+  int exit = kExitOk;
+  qint64 linesBefore = 0;
+  for (qsizetype i = 0; i < contents.size() && exit != kExitLink; ++i) {
+    const QString &path = call.arguments.at(i);
+    const QByteArray &bytes = contents.at(i);
+    dialogs.file = path;
+    const int shownBefore = dialogs.shown;
+    const bool unchanged = call.options.isSet(q("unchanged")) || vastrel::files::HoldsEscape(bytes);
+    const qint64 deliveredBefore = link.delivered();
+    const qint64 handedBefore = link.handedOn();
+    bool sent = true;
+    bar.start(QFileInfo(path).fileName());
+    if (unchanged) {
+      // Byte for byte: how many lines the bytes hold is not known.
+      for (qsizetype at = 0; at < bytes.size() && sent && !interrupted(); at += kSendPiece) {
+        sent = link.send(bytes.mid(at, kSendPiece), -1);
+        bar.show(link.delivered() - deliveredBefore, bytes.size());
+      }
+      if (sent) fileLink.lines += bytes.count('\n');
+    } else {
+      vastrel::files::TTFormContext context;
+      context.codes = codes;
+      context.commandFolder = QFileInfo(path).absolutePath();
+      context.graphicFolder = scratch.path();
+      context.deviceName = setup.deviceName;
+      context.link = &fileLink;
+      context.library = &library;
+      context.progress = [&](qint64 read, qint64 total) {
+        // Progress is what the link delivered, as a share of the file read so far.
+        const qint64 handed = link.handedOn();
+        const double share = handed > 0 ? double(link.delivered()) / double(handed) : 1.0;
+        bar.show(qint64(double(read) * share), total);
+      };
+      context.stopRequested = interrupted;
+      const auto result = vastrel::files::InterpretTTForm(links::bytesToText(bytes), context);
+      sent = result.completed;
+    }
+    if (sent && (interrupted() || !link.flush())) sent = false;
+    const qint64 delivered = link.delivered() - deliveredBefore;
+    bar.finish(sent ? bytes.size() : std::min<qint64>(delivered, bytes.size()), bytes.size());
+    const qint64 lines = fileLink.lines - linesBefore;
+    linesBefore = fileLink.lines;
+    if (!sent) {
+      message(QStringLiteral("%1: stopped after %2 lines, %3 of %4 bytes delivered: %5")
+                  .arg(path)
+                  .arg(lines)
+                  .arg(delivered)
+                  .arg(link.handedOn() - handedBefore)
+                  .arg(interrupted() ? QStringLiteral("stopped by the operator") : link.failure()));
+      exit = kExitLink;
+    }
+    if (dialogs.shown > shownBefore || library.failures > 0) exit = worse(exit, kExitProblem);
+    if (call.json)
+      result(QJsonObject{{q("file"), path},
+                         {q("form"), unchanged ? q("unchanged") : q("interpreted")},
+                         {q("lines"), lines},
+                         {q("bytes"), delivered},
+                         {q("complete"), sent}});
+    else
+      result(QStringLiteral("%1: %2 lines, %3 bytes delivered%4")
+                 .arg(path)
+                 .arg(lines)
+                 .arg(delivered)
+                 .arg(unchanged ? q(" (unchanged)") : QString()));
+  }
+  vastrel::InstallDialogs(nullptr);
+
+  // Every reply the printer still owes is read before the error list is
+  // asked for, or an acknowledgement would pass for the list's end.
+  if (exit != kExitLink) link.settle(fileLink.lines);
+  const ReplyTally replies = link.replies();
+  QList<int> fresh;
+  bool errorsKnown = false;
+  if (checkErrors && exit != kExitLink) {
+    if (const auto after = readErrors(link, *errorRequest)) {
+      fresh = newErrors(*errorsBefore, *after);
+      errorsKnown = true;
+    } else {
+      exit = kExitLink;
+    }
+  }
+  link.close();
+  QJsonArray others;
+  for (const QString &line : replies.otherReplies) others.append(tokenized(links::textToBytes(line)));
+  if (call.json) {
+    QJsonObject o{{q("lines"), fileLink.lines},
+                  {q("acknowledged"), replies.acknowledged},
+                  {q("otherReplies"), others},
+                  {q("droppedReplies"), replies.droppedReplies}};
+    if (errorsKnown) o.insert(q("errors"), errorsJson(fresh));
+    result(o);
+  } else {
+    result(QStringLiteral("sent %1 lines to %2, %3 acknowledged, %4 other replies")
+               .arg(fileLink.lines)
+               .arg(link.address())
+               .arg(replies.acknowledged)
+               .arg(replies.otherReplies.size() + replies.droppedReplies));
+    for (const QJsonValue &line : others) result(QStringLiteral("  ") + line.toString());
+    if (errorsKnown && !fresh.isEmpty()) result(QStringLiteral("printer errors: %1").arg(errorsText(fresh)));
+  }
+  if (!fresh.isEmpty()) exit = worse(exit, kExitProblem);
+  return exit;
 }
 
 }  // namespace ziva_cli

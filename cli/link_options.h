@@ -12,17 +12,17 @@
 namespace ziva_cli {
 
 struct LinkSetup {
-    LinkTarget target;
-    // As the main window's fields hold them: tokens not yet translated.
-    QString start;
-    QString middle;
-    QString end;
-    QString networkNumber;  // two digits, or empty
-    // The settings' printer model: chooses the graphic generation.
-    QString deviceName;
+  LinkTarget target;
+  // As the main window's fields hold them: tokens not yet translated.
+  QString start;
+  QString middle;
+  QString end;
+  QString networkNumber;  // two digits, or empty
+  // The settings' printer model: chooses the graphic generation.
+  QString deviceName;
 
-    // `body` framed as the main window frames a typed command.
-    QString frame(const QString &body) const;
+  // `body` framed as the main window frames a typed command.
+  QString frame(const QString &body) const;
 };
 
 // Nothing, with `error` saying which option is wrong and why, on bad usage.

@@ -13,21 +13,21 @@ namespace ziva_cli {
 namespace {
 
 enum OptionGroup : unsigned {
-    kLink = 1u << 0,
-    kJson = 1u << 1,
-    kRaw = 1u << 2,
-    kErrorCheck = 1u << 3,
-    kUnchanged = 1u << 4,
-    kPictureOut = 1u << 5,
-    kKeepState = 1u << 6,
-    kOld = 1u << 7,
+  kLink = 1u << 0,
+  kJson = 1u << 1,
+  kRaw = 1u << 2,
+  kErrorCheck = 1u << 3,
+  kUnchanged = 1u << 4,
+  kPictureOut = 1u << 5,
+  kKeepState = 1u << 6,
+  kOld = 1u << 7,
 };
 
 struct OptionRow {
-    const char *names;  // comma-separated: a one-letter name works with one dash
-    const char *value;  // nullptr for a switch
-    const char *help;
-    unsigned group;
+  const char *names;  // comma-separated: a one-letter name works with one dash
+  const char *value;  // nullptr for a switch
+  const char *help;
+  unsigned group;
 };
 
 constexpr OptionRow kOptions[] = {
@@ -44,164 +44,143 @@ constexpr OptionRow kOptions[] = {
     {"middle", "CODES", "middle codes after the network number (default ,0)", kLink},
     {"end", "CODES", "end code (default <CR><LF>)", kLink},
     {"raw", nullptr, "print the reply's bytes as they came", kRaw},
-    {"no-error-check", nullptr, "do not ask the printer for its error list around the work",
-     kErrorCheck},
+    {"no-error-check", nullptr, "do not ask the printer for its error list around the work", kErrorCheck},
     {"unchanged", nullptr, "send the files byte for byte instead of interpreting them", kUnchanged},
     {"o,output", "OUT", "write the picture of the last format (.png or .bmp)", kPictureOut},
-    {"keep-state", nullptr, "keep the emulated printer's state from one format to the next",
-     kKeepState},
+    {"keep-state", nullptr, "keep the emulated printer's state from one format to the next", kKeepState},
     {"old", nullptr, "for the old printer generation", kOld},
     {"json", nullptr, "one JSON object per result", kJson},
 };
 
 struct CommandRow {
-    const char *name;
-    const char *arguments;
-    const char *summary;
-    unsigned groups;
-    int minArguments;
-    int maxArguments;  // -1: any number
-    int (*run)(Invocation &);
+  const char *name;
+  const char *arguments;
+  const char *summary;
+  unsigned groups;
+  int minArguments;
+  int maxArguments;  // -1: any number
+  int (*run)(Invocation &);
 };
 
 constexpr CommandRow kCommands[] = {
-    {"send", "COMMAND...",
-     "frame each command as the main window does, send it, print its reply",
+    {"send", "COMMAND...", "frame each command as the main window does, send it, print its reply",
      kLink | kRaw | kErrorCheck | kJson, 1, -1, runSend},
     {"send-file", "FILE...", "send command files as the file window does, with a summary",
      kLink | kUnchanged | kErrorCheck | kJson, 1, -1, runSendFile},
-    {"status", "", "ask for the printer's status and print its classification", kLink | kJson,
-     0, 0, runStatus},
+    {"status", "", "ask for the printer's status and print its classification", kLink | kJson, 0, 0,
+     runStatus},
     {"preview", "FORMAT...", "run formats through the emulated printer; print the label's area",
      kPictureOut | kKeepState | kJson, 1, -1, runPreview},
-    {"check", "FORMAT...",
-     "preview each format and read every barcode back with a decoder",
+    {"check", "FORMAT...", "preview each format and read every barcode back with a decoder",
      kKeepState | kJson, 1, -1, runCheck},
-    {"convert", "BMP OUT", "convert a two-colour bitmap into a graphic command file", kOld, 2, 2,
-     runConvert},
+    {"convert", "BMP OUT", "convert a two-colour bitmap into a graphic command file", kOld, 2, 2, runConvert},
 };
 
-const CommandRow *findCommand(const QString &name)
-{
-    for (const CommandRow &row : kCommands)
-        if (name == QLatin1String(row.name))
-            return &row;
-    return nullptr;
+const CommandRow *findCommand(const QString &name) {
+  for (const CommandRow &row : kCommands)
+    if (name == QLatin1String(row.name)) return &row;
+  return nullptr;
 }
 
-QStringList namesOf(const OptionRow &row)
-{
-    return QString::fromLatin1(row.names).split(QLatin1Char(','));
+QStringList namesOf(const OptionRow &row) { return QString::fromLatin1(row.names).split(QLatin1Char(',')); }
+
+QString overview() {
+  QString text = QStringLiteral("usage: ziva <command> [options]\n\ncommands:\n");
+  for (const CommandRow &row : kCommands)
+    text += QStringLiteral("  %1 %2\n").arg(QLatin1String(row.name), -10).arg(QLatin1String(row.summary));
+  text += QStringLiteral(
+      "\n'ziva <command> --help' tells a command's options.\n"
+      "exit codes: 0 success, 1 a problem found (check failed, printer refused),\n"
+      "2 bad usage or input, 3 link failure or time-out\n");
+  return text;
 }
 
-QString overview()
-{
-    QString text = QStringLiteral("usage: ziva <command> [options]\n\ncommands:\n");
-    for (const CommandRow &row : kCommands)
-        text += QStringLiteral("  %1 %2\n").arg(QLatin1String(row.name), -10).arg(QLatin1String(row.summary));
+QString commandHelp(const CommandRow &command) {
+  QString text =
+      QStringLiteral("usage: ziva %1 [options] %2\n%3\n\noptions:\n")
+          .arg(QLatin1String(command.name), QLatin1String(command.arguments), QLatin1String(command.summary));
+  for (const OptionRow &row : kOptions) {
+    if (!(row.group & command.groups)) continue;
+    QString names;
+    for (const QString &n : namesOf(row))
+      names += (names.isEmpty() ? QString() : QStringLiteral(", ")) +
+               (n.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + n;
+    if (row.value) names += QLatin1Char(' ') + QLatin1String(row.value);
+    text += QStringLiteral("  %1 %2\n").arg(names, -24).arg(QLatin1String(row.help));
+  }
+  text += QStringLiteral("  %1 %2\n").arg(QStringLiteral("--help"), -24).arg(QStringLiteral("this text"));
+  if (command.groups & kLink)
     text += QStringLiteral(
-        "\n'ziva <command> --help' tells a command's options.\n"
-        "exit codes: 0 success, 1 a problem found (check failed, printer refused),\n"
-        "2 bad usage or input, 3 link failure or time-out\n");
-    return text;
+        "\nWithout --tcp or --serial the link, and without framing options the codes,\n"
+        "come from XDQ_Term.ini in the program folder when it is there.\n");
+  return text;
 }
 
-QString commandHelp(const CommandRow &command)
-{
-    QString text = QStringLiteral("usage: ziva %1 [options] %2\n%3\n\noptions:\n")
-                       .arg(QLatin1String(command.name), QLatin1String(command.arguments),
-                            QLatin1String(command.summary));
-    for (const OptionRow &row : kOptions) {
-        if (!(row.group & command.groups))
-            continue;
-        QString names;
-        for (const QString &n : namesOf(row))
-            names += (names.isEmpty() ? QString() : QStringLiteral(", ")) +
-                     (n.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + n;
-        if (row.value)
-            names += QLatin1Char(' ') + QLatin1String(row.value);
-        text += QStringLiteral("  %1 %2\n").arg(names, -24).arg(QLatin1String(row.help));
-    }
-    text += QStringLiteral("  %1 %2\n").arg(QStringLiteral("--help"), -24).arg(
-        QStringLiteral("this text"));
-    if (command.groups & kLink)
-        text += QStringLiteral(
-            "\nWithout --tcp or --serial the link, and without framing options the codes,\n"
-            "come from XDQ_Term.ini in the program folder when it is there.\n");
-    return text;
-}
-
-void print(FILE *to, const QString &text)
-{
-    const QByteArray bytes = text.toLocal8Bit();
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), to);
+void print(FILE *to, const QString &text) {
+  const QByteArray bytes = text.toLocal8Bit();
+  std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), to);
 }
 
 }  // namespace
 
-int run(const QStringList &argv)
-{
-    if (argv.size() < 2) {
-        print(stderr, overview());
-        return kExitUsage;
-    }
-    const QString name = argv.at(1);
-    if (name == QLatin1String("--help") || name == QLatin1String("-h") ||
-        name == QLatin1String("help")) {
-        print(stdout, overview());
-        return kExitOk;
-    }
-    const CommandRow *command = findCommand(name);
-    if (!command) {
-        message(QStringLiteral("unknown command '%1'").arg(name));
-        print(stderr, overview());
-        return kExitUsage;
-    }
+int run(const QStringList &argv) {
+  if (argv.size() < 2) {
+    print(stderr, overview());
+    return kExitUsage;
+  }
+  const QString name = argv.at(1);
+  if (name == QLatin1String("--help") || name == QLatin1String("-h") || name == QLatin1String("help")) {
+    print(stdout, overview());
+    return kExitOk;
+  }
+  const CommandRow *command = findCommand(name);
+  if (!command) {
+    message(QStringLiteral("unknown command '%1'").arg(name));
+    print(stderr, overview());
+    return kExitUsage;
+  }
 
-    QCommandLineParser parser;
-    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    for (const OptionRow &row : kOptions) {
-        if (!(row.group & command->groups))
-            continue;
-        QCommandLineOption option(namesOf(row), QString::fromLatin1(row.help));
-        if (row.value)
-            option.setValueName(QString::fromLatin1(row.value));
-        parser.addOption(option);
-    }
-    parser.addOption(QCommandLineOption(QStringLiteral("help")));
-    QStringList rest = argv;
-    rest.removeAt(1);
-    if (!parser.parse(rest)) {
-        message(QStringLiteral("%1: %2").arg(name, parser.errorText()));
-        print(stderr, commandHelp(*command));
-        return kExitUsage;
-    }
-    if (parser.isSet(QStringLiteral("help"))) {
-        print(stdout, commandHelp(*command));
-        return kExitOk;
-    }
-    const QStringList arguments = parser.positionalArguments();
-    if (arguments.size() < command->minArguments ||
-        (command->maxArguments >= 0 && arguments.size() > command->maxArguments)) {
-        message(QStringLiteral("%1: expected %2").arg(
-            name, command->arguments[0] ? QString::fromLatin1(command->arguments)
-                                        : QStringLiteral("no arguments")));
-        print(stderr, commandHelp(*command));
-        return kExitUsage;
-    }
-    Invocation call{parser, arguments};
-    call.json = (command->groups & kJson) && parser.isSet(QStringLiteral("json"));
-    return command->run(call);
+  QCommandLineParser parser;
+  parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+  for (const OptionRow &row : kOptions) {
+    if (!(row.group & command->groups)) continue;
+    QCommandLineOption option(namesOf(row), QString::fromLatin1(row.help));
+    if (row.value) option.setValueName(QString::fromLatin1(row.value));
+    parser.addOption(option);
+  }
+  parser.addOption(QCommandLineOption(QStringLiteral("help")));
+  QStringList rest = argv;
+  rest.removeAt(1);
+  if (!parser.parse(rest)) {
+    message(QStringLiteral("%1: %2").arg(name, parser.errorText()));
+    print(stderr, commandHelp(*command));
+    return kExitUsage;
+  }
+  if (parser.isSet(QStringLiteral("help"))) {
+    print(stdout, commandHelp(*command));
+    return kExitOk;
+  }
+  const QStringList arguments = parser.positionalArguments();
+  if (arguments.size() < command->minArguments ||
+      (command->maxArguments >= 0 && arguments.size() > command->maxArguments)) {
+    message(QStringLiteral("%1: expected %2")
+                .arg(name, command->arguments[0] ? QString::fromLatin1(command->arguments)
+                                                 : QStringLiteral("no arguments")));
+    print(stderr, commandHelp(*command));
+    return kExitUsage;
+  }
+  Invocation call{parser, arguments};
+  call.json = (command->groups & kJson) && parser.isSet(QStringLiteral("json"));
+  return command->run(call);
 }
 
 }  // namespace ziva_cli
 
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("ziva"));
-    ziva_cli::watchInterrupt();
-    const int code = ziva_cli::run(QCoreApplication::arguments());
-    std::fflush(stdout);
-    return code;
+int main(int argc, char **argv) {
+  QCoreApplication app(argc, argv);
+  QCoreApplication::setApplicationName(QStringLiteral("ziva"));
+  ziva_cli::watchInterrupt();
+  const int code = ziva_cli::run(QCoreApplication::arguments());
+  std::fflush(stdout);
+  return code;
 }

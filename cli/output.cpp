@@ -16,145 +16,132 @@ namespace {
 // Set from a signal handler: the one thing such a handler may touch.
 volatile std::sig_atomic_t interruptSeen = 0;
 
-void onInterrupt(int signal)
-{
-    interruptSeen = 1;
-    std::signal(signal, SIG_DFL);
+void onInterrupt(int signal) {
+  interruptSeen = 1;
+  std::signal(signal, SIG_DFL);
 }
 
-void write(FILE *to, const QByteArray &bytes)
-{
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), to);
+void write(FILE *to, const QByteArray &bytes) {
+  std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), to);
 }
 
 }  // namespace
 
-void watchInterrupt()
-{
-    std::signal(SIGINT, onInterrupt);
-    std::signal(SIGTERM, onInterrupt);
+void watchInterrupt() {
+  std::signal(SIGINT, onInterrupt);
+  std::signal(SIGTERM, onInterrupt);
 }
 
 bool interrupted() { return interruptSeen != 0; }
 
-int worse(int a, int b)
-{
-    auto rank = [](int code) {
-        switch (code) {
-        case kExitLink: return 3;
-        case kExitUsage: return 2;
-        case kExitProblem: return 1;
-        default: return 0;
-        }
-    };
-    return rank(a) >= rank(b) ? a : b;
+int worse(int a, int b) {
+  auto rank = [](int code) {
+    switch (code) {
+      case kExitLink: return 3;
+      case kExitUsage: return 2;
+      case kExitProblem: return 1;
+      default: return 0;
+    }
+  };
+  return rank(a) >= rank(b) ? a : b;
 }
 
-void message(const QString &text)
-{
-    std::fflush(stdout);
-    write(stderr, (QStringLiteral("ziva: ") + text + QLatin1Char('\n')).toLocal8Bit());
+void message(const QString &text) {
+  std::fflush(stdout);
+  write(stderr, (QStringLiteral("ziva: ") + text + QLatin1Char('\n')).toLocal8Bit());
 }
 
 void result(const QString &line) { write(stdout, (line + QLatin1Char('\n')).toLocal8Bit()); }
 
-void result(const QJsonObject &object)
-{
-    write(stdout, QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n');
+void result(const QJsonObject &object) {
+  write(stdout, QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n');
 }
 
-void resultBytes(const QByteArray &bytes)
-{
-    write(stdout, bytes);
-    std::fflush(stdout);
+void resultBytes(const QByteArray &bytes) {
+  write(stdout, bytes);
+  std::fflush(stdout);
 }
 
-QString tokenized(const QByteArray &bytes)
-{
-    QString out;
-    QByteArray plain;
-    auto takePlain = [&] {
-        if (!plain.isEmpty())
-            out += vastrel::FromCodePage(plain.toStdString());
-        plain.clear();
-    };
-    for (char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        const char *token = b == 13 ? "<CR>" : b == 10 ? "<LF>" : b == 27 ? "<ESC>" : b == 12 ? "<FF>" : nullptr;
-        if (!token && b >= 32 && b != 127) {
-            plain.append(c);
-            continue;
-        }
-        takePlain();
-        out += token ? QString::fromLatin1(token)
-                     : QStringLiteral("<x%1>").arg(
-                           QString::number(b, 16).toUpper().rightJustified(2, QLatin1Char('0')));
+QString tokenized(const QByteArray &bytes) {
+  QString out;
+  QByteArray plain;
+  auto takePlain = [&] {
+    if (!plain.isEmpty()) out += vastrel::FromCodePage(plain.toStdString());
+    plain.clear();
+  };
+  for (char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    const char *token = b == 13 ? "<CR>" : b == 10 ? "<LF>" : b == 27 ? "<ESC>" : b == 12 ? "<FF>" : nullptr;
+    if (!token && b >= 32 && b != 127) {
+      plain.append(c);
+      continue;
     }
     takePlain();
-    return out;
+    out += token ? QString::fromLatin1(token)
+                 : QStringLiteral("<x%1>").arg(
+                       QString::number(b, 16).toUpper().rightJustified(2, QLatin1Char('0')));
+  }
+  takePlain();
+  return out;
 }
 
-std::optional<QByteArray> toPrinterBytes(const QString &text, QString &error)
-{
-    const std::string bytes = vastrel::ToCodePage(text);
-    if (vastrel::FromCodePage(bytes) == text)
-        return QByteArray::fromStdString(bytes);
-    for (QChar c : text) {
-        const QString one(c);
-        if (vastrel::FromCodePage(vastrel::ToCodePage(one)) != one) {
-            error = QStringLiteral("the character '%1' (U+%2) has no byte in Windows-1252")
-                        .arg(one)
-                        .arg(c.unicode(), 4, 16, QLatin1Char('0'));
-            return std::nullopt;
-        }
+std::optional<QByteArray> toPrinterBytes(const QString &text, QString &error) {
+  const std::string bytes = vastrel::ToCodePage(text);
+  if (vastrel::FromCodePage(bytes) == text) return QByteArray::fromStdString(bytes);
+  for (QChar c : text) {
+    const QString one(c);
+    if (vastrel::FromCodePage(vastrel::ToCodePage(one)) != one) {
+      error = QStringLiteral("the character '%1' (U+%2) has no byte in Windows-1252")
+                  .arg(one)
+                  .arg(c.unicode(), 4, 16, QLatin1Char('0'));
+      return std::nullopt;
     }
-    error = QStringLiteral("'%1' cannot be written in Windows-1252").arg(text);
+  }
+  error = QStringLiteral("'%1' cannot be written in Windows-1252").arg(text);
+  return std::nullopt;
+}
+
+std::optional<QByteArray> readInputFile(const QString &path, qint64 limit, QString &error) {
+  const QFileInfo info(path);
+  if (!info.exists()) {
+    error = QStringLiteral("%1: no such file").arg(path);
     return std::nullopt;
+  }
+  if (!info.isFile()) {
+    error = QStringLiteral("%1: not a regular file").arg(path);
+    return std::nullopt;
+  }
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    error = QStringLiteral("%1: %2").arg(path, file.errorString());
+    return std::nullopt;
+  }
+  // One byte more than allowed tells a file that is too large, also one
+  // that grows while it is read.
+  QByteArray bytes = file.read(limit + 1);
+  if (file.error() != QFileDevice::NoError) {
+    error = QStringLiteral("%1: %2").arg(path, file.errorString());
+    return std::nullopt;
+  }
+  if (bytes.size() > limit) {
+    error = QStringLiteral("%1: larger than %2 bytes").arg(path).arg(limit);
+    return std::nullopt;
+  }
+  return bytes;
 }
 
-std::optional<QByteArray> readInputFile(const QString &path, qint64 limit, QString &error)
-{
-    const QFileInfo info(path);
-    if (!info.exists()) {
-        error = QStringLiteral("%1: no such file").arg(path);
-        return std::nullopt;
-    }
-    if (!info.isFile()) {
-        error = QStringLiteral("%1: not a regular file").arg(path);
-        return std::nullopt;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = QStringLiteral("%1: %2").arg(path, file.errorString());
-        return std::nullopt;
-    }
-    // One byte more than allowed tells a file that is too large, also one
-    // that grows while it is read.
-    QByteArray bytes = file.read(limit + 1);
-    if (file.error() != QFileDevice::NoError) {
-        error = QStringLiteral("%1: %2").arg(path, file.errorString());
-        return std::nullopt;
-    }
-    if (bytes.size() > limit) {
-        error = QStringLiteral("%1: larger than %2 bytes").arg(path).arg(limit);
-        return std::nullopt;
-    }
-    return bytes;
-}
-
-bool writeOutputFile(const QString &path, const QByteArray &bytes, QString &error)
-{
-    const QFileInfo info(path);
-    if (info.exists() && !info.isFile()) {
-        error = QStringLiteral("%1: not a regular file, left as it is").arg(path);
-        return false;
-    }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        error = QStringLiteral("%1: %2").arg(path, file.errorString());
-        return false;
-    }
-    return true;
+bool writeOutputFile(const QString &path, const QByteArray &bytes, QString &error) {
+  const QFileInfo info(path);
+  if (info.exists() && !info.isFile()) {
+    error = QStringLiteral("%1: not a regular file, left as it is").arg(path);
+    return false;
+  }
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    error = QStringLiteral("%1: %2").arg(path, file.errorString());
+    return false;
+  }
+  return true;
 }
 
 }  // namespace ziva_cli

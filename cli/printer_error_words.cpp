@@ -5,36 +5,29 @@
 
 namespace ziva_cli {
 
-QList<int> errorNumbersInReply(const QByteArray &reply)
-{
-    QList<int> numbers;
-    for (const int n : vastrel::ErrorNumbersInReply(std::string_view(reply.constData(), reply.size())))
-        if (n > 0)
-            numbers.append(n);
-    return numbers;
+QList<int> errorNumbersInReply(const QByteArray &reply) {
+  QList<int> numbers;
+  for (const int n : vastrel::ErrorNumbersInReply(std::string_view(reply.constData(), reply.size())))
+    if (n > 0) numbers.append(n);
+  return numbers;
 }
 
-QList<int> newErrors(const QList<int> &before, const QList<int> &after)
-{
-    for (qsizetype shift = 0; shift <= before.size(); ++shift) {
-        const QList<int> tail = before.mid(shift);
-        if (tail.size() <= after.size() && after.mid(0, tail.size()) == tail)
-            return after.mid(tail.size());
-    }
-    return after;
+QList<int> newErrors(const QList<int> &before, const QList<int> &after) {
+  for (qsizetype shift = 0; shift <= before.size(); ++shift) {
+    const QList<int> tail = before.mid(shift);
+    if (tail.size() <= after.size() && after.mid(0, tail.size()) == tail) return after.mid(tail.size());
+  }
+  return after;
 }
 
-QString errorMeaning(int number)
-{
-    // The table's texts are Windows-1252, as the language files are.
-    return vastrel::FromCodePage(vastrel::PrinterErrorMeaning(number, vastrel::PrinterErrorLanguage::English));
+QString errorMeaning(int number) {
+  // The table's texts are Windows-1252, as the language files are.
+  return vastrel::FromCodePage(vastrel::PrinterErrorMeaning(number, vastrel::PrinterErrorLanguage::English));
 }
 
-QString describeError(int number)
-{
-    const QString meaning = errorMeaning(number);
-    return meaning.isEmpty() ? QString::number(number)
-                             : QStringLiteral("%1 (%2)").arg(number).arg(meaning);
+QString describeError(int number) {
+  const QString meaning = errorMeaning(number);
+  return meaning.isEmpty() ? QString::number(number) : QStringLiteral("%1 (%2)").arg(number).arg(meaning);
 }
 
 }  // namespace ziva_cli

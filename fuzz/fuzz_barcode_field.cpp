@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   context.renderText = [&](std::string_view text, int height, TextStrip &out) {
     out.width = static_cast<int>(text.size()) * 3 - (data[0] & 1);
     out.height = height % 50;
-    out.dots.assign(static_cast<std::size_t>(out.width > 0 ? out.width : 0) * out.height / ((data[0] & 2) ? 2 : 1), 1);
+    out.dots.assign(
+        static_cast<std::size_t>(out.width > 0 ? out.width : 0) * out.height / ((data[0] & 2) ? 2 : 1), 1);
     return (data[0] & 4) ? 1076 : 0;
   };
   std::string_view record(reinterpret_cast<const char *>(data + 1), size - 1);

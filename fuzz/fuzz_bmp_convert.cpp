@@ -45,8 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   const auto layout = readLayout(file.first(std::min(size, kHeadBytes)));
   if (!layout) return 0;
   if (layout->width < 1 || layout->height < 1 || layout->height > kMaxHeight ||
-      layout->row.stride > kMaxStride || layout->row.stride % 4 != 0 ||
-      layout->row.used > layout->row.stride)
+      layout->row.stride > kMaxStride || layout->row.stride % 4 != 0 || layout->row.used > layout->row.stride)
     __builtin_trap();
 
   for (const auto generation : {PrinterGeneration::Old, PrinterGeneration::New}) {

@@ -13,7 +13,8 @@ using namespace ziva::preview;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size < 4 || size > 4096) return 0;
   Clock clock;
-  clock.set(clock.day() + (static_cast<int32_t>(data[0]) << 8 | data[1]) - 32768, static_cast<int64_t>(data[2]) * 337);
+  clock.set(clock.day() + (static_cast<int32_t>(data[0]) << 8 | data[1]) - 32768,
+            static_cast<int64_t>(data[2]) * 337);
   VariableTables vars(clock);
   if (data[3] & 1) vars.set("SYSTIMEOFF", std::to_string(static_cast<int>(data[3]) * 11 - 1400), false);
   std::string_view line(reinterpret_cast<const char *>(data + 4), size - 4);

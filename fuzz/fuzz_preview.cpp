@@ -58,7 +58,10 @@ class Session {
       files.formatAndMount();
       printer.reset();
       // A text command makes the pipeline store the face.
-      pipeline_.runBytes("\x1b" "0T\r\n", picture_, false);
+      pipeline_.runBytes(
+          "\x1b"
+          "0T\r\n",
+          picture_, false);
       if (!faceStored(files)) std::abort();
       printer.reset();
     }

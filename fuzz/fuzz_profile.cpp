@@ -35,10 +35,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   char buf[64];
   for (const char *section : {"Main", "main", "", " S "}) {
     for (const char *key : {"Key", "KEY", "", "k"}) {
-      const uint32_t n = platform::GetPrivateProfileStringA(section, key, "dflt", buf, sizeof buf, path.c_str());
+      const uint32_t n =
+          platform::GetPrivateProfileStringA(section, key, "dflt", buf, sizeof buf, path.c_str());
       if (n >= sizeof buf || buf[n] != '\0') std::abort();
     }
-    const uint32_t n = platform::GetPrivateProfileStringA(section, nullptr, "", buf, sizeof buf, path.c_str());
+    const uint32_t n =
+        platform::GetPrivateProfileStringA(section, nullptr, "", buf, sizeof buf, path.c_str());
     if (n >= sizeof buf) std::abort();
   }
   const uint32_t n = platform::GetPrivateProfileStringA(nullptr, nullptr, "", buf, sizeof buf, path.c_str());

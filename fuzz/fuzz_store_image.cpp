@@ -16,7 +16,8 @@ namespace {
 void walk(FileStore &store) {
   StoreFileInfo f;
   std::vector<StoreFileInfo> files;
-  for (int r = store.findFirst("*", kAnyFileType, f); r == 0 && files.size() < 200; r = store.findNext(f)) files.push_back(f);
+  for (int r = store.findFirst("*", kAnyFileType, f); r == 0 && files.size() < 200; r = store.findNext(f))
+    files.push_back(f);
   char buffer[300];
   for (const StoreFileInfo &file : files) {
     int h = store.open(file.name, OpenMode::kRead, file.type);

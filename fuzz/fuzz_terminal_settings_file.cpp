@@ -7,11 +7,11 @@
 #include "settings/cgen.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    vastrel::CGen settings;
-    settings.ReadSettingsText(std::string(reinterpret_cast<const char *>(data), size));
-    const std::string written = settings.SettingsText();
-    vastrel::CGen again;
-    again.ReadSettingsText(written);
-    if (again.SettingsText() != written) __builtin_trap();
-    return 0;
+  vastrel::CGen settings;
+  settings.ReadSettingsText(std::string(reinterpret_cast<const char *>(data), size));
+  const std::string written = settings.SettingsText();
+  vastrel::CGen again;
+  again.ReadSettingsText(written);
+  if (again.SettingsText() != written) __builtin_trap();
+  return 0;
 }

@@ -16,10 +16,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size > 1024) return 0;
   static MemoryDevice memory(64 * 1024);
   static FileStore store;
-  static bool ready = store.format(memory.device(), 64 * 1024, "ROOT") == 0 && store.mount(memory.device()) >= 0;
+  static bool ready =
+      store.format(memory.device(), 64 * 1024, "ROOT") == 0 && store.mount(memory.device()) >= 0;
   if (!ready) return 0;
   // Values an earlier input stored would be loaded: every input starts without.
-  for (const char *file : {kSystemStoreFile, kMachineStoreFile, kTemporaryStoreFile}) store.remove(file, kInternalFileType);
+  for (const char *file : {kSystemStoreFile, kMachineStoreFile, kTemporaryStoreFile})
+    store.remove(file, kInternalFileType);
   std::string_view input(reinterpret_cast<const char *>(data), size);
   std::size_t lf = input.find('\n');
   std::string_view name = input.substr(0, lf);

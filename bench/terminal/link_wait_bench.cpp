@@ -35,193 +35,182 @@ using benchsupport::Pty;
 ClassGeneralComm general;
 ClassSerialHigh serial;
 
-bool openSerial(int16_t seconds)
-{
-    general.iTimeOutInSeconds = seconds;
-    serial.NumPort = 9;
-    return Serial_Open(&general, &serial, {}, nullptr, 0);
+bool openSerial(int16_t seconds) {
+  general.iTimeOutInSeconds = seconds;
+  serial.NumPort = 9;
+  return Serial_Open(&general, &serial, {}, nullptr, 0);
 }
 
-void BM_SerialIdleWait(benchmark::State &state)
-{
-    Pty pty;
-    openSerial(static_cast<int16_t>(state.range(0)));
-    double cpu = 0, wall = 0;
-    for (auto _ : state) {
-        const double c0 = cpuSeconds();
-        const auto t0 = Clock::now();
-        Serial_SendAndReceive(QString(), 0);
-        wall += std::chrono::duration<double>(Clock::now() - t0).count();
-        cpu += cpuSeconds() - c0;
-    }
-    Serial_Close();
-    state.counters["wait_s"] = wall / double(state.iterations());
-    state.counters["cpu_ms"] = 1000 * cpu / double(state.iterations());
-    state.counters["cpu_percent_of_wait"] = 100 * cpu / wall;
+void BM_SerialIdleWait(benchmark::State &state) {
+  Pty pty;
+  openSerial(static_cast<int16_t>(state.range(0)));
+  double cpu = 0, wall = 0;
+  for (auto _ : state) {
+    const double c0 = cpuSeconds();
+    const auto t0 = Clock::now();
+    Serial_SendAndReceive(QString(), 0);
+    wall += std::chrono::duration<double>(Clock::now() - t0).count();
+    cpu += cpuSeconds() - c0;
+  }
+  Serial_Close();
+  state.counters["wait_s"] = wall / double(state.iterations());
+  state.counters["cpu_ms"] = 1000 * cpu / double(state.iterations());
+  state.counters["cpu_percent_of_wait"] = 100 * cpu / wall;
 }
 BENCHMARK(BM_SerialIdleWait)->Arg(8)->Iterations(1)->Unit(benchmark::kSecond);
 
-void BM_SerialArrivalToEnd(benchmark::State &state)
-{
-    Pty pty;
-    openSerial(8);
-    double total = 0, worst = 0;
-    int n = 0;
-    for (auto _ : state) {
-        std::atomic<int64_t> sentAt{0};
-        std::thread printer([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20 + n % 30));
-            sentAt = Clock::now().time_since_epoch().count();
-            (void)!write(pty.master, "OK\n", 3);
-        });
-        Serial_SendAndReceive(QString(), 0);
-        const auto end = Clock::now().time_since_epoch().count();
-        printer.join();
-        const double ms = double(end - sentAt.load()) / 1e6;
-        total += ms;
-        worst = std::max(worst, ms);
-        ++n;
-    }
-    Serial_Close();
-    state.counters["mean_delay_ms"] = total / n;
-    state.counters["max_delay_ms"] = worst;
+void BM_SerialArrivalToEnd(benchmark::State &state) {
+  Pty pty;
+  openSerial(8);
+  double total = 0, worst = 0;
+  int n = 0;
+  for (auto _ : state) {
+    std::atomic<int64_t> sentAt{0};
+    std::thread printer([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20 + n % 30));
+      sentAt = Clock::now().time_since_epoch().count();
+      (void)!write(pty.master, "OK\n", 3);
+    });
+    Serial_SendAndReceive(QString(), 0);
+    const auto end = Clock::now().time_since_epoch().count();
+    printer.join();
+    const double ms = double(end - sentAt.load()) / 1e6;
+    total += ms;
+    worst = std::max(worst, ms);
+    ++n;
+  }
+  Serial_Close();
+  state.counters["mean_delay_ms"] = total / n;
+  state.counters["max_delay_ms"] = worst;
 }
 BENCHMARK(BM_SerialArrivalToEnd)->Iterations(50)->Unit(benchmark::kMillisecond);
 
 // A printer streaming about 1 MB/s in small pieces for three seconds: how
 // long the event loop goes without a turn while the serial link collects it.
-void BM_SerialStreamingEventLoopGap(benchmark::State &state)
-{
-    Pty pty;
-    openSerial(1);
-    double worstGap = 0;
-    qsizetype collected = 0;
-    for (auto _ : state) {
-        std::atomic<bool> stop{false};
-        std::thread printer([&] {
-            const std::string piece(500, 'x');
-            const auto end = Clock::now() + std::chrono::seconds(3);
-            auto next = Clock::now();
-            while (Clock::now() < end && !stop) {
-                (void)!write(pty.master, piece.data(), piece.size());
-                next += std::chrono::microseconds(500);
-                std::this_thread::sleep_until(next);
-            }
-        });
-        QTimer ticker;
-        ticker.setTimerType(Qt::PreciseTimer);
-        auto last = Clock::now();
-        QObject::connect(&ticker, &QTimer::timeout, [&] {
-            const auto now = Clock::now();
-            worstGap = std::max(worstGap, std::chrono::duration<double, std::milli>(now - last).count());
-            last = now;
-        });
-        ticker.start(1);
-        Serial_SendAndReceive(QString(), 0);
-        ticker.stop();
-        stop = true;
-        printer.join();
-        collected = commSerial().Serial_Reply.size();
-    }
-    Serial_Close();
-    state.counters["max_event_loop_gap_ms"] = worstGap;
-    state.counters["collected_MB"] = double(collected) / 1e6;
+void BM_SerialStreamingEventLoopGap(benchmark::State &state) {
+  Pty pty;
+  openSerial(1);
+  double worstGap = 0;
+  qsizetype collected = 0;
+  for (auto _ : state) {
+    std::atomic<bool> stop{false};
+    std::thread printer([&] {
+      const std::string piece(500, 'x');
+      const auto end = Clock::now() + std::chrono::seconds(3);
+      auto next = Clock::now();
+      while (Clock::now() < end && !stop) {
+        (void)!write(pty.master, piece.data(), piece.size());
+        next += std::chrono::microseconds(500);
+        std::this_thread::sleep_until(next);
+      }
+    });
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    auto last = Clock::now();
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+      const auto now = Clock::now();
+      worstGap = std::max(worstGap, std::chrono::duration<double, std::milli>(now - last).count());
+      last = now;
+    });
+    ticker.start(1);
+    Serial_SendAndReceive(QString(), 0);
+    ticker.stop();
+    stop = true;
+    printer.join();
+    collected = commSerial().Serial_Reply.size();
+  }
+  Serial_Close();
+  state.counters["max_event_loop_gap_ms"] = worstGap;
+  state.counters["collected_MB"] = double(collected) / 1e6;
 }
 BENCHMARK(BM_SerialStreamingEventLoopGap)->Iterations(1)->Unit(benchmark::kSecond);
 
 // A one-connection printer on a thread of its own.
 struct LoopbackPrinter {
-    int listener = -1, peer = -1;
-    quint16 port = 0;
-    LoopbackPrinter()
-    {
-        listener = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(listener, reinterpret_cast<sockaddr *>(&a), sizeof a);
-        listen(listener, 1);
-        socklen_t len = sizeof a;
-        getsockname(listener, reinterpret_cast<sockaddr *>(&a), &len);
-        port = ntohs(a.sin_port);
-    }
-    ~LoopbackPrinter()
-    {
-        if (peer >= 0)
-            close(peer);
-        close(listener);
-    }
+  int listener = -1, peer = -1;
+  quint16 port = 0;
+  LoopbackPrinter() {
+    listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(listener, reinterpret_cast<sockaddr *>(&a), sizeof a);
+    listen(listener, 1);
+    socklen_t len = sizeof a;
+    getsockname(listener, reinterpret_cast<sockaddr *>(&a), &len);
+    port = ntohs(a.sin_port);
+  }
+  ~LoopbackPrinter() {
+    if (peer >= 0) close(peer);
+    close(listener);
+  }
 };
 
-bool openTcp(platform::WinsockControl &control, LoopbackPrinter &printer, int16_t seconds)
-{
-    general.iTimeOutInSeconds = seconds;
-    TcpIp_SetClient(&control, printer.port, "127.0.0.1", nullptr);
-    std::thread accepter([&] { printer.peer = accept(printer.listener, nullptr, nullptr); });
-    ClassTcpIp settings;
-    settings.SetValues(printer.port, "127.0.0.1");
-    const bool ok = TcpIp_Open(&general, &settings, {}, nullptr, 0);
-    accepter.join();
-    return ok;
+bool openTcp(platform::WinsockControl &control, LoopbackPrinter &printer, int16_t seconds) {
+  general.iTimeOutInSeconds = seconds;
+  TcpIp_SetClient(&control, printer.port, "127.0.0.1", nullptr);
+  std::thread accepter([&] { printer.peer = accept(printer.listener, nullptr, nullptr); });
+  ClassTcpIp settings;
+  settings.SetValues(printer.port, "127.0.0.1");
+  const bool ok = TcpIp_Open(&general, &settings, {}, nullptr, 0);
+  accepter.join();
+  return ok;
 }
 
-void BM_TcpIdleWait(benchmark::State &state)
-{
-    LoopbackPrinter printer;
-    platform::WinsockControl control;
-    openTcp(control, printer, static_cast<int16_t>(state.range(0)));
-    double cpu = 0, wall = 0;
-    for (auto _ : state) {
-        const double c0 = cpuSeconds();
-        const auto t0 = Clock::now();
-        TcpIp_SendAndReceive(QString(), 0);
-        wall += std::chrono::duration<double>(Clock::now() - t0).count();
-        cpu += cpuSeconds() - c0;
-    }
-    TcpIp_CloseAll();
-    state.counters["wait_s"] = wall / double(state.iterations());
-    state.counters["cpu_ms"] = 1000 * cpu / double(state.iterations());
-    state.counters["cpu_percent_of_wait"] = 100 * cpu / wall;
+void BM_TcpIdleWait(benchmark::State &state) {
+  LoopbackPrinter printer;
+  platform::WinsockControl control;
+  openTcp(control, printer, static_cast<int16_t>(state.range(0)));
+  double cpu = 0, wall = 0;
+  for (auto _ : state) {
+    const double c0 = cpuSeconds();
+    const auto t0 = Clock::now();
+    TcpIp_SendAndReceive(QString(), 0);
+    wall += std::chrono::duration<double>(Clock::now() - t0).count();
+    cpu += cpuSeconds() - c0;
+  }
+  TcpIp_CloseAll();
+  state.counters["wait_s"] = wall / double(state.iterations());
+  state.counters["cpu_ms"] = 1000 * cpu / double(state.iterations());
+  state.counters["cpu_percent_of_wait"] = 100 * cpu / wall;
 }
 BENCHMARK(BM_TcpIdleWait)->Arg(8)->Iterations(1)->Unit(benchmark::kSecond);
 
-void BM_TcpArrivalToEnd(benchmark::State &state)
-{
-    LoopbackPrinter printer;
-    platform::WinsockControl control;
-    openTcp(control, printer, 8);
-    double total = 0, worst = 0;
-    int n = 0;
-    for (auto _ : state) {
-        commTcpIp().TcpIp_Reply.clear();
-        std::atomic<int64_t> sentAt{0};
-        std::thread sender([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20 + n % 30));
-            sentAt = Clock::now().time_since_epoch().count();
-            (void)!write(printer.peer, "OK\n", 3);
-        });
-        TcpIp_SendAndReceive(QString(), 0);
-        const auto end = Clock::now().time_since_epoch().count();
-        sender.join();
-        const double ms = double(end - sentAt.load()) / 1e6;
-        total += ms;
-        worst = std::max(worst, ms);
-        ++n;
-    }
-    TcpIp_CloseAll();
-    state.counters["mean_delay_ms"] = total / n;
-    state.counters["max_delay_ms"] = worst;
+void BM_TcpArrivalToEnd(benchmark::State &state) {
+  LoopbackPrinter printer;
+  platform::WinsockControl control;
+  openTcp(control, printer, 8);
+  double total = 0, worst = 0;
+  int n = 0;
+  for (auto _ : state) {
+    commTcpIp().TcpIp_Reply.clear();
+    std::atomic<int64_t> sentAt{0};
+    std::thread sender([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20 + n % 30));
+      sentAt = Clock::now().time_since_epoch().count();
+      (void)!write(printer.peer, "OK\n", 3);
+    });
+    TcpIp_SendAndReceive(QString(), 0);
+    const auto end = Clock::now().time_since_epoch().count();
+    sender.join();
+    const double ms = double(end - sentAt.load()) / 1e6;
+    total += ms;
+    worst = std::max(worst, ms);
+    ++n;
+  }
+  TcpIp_CloseAll();
+  state.counters["mean_delay_ms"] = total / n;
+  state.counters["max_delay_ms"] = worst;
 }
 BENCHMARK(BM_TcpArrivalToEnd)->Iterations(50)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    links::setMessageSink([](const QString &, const QString &) {});
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+int main(int argc, char **argv) {
+  QCoreApplication app(argc, argv);
+  links::setMessageSink([](const QString &, const QString &) {});
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
 }

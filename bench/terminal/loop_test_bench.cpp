@@ -30,90 +30,90 @@ using benchsupport::cpuSeconds;
 using benchsupport::Pty;
 
 class CountingView : public vastrel::LoopView {
-public:
-    void appendData(const QString &text) override { received += text.size(); }
-    void clearData() override {}
-    QString dataText() override { return {}; }
-    void setMessage(const QString &) override {}
-    void setLoopCaption(const QString &) override {}
-    QString commandText() override { return {}; }
-    bool directToFile() override { return false; }
-    QString fileName() override { return {}; }
-    bool clientRole() override { return true; }
-    qint64 received = 0;
+ public:
+  void appendData(const QString &text) override { received += text.size(); }
+  void clearData() override {}
+  QString dataText() override { return {}; }
+  void setMessage(const QString &) override {}
+  void setLoopCaption(const QString &) override {}
+  QString commandText() override { return {}; }
+  bool directToFile() override { return false; }
+  QString fileName() override { return {}; }
+  bool clientRole() override { return true; }
+  qint64 received = 0;
 };
 
 struct Loop {
-    vastrel::CGen g;
-    CountingView view;
-    platform::WinsockControl client, server;
-    vastrel::LoopTest loop{view, g, &client, &server};
-    Loop() {
-        g.NumPort = "9";
-        g.ExportToClassComm();
-    }
-    ~Loop() { links::AllDevices_Release(); }
+  vastrel::CGen g;
+  CountingView view;
+  platform::WinsockControl client, server;
+  vastrel::LoopTest loop{view, g, &client, &server};
+  Loop() {
+    g.NumPort = "9";
+    g.ExportToClassComm();
+  }
+  ~Loop() { links::AllDevices_Release(); }
 };
 
 void BM_LoopSilentLineCpu(benchmark::State &state) {
-    Pty pty;
-    Loop l;
-    double cpu = 0, wall = 0;
-    for (auto _ : state) {
-        QTimer::singleShot(3000, [&] { l.loop.Exit(); });
-        const double c0 = cpuSeconds();
-        const auto t0 = Clock::now();
-        l.loop.LoopReceiveData();
-        wall += std::chrono::duration<double>(Clock::now() - t0).count();
-        cpu += cpuSeconds() - c0;
-    }
-    state.counters["watched_s"] = wall;
-    state.counters["cpu_percent"] = 100 * cpu / wall;
+  Pty pty;
+  Loop l;
+  double cpu = 0, wall = 0;
+  for (auto _ : state) {
+    QTimer::singleShot(3000, [&] { l.loop.Exit(); });
+    const double c0 = cpuSeconds();
+    const auto t0 = Clock::now();
+    l.loop.LoopReceiveData();
+    wall += std::chrono::duration<double>(Clock::now() - t0).count();
+    cpu += cpuSeconds() - c0;
+  }
+  state.counters["watched_s"] = wall;
+  state.counters["cpu_percent"] = 100 * cpu / wall;
 }
 BENCHMARK(BM_LoopSilentLineCpu)->Iterations(1)->Unit(benchmark::kSecond);
 
 void BM_LoopStreamThroughput(benchmark::State &state) {
-    Pty pty;
-    Loop l;
-    const qint64 total = 4 << 20;
-    double seconds = 0, cpu = 0;
-    for (auto _ : state) {
-        l.view.received = 0;
-        std::atomic<bool> stop{false};
-        std::thread printer;
-        Clock::time_point t0;
-        double c0 = 0;
-        QObject::connect(&l.loop, &vastrel::LoopTest::turned, &l.loop, [&] {
-            if (!printer.joinable() && links::commSerial().Serial_Handle != 0) {
-                t0 = Clock::now();
-                c0 = cpuSeconds();
-                printer = std::thread([&] {
-                    const std::string piece(4096, 'x');
-                    for (qint64 sent = 0; sent < total && !stop; sent += qint64(piece.size()))
-                        (void)!write(pty.master, piece.data(), piece.size());
-                });
-            }
-            if (l.view.received >= total) l.loop.Exit();
+  Pty pty;
+  Loop l;
+  const qint64 total = 4 << 20;
+  double seconds = 0, cpu = 0;
+  for (auto _ : state) {
+    l.view.received = 0;
+    std::atomic<bool> stop{false};
+    std::thread printer;
+    Clock::time_point t0;
+    double c0 = 0;
+    QObject::connect(&l.loop, &vastrel::LoopTest::turned, &l.loop, [&] {
+      if (!printer.joinable() && links::commSerial().Serial_Handle != 0) {
+        t0 = Clock::now();
+        c0 = cpuSeconds();
+        printer = std::thread([&] {
+          const std::string piece(4096, 'x');
+          for (qint64 sent = 0; sent < total && !stop; sent += qint64(piece.size()))
+            (void)!write(pty.master, piece.data(), piece.size());
         });
-        l.loop.LoopReceiveData();
-        seconds += std::chrono::duration<double>(Clock::now() - t0).count();
-        cpu += cpuSeconds() - c0;
-        stop = true;
-        if (printer.joinable()) printer.join();
-        QObject::disconnect(&l.loop, &vastrel::LoopTest::turned, nullptr, nullptr);
-    }
-    state.counters["MB_per_s"] = double(total) * double(state.iterations()) / seconds / 1e6;
-    state.counters["cpu_percent"] = 100 * cpu / seconds;
+      }
+      if (l.view.received >= total) l.loop.Exit();
+    });
+    l.loop.LoopReceiveData();
+    seconds += std::chrono::duration<double>(Clock::now() - t0).count();
+    cpu += cpuSeconds() - c0;
+    stop = true;
+    if (printer.joinable()) printer.join();
+    QObject::disconnect(&l.loop, &vastrel::LoopTest::turned, nullptr, nullptr);
+  }
+  state.counters["MB_per_s"] = double(total) * double(state.iterations()) / seconds / 1e6;
+  state.counters["cpu_percent"] = 100 * cpu / seconds;
 }
 BENCHMARK(BM_LoopStreamThroughput)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char **argv) {
-    QCoreApplication app(argc, argv);
-    links::setMessageSink([](const QString &, const QString &) {});
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+  QCoreApplication app(argc, argv);
+  links::setMessageSink([](const QString &, const QString &) {});
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
 }

@@ -22,16 +22,13 @@ int16_t deliver(char *out, Build &&build) noexcept {
   });
 }
 
-Address address(int16_t networkFlag, uint16_t networkNumber) {
-  return Address{networkFlag, networkNumber};
-}
+Address address(int16_t networkFlag, uint16_t networkNumber) { return Address{networkFlag, networkNumber}; }
 
 }  // namespace
 
-#define XDQ_PLAIN_COMMAND(exportName, letters)                                          \
-  extern "C" XDQ_API int16_t exportName(int16_t networkFlag, uint16_t networkNumber, \
-                                         char *out) {                                  \
-    return deliver(out, [&] { return plain(address(networkFlag, networkNumber), letters); }); \
+#define XDQ_PLAIN_COMMAND(exportName, letters)                                                    \
+  extern "C" XDQ_API int16_t exportName(int16_t networkFlag, uint16_t networkNumber, char *out) { \
+    return deliver(out, [&] { return plain(address(networkFlag, networkNumber), letters); });     \
   }
 
 XDQ_PLAIN_COMMAND(XDQ_CMD_GetActiveFormat_ESC_ZN, "ZN")
@@ -57,58 +54,46 @@ XDQ_PLAIN_COMMAND(XDQ_CMD_GetPrintsPerMinute_ESC_SYS_PPM, "ZXSYSPPM")
 
 #undef XDQ_PLAIN_COMMAND
 
-extern "C" XDQ_API int16_t XDQ_CMD_GetStart_ESC_NN_0(int16_t networkFlag, uint16_t networkNumber,
-                                                     char *out) {
+extern "C" XDQ_API int16_t XDQ_CMD_GetStart_ESC_NN_0(int16_t networkFlag, uint16_t networkNumber, char *out) {
   return deliver(out, [&] { return prefixOnly(address(networkFlag, networkNumber)); });
 }
 
-extern "C" XDQ_API int16_t XDQ_CMD_GetSelectActiveFormat_ESC_S(int16_t networkFlag,
-                                                               uint16_t networkNumber,
+extern "C" XDQ_API int16_t XDQ_CMD_GetSelectActiveFormat_ESC_S(int16_t networkFlag, uint16_t networkNumber,
                                                                const char *name, char *out) {
-  return deliver(out, [&] {
-    return withName15(address(networkFlag, networkNumber), "S", textArg(name));
-  });
+  return deliver(out, [&] { return withName15(address(networkFlag, networkNumber), "S", textArg(name)); });
 }
 
 extern "C" XDQ_API int16_t XDQ_CMD_GetFormat_ESC_F(int16_t networkFlag, uint16_t networkNumber,
                                                    const char *name, char *out) {
-  return deliver(out, [&] {
-    return withName15(address(networkFlag, networkNumber), "F", textArg(name));
-  });
+  return deliver(out, [&] { return withName15(address(networkFlag, networkNumber), "F", textArg(name)); });
 }
 
-extern "C" XDQ_API int16_t XDQ_CMD_GetSpeed_ESC_P_SPEED(int16_t networkFlag,
-                                                        uint16_t networkNumber, uint16_t value,
-                                                        char *out) {
+extern "C" XDQ_API int16_t XDQ_CMD_GetSpeed_ESC_P_SPEED(int16_t networkFlag, uint16_t networkNumber,
+                                                        uint16_t value, char *out) {
   return deliver(out, [&] { return speed(address(networkFlag, networkNumber), value); });
 }
 
-extern "C" XDQ_API int16_t XDQ_CMD_GetBurnAB_ESC_P_BURN1(int16_t networkFlag,
-                                                         uint16_t networkNumber, uint16_t value,
-                                                         char *out) {
+extern "C" XDQ_API int16_t XDQ_CMD_GetBurnAB_ESC_P_BURN1(int16_t networkFlag, uint16_t networkNumber,
+                                                         uint16_t value, char *out) {
   return deliver(out, [&] { return burn(address(networkFlag, networkNumber), "BURN1", value); });
 }
 
-extern "C" XDQ_API int16_t XDQ_CMD_GetBurnAB_ESC_P_BURN2(int16_t networkFlag,
-                                                         uint16_t networkNumber, uint16_t value,
-                                                         char *out) {
+extern "C" XDQ_API int16_t XDQ_CMD_GetBurnAB_ESC_P_BURN2(int16_t networkFlag, uint16_t networkNumber,
+                                                         uint16_t value, char *out) {
   return deliver(out, [&] { return burn(address(networkFlag, networkNumber), "BURN2", value); });
 }
 
-extern "C" XDQ_API int16_t XDQ_CMD_GetPressure_ESC_P_PRESSURE(int16_t networkFlag,
-                                                              uint16_t networkNumber,
+extern "C" XDQ_API int16_t XDQ_CMD_GetPressure_ESC_P_PRESSURE(int16_t networkFlag, uint16_t networkNumber,
                                                               uint16_t value, char *out) {
   return deliver(out, [&] { return pressure(address(networkFlag, networkNumber), value); });
 }
 
-extern "C" XDQ_API int16_t XDQ_CMD_GetHomeOffset_ESC_P_HOMOFF(int16_t networkFlag,
-                                                              uint16_t networkNumber,
+extern "C" XDQ_API int16_t XDQ_CMD_GetHomeOffset_ESC_P_HOMOFF(int16_t networkFlag, uint16_t networkNumber,
                                                               uint16_t hundredths, char *out) {
   return deliver(out, [&] { return homeOffset(address(networkFlag, networkNumber), hundredths); });
 }
 
-extern "C" XDQ_API int16_t XDQ_CMD_GetPeelHeight_ESC_P_PEEL(int16_t networkFlag,
-                                                            uint16_t networkNumber,
+extern "C" XDQ_API int16_t XDQ_CMD_GetPeelHeight_ESC_P_PEEL(int16_t networkFlag, uint16_t networkNumber,
                                                             uint16_t hundredths, char *out) {
   return deliver(out, [&] { return peelHeight(address(networkFlag, networkNumber), hundredths); });
 }
@@ -123,40 +108,28 @@ extern "C" XDQ_API int16_t XDQ_CMD_GetLoadAFont_ESC_A(int16_t networkFlag, uint1
   return deliver(out, [&] { return open(address(networkFlag, networkNumber), "A"); });
 }
 
-extern "C" XDQ_API int16_t XDQ_CMD_GetLineBox_ESC_L(int16_t networkFlag, uint16_t networkNumber,
-                                                    int16_t x, int16_t y, int16_t p1, int16_t p2,
-                                                    int16_t p3, int16_t p4, char *out) {
-  return deliver(out, [&] {
-    return lineBox(address(networkFlag, networkNumber), x, y, p1, p2, p3, p4);
-  });
+extern "C" XDQ_API int16_t XDQ_CMD_GetLineBox_ESC_L(int16_t networkFlag, uint16_t networkNumber, int16_t x,
+                                                    int16_t y, int16_t p1, int16_t p2, int16_t p3, int16_t p4,
+                                                    char *out) {
+  return deliver(out, [&] { return lineBox(address(networkFlag, networkNumber), x, y, p1, p2, p3, p4); });
 }
 
-extern "C" XDQ_API int16_t XDQ_CMD_GetDeleteAGraphic_ESC_DV(int16_t networkFlag,
-                                                            uint16_t networkNumber,
+extern "C" XDQ_API int16_t XDQ_CMD_GetDeleteAGraphic_ESC_DV(int16_t networkFlag, uint16_t networkNumber,
                                                             const char *name, char *out) {
-  return deliver(out, [&] {
-    return withText(address(networkFlag, networkNumber), "DV", textArg(name));
-  });
+  return deliver(out, [&] { return withText(address(networkFlag, networkNumber), "DV", textArg(name)); });
 }
 
-extern "C" XDQ_API int16_t XDQ_CMD_GetDeleteAFont_ESC_DA(int16_t networkFlag,
-                                                         uint16_t networkNumber, const char *name,
-                                                         char *out) {
-  return deliver(out, [&] {
-    return withText(address(networkFlag, networkNumber), "DA", textArg(name));
-  });
+extern "C" XDQ_API int16_t XDQ_CMD_GetDeleteAFont_ESC_DA(int16_t networkFlag, uint16_t networkNumber,
+                                                         const char *name, char *out) {
+  return deliver(out, [&] { return withText(address(networkFlag, networkNumber), "DA", textArg(name)); });
 }
 
-extern "C" XDQ_API int16_t XDQ_CMD_GetDeleteAFormat_ESC_DF(int16_t networkFlag,
-                                                           uint16_t networkNumber,
+extern "C" XDQ_API int16_t XDQ_CMD_GetDeleteAFormat_ESC_DF(int16_t networkFlag, uint16_t networkNumber,
                                                            const char *name, char *out) {
-  return deliver(out, [&] {
-    return withText(address(networkFlag, networkNumber), "DF", textArg(name));
-  });
+  return deliver(out, [&] { return withText(address(networkFlag, networkNumber), "DF", textArg(name)); });
 }
 
-extern "C" XDQ_API int16_t XDQ_CMD_GetDownloadAFont_ESC_DA(int16_t networkFlag,
-                                                           uint16_t networkNumber,
+extern "C" XDQ_API int16_t XDQ_CMD_GetDownloadAFont_ESC_DA(int16_t networkFlag, uint16_t networkNumber,
                                                            const char *name, uint16_t fontNumber,
                                                            int32_t size, char *out) {
   return deliver(out, [&] {
@@ -164,21 +137,15 @@ extern "C" XDQ_API int16_t XDQ_CMD_GetDownloadAFont_ESC_DA(int16_t networkFlag,
   });
 }
 
-extern "C" XDQ_API int16_t XDQ_CMD_GetSetDate_ESC_SYS_DATE(int16_t networkFlag,
-                                                           uint16_t networkNumber, uint16_t day,
-                                                           uint16_t month, uint16_t year,
+extern "C" XDQ_API int16_t XDQ_CMD_GetSetDate_ESC_SYS_DATE(int16_t networkFlag, uint16_t networkNumber,
+                                                           uint16_t day, uint16_t month, uint16_t year,
                                                            char *out) {
-  return deliver(out, [&] {
-    return setDate(address(networkFlag, networkNumber), day, month, year);
-  });
+  return deliver(out, [&] { return setDate(address(networkFlag, networkNumber), day, month, year); });
 }
 
-extern "C" XDQ_API int16_t XDQ_CMD_GetSetTime_ESC_SYS_TIME(int16_t networkFlag,
-                                                           uint16_t networkNumber, uint16_t hours,
-                                                           uint16_t minutes, char *out) {
-  return deliver(out, [&] {
-    return setTime(address(networkFlag, networkNumber), hours, minutes);
-  });
+extern "C" XDQ_API int16_t XDQ_CMD_GetSetTime_ESC_SYS_TIME(int16_t networkFlag, uint16_t networkNumber,
+                                                           uint16_t hours, uint16_t minutes, char *out) {
+  return deliver(out, [&] { return setTime(address(networkFlag, networkNumber), hours, minutes); });
 }
 
 extern "C" XDQ_API int16_t XDQ_CMD_GetIprog_ESC_CIPROG(int16_t networkFlag, uint16_t networkNumber,
@@ -200,21 +167,17 @@ extern "C" XDQ_API int32_t GetPrinterVersionNEW(void) { return kPrinterGeneratio
 // ---- numbered command builder ------------------------------------------------
 
 extern "C" XDQ_API int16_t XDQ_CMD_GetOneCommand(int16_t networkFlag, uint16_t networkNumber,
-                                                 uint16_t commandNumber, const char *text,
-                                                 char *out) {
-  return deliver(out, [&] {
-    return numberedCommand(address(networkFlag, networkNumber), commandNumber, text);
-  });
+                                                 uint16_t commandNumber, const char *text, char *out) {
+  return deliver(out,
+                 [&] { return numberedCommand(address(networkFlag, networkNumber), commandNumber, text); });
 }
 
 extern "C" XDQ_API int16_t XDQ_CMD_GetRequestOrSendSystemVariables(int16_t networkFlag,
-                                                                   uint16_t networkNumber,
-                                                                   int16_t request,
-                                                                   const char *name,
-                                                                   const char *value, char *out) {
+                                                                   uint16_t networkNumber, int16_t request,
+                                                                   const char *name, const char *value,
+                                                                   char *out) {
   return deliver(out, [&] {
-    return systemVariable(address(networkFlag, networkNumber), request != 0, textArg(name),
-                          textArg(value));
+    return systemVariable(address(networkFlag, networkNumber), request != 0, textArg(name), textArg(value));
   });
 }
 

@@ -17,8 +17,8 @@ int16_t length16(std::size_t n) { return static_cast<int16_t>(n); }
 
 }  // namespace
 
-extern "C" XDQ_API int16_t XDQ_GetNetworkNames(const char *folder, int32_t /*unused*/,
-                                               const char *section, char *names) {
+extern "C" XDQ_API int16_t XDQ_GetNetworkNames(const char *folder, int32_t /*unused*/, const char *section,
+                                               char *names) {
   if (!names) return 0;
   return ziva::guarded<int16_t>(0, [&] {
     const std::string list = ziva::text::networkNameList(in(folder), in(section));
@@ -35,23 +35,20 @@ extern "C" XDQ_API int16_t XDQ_GetOneString(int16_t selector, const char *text, 
 
 extern "C" XDQ_API int16_t XDQ_Language_GetCurrentFileLanguage(const char *listPath, char *fileName) {
   if (!fileName) return 0;
-  return ziva::guarded<int16_t>(0, [&] {
-    return length16(ziva::copyOut(ziva::text::currentFileLanguage(in(listPath)), fileName));
-  });
+  return ziva::guarded<int16_t>(
+      0, [&] { return length16(ziva::copyOut(ziva::text::currentFileLanguage(in(listPath)), fileName)); });
 }
 
 extern "C" XDQ_API int16_t XDQ_Language_GetCurrentLanguageSection(const char *listPath, char *name) {
   if (!name) return 0;
-  return ziva::guarded<int16_t>(0, [&] {
-    return length16(ziva::copyOut(ziva::text::currentLanguageSection(in(listPath)), name));
-  });
+  return ziva::guarded<int16_t>(
+      0, [&] { return length16(ziva::copyOut(ziva::text::currentLanguageSection(in(listPath)), name)); });
 }
 
 extern "C" XDQ_API int16_t XDQ_Language_GetAllLanguageSection(const char *listPath, char *names) {
   if (!names) return 0;
-  return ziva::guarded<int16_t>(0, [&] {
-    return length16(ziva::copyOut(ziva::text::allLanguageSections(in(listPath)), names));
-  });
+  return ziva::guarded<int16_t>(
+      0, [&] { return length16(ziva::copyOut(ziva::text::allLanguageSections(in(listPath)), names)); });
 }
 
 extern "C" XDQ_API void XDQ_Language_SetLanguageSection(const char *listPath, const char *name) {
@@ -62,12 +59,11 @@ extern "C" XDQ_API void XDQ_Language_SetLanguageSection(const char *listPath, co
 }
 
 extern "C" XDQ_API int16_t XDQ_Language_GetStringInLanguage(const char *listPath, const char *name,
-                                                           const char *key, char *text) {
+                                                            const char *key, char *text) {
   if (!text) return 0;
   return ziva::guarded<int16_t>(0, [&] {
     // The buffer holds the default on entry; keep a copy before it is overwritten.
     const std::string def(text);
-    return length16(
-        ziva::copyOut(ziva::text::stringInLanguage(in(listPath), in(name), in(key), def), text));
+    return length16(ziva::copyOut(ziva::text::stringInLanguage(in(listPath), in(name), in(key), def), text));
   });
 }

@@ -10,9 +10,7 @@ MessageHandler g_handler = kDefaultHandler;
 
 }  // namespace
 
-void setMessageHandler(MessageHandler handler) {
-  g_handler = handler ? handler : kDefaultHandler;
-}
+void setMessageHandler(MessageHandler handler) { g_handler = handler ? handler : kDefaultHandler; }
 
 void showMessage(const std::string &caption, const std::string &text) {
   // A client's handler is foreign code; whatever it does, it gets plain C strings.

@@ -38,14 +38,14 @@ struct HeaderForm {
 };
 
 constexpr HeaderForm kHeaderForms[] = {
-    {12, true, false, 3},    // OS/2 1.x core header
-    {16, false, false, 4},   // OS/2 2.x, cut short
-    {40, false, true, 4},    // the ordinary information header
-    {52, false, true, 4},    // with colour masks
-    {56, false, true, 4},    // with colour and alpha masks
-    {64, false, true, 4},    // OS/2 2.x
-    {108, false, true, 4},   // with colour space (image editors' default)
-    {124, false, true, 4},   // with colour space and profile
+    {12, true, false, 3},   // OS/2 1.x core header
+    {16, false, false, 4},  // OS/2 2.x, cut short
+    {40, false, true, 4},   // the ordinary information header
+    {52, false, true, 4},   // with colour masks
+    {56, false, true, 4},   // with colour and alpha masks
+    {64, false, true, 4},   // OS/2 2.x
+    {108, false, true, 4},  // with colour space (image editors' default)
+    {124, false, true, 4},  // with colour space and profile
 };
 
 constexpr std::size_t kFileHeaderBytes = 14;
@@ -107,8 +107,7 @@ std::optional<BitmapLayout> readLayout(std::span<const std::uint8_t> head) {
   const std::uint32_t headerSize = u32At(head, 14);
   const auto form = std::find_if(std::begin(kHeaderForms), std::end(kHeaderForms),
                                  [&](const HeaderForm &f) { return f.size == headerSize; });
-  if (form == std::end(kHeaderForms) || head.size() < kFileHeaderBytes + headerSize)
-    return std::nullopt;
+  if (form == std::end(kHeaderForms) || head.size() < kFileHeaderBytes + headerSize) return std::nullopt;
 
   std::int64_t width, height;
   std::uint16_t bitsPerPixel;
@@ -139,17 +138,15 @@ std::optional<BitmapLayout> readLayout(std::span<const std::uint8_t> head) {
   // palette, as in every ordinary bitmap.
   const std::uint32_t headersEnd = kFileHeaderBytes + headerSize;
   const std::uint32_t dataOffset = u32At(head, 10);
-  layout.dataOffset =
-      dataOffset >= headersEnd ? dataOffset : headersEnd + 2 * form->paletteEntryBytes;
+  layout.dataOffset = dataOffset >= headersEnd ? dataOffset : headersEnd + 2 * form->paletteEntryBytes;
   return layout;
 }
 
 std::string commandFileHeader(const BitmapLayout &layout, PrinterGeneration generation) {
   char text[64];
   const int digits = generation == PrinterGeneration::Old ? 3 : 4;
-  const int n = std::snprintf(text, sizeof text, "%0*u%0*u0%06llu\r\n\x1b", digits, layout.width,
-                              digits, layout.height,
-                              static_cast<unsigned long long>(layout.dataSize()));
+  const int n = std::snprintf(text, sizeof text, "%0*u%0*u0%06llu\r\n\x1b", digits, layout.width, digits,
+                              layout.height, static_cast<unsigned long long>(layout.dataSize()));
   return std::string(text, static_cast<std::size_t>(std::clamp(n, 0, int(sizeof text) - 1)));
 }
 
@@ -190,9 +187,8 @@ std::int16_t writeRaster(ByteSource &source, const BitmapLayout &layout, ByteSin
   for (std::uint32_t first = 0; first < height; first += blockRows) {
     const std::uint32_t rows = std::min(blockRows, height - first);
     const std::uint32_t lowestStored = layout.topDown ? first : height - first - rows;
-    const std::size_t got =
-        source.readAt(layout.dataOffset + std::uint64_t{lowestStored} * stride,
-                      std::span(block.data(), std::size_t{rows} * stride));
+    const std::size_t got = source.readAt(layout.dataOffset + std::uint64_t{lowestStored} * stride,
+                                          std::span(block.data(), std::size_t{rows} * stride));
     const std::size_t completeRows = got / stride;
     for (std::uint32_t k = 0; k < rows; ++k) {
       const std::uint32_t inBlock = layout.topDown ? k : rows - 1 - k;
@@ -255,8 +251,7 @@ std::int16_t bmpToCommandFile(const char *source, const char *destination, std::
   const std::int16_t code = convertFile(src, dst, *generation);
   if (code == kNoError) return 1;
   setLastError(code);
-  showMessage(errorText(kErrorCaption),
-              std::string(errorText(code)) + " Src:" + src + ", Dest:" + dst);
+  showMessage(errorText(kErrorCaption), std::string(errorText(code)) + " Src:" + src + ", Dest:" + dst);
   return 0;
 }
 

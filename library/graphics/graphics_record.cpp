@@ -35,13 +35,14 @@ std::string graphicsRecordName(std::string_view graphicName, std::uint16_t numbe
 std::int16_t deleteGlobalGraphicsFile(const char *graphicName, std::uint16_t number) {
   // The folder of the file this code was loaded from: for clients, the
   // shared library's own folder.
-  const std::string folder = platform::folderOf(
-      platform::moduleFileName(reinterpret_cast<const void *>(&deleteGlobalGraphicsFile)));
+  const std::string folder =
+      platform::folderOf(platform::moduleFileName(reinterpret_cast<const void *>(&deleteGlobalGraphicsFile)));
   // Without that folder nothing is deleted, since a bare name would reach into
   // the working folder; only a regular file of the record's name is removed.
   const std::string path = folder + graphicsRecordName(graphicName ? graphicName : "", number);
   std::error_code ec;
-  if (!folder.empty() && std::filesystem::symlink_status(path, ec).type() == std::filesystem::file_type::regular &&
+  if (!folder.empty() &&
+      std::filesystem::symlink_status(path, ec).type() == std::filesystem::file_type::regular &&
       platform::removeRegularFile(path) == 0)
     return 1;
   setLastError(kGraphicsFileMissing);

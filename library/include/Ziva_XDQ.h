@@ -63,19 +63,19 @@ XDQ_API int16_t XDQ_CMD_GetStart_ESC_NN_0(int16_t networkFlag, uint16_t networkN
 /* "S"/"F" and the format name blank-filled and cut to 15. */
 XDQ_API int16_t XDQ_CMD_GetSelectActiveFormat_ESC_S(int16_t networkFlag, uint16_t networkNumber,
                                                     const char *formatName, char *out);
-XDQ_API int16_t XDQ_CMD_GetFormat_ESC_F(int16_t networkFlag, uint16_t networkNumber,
-                                        const char *formatName, char *out);
+XDQ_API int16_t XDQ_CMD_GetFormat_ESC_F(int16_t networkFlag, uint16_t networkNumber, const char *formatName,
+                                        char *out);
 XDQ_API int16_t XDQ_CMD_GetActiveFormat_ESC_ZN(int16_t networkFlag, uint16_t networkNumber, char *out);
 XDQ_API int16_t XDQ_CMD_GetTotalPrints_ESC_ZT(int16_t networkFlag, uint16_t networkNumber, char *out);
 /* Parameters: "P", the name blank-filled to 10, the value. Speed is sent in
  * tens (remainder dropped); home offset and peel height are hundredths, sent
  * with one decimal. */
-XDQ_API int16_t XDQ_CMD_GetSpeed_ESC_P_SPEED(int16_t networkFlag, uint16_t networkNumber,
-                                             uint16_t speed, char *out);
-XDQ_API int16_t XDQ_CMD_GetBurnAB_ESC_P_BURN1(int16_t networkFlag, uint16_t networkNumber,
-                                              uint16_t burn, char *out);
-XDQ_API int16_t XDQ_CMD_GetBurnAB_ESC_P_BURN2(int16_t networkFlag, uint16_t networkNumber,
-                                              uint16_t burn, char *out);
+XDQ_API int16_t XDQ_CMD_GetSpeed_ESC_P_SPEED(int16_t networkFlag, uint16_t networkNumber, uint16_t speed,
+                                             char *out);
+XDQ_API int16_t XDQ_CMD_GetBurnAB_ESC_P_BURN1(int16_t networkFlag, uint16_t networkNumber, uint16_t burn,
+                                              char *out);
+XDQ_API int16_t XDQ_CMD_GetBurnAB_ESC_P_BURN2(int16_t networkFlag, uint16_t networkNumber, uint16_t burn,
+                                              char *out);
 XDQ_API int16_t XDQ_CMD_GetPressure_ESC_P_PRESSURE(int16_t networkFlag, uint16_t networkNumber,
                                                    uint16_t pressure, char *out);
 XDQ_API int16_t XDQ_CMD_GetHomeOffset_ESC_P_HOMOFF(int16_t networkFlag, uint16_t networkNumber,
@@ -83,38 +83,28 @@ XDQ_API int16_t XDQ_CMD_GetHomeOffset_ESC_P_HOMOFF(int16_t networkFlag, uint16_t
 XDQ_API int16_t XDQ_CMD_GetPeelHeight_ESC_P_PEEL(int16_t networkFlag, uint16_t networkNumber,
                                                  uint16_t hundredths, char *out);
 XDQ_API int16_t XDQ_CMD_GetStatus_ESC_ZS(int16_t networkFlag, uint16_t networkNumber, char *out);
-XDQ_API int16_t XDQ_CMD_GetGroupInformation_ESC_Z9(int16_t networkFlag, uint16_t networkNumber,
-                                                   char *out);
-XDQ_API int16_t XDQ_CMD_GetGroupInformation_ESC_ZH(int16_t networkFlag, uint16_t networkNumber,
-                                                   char *out);
+XDQ_API int16_t XDQ_CMD_GetGroupInformation_ESC_Z9(int16_t networkFlag, uint16_t networkNumber, char *out);
+XDQ_API int16_t XDQ_CMD_GetGroupInformation_ESC_ZH(int16_t networkFlag, uint16_t networkNumber, char *out);
 XDQ_API int16_t XDQ_CMD_GetMemory_ESC_ZM(int16_t networkFlag, uint16_t networkNumber, char *out);
 XDQ_API int16_t XDQ_CMD_GetVersion_ESC_Z(int16_t networkFlag, uint16_t networkNumber, char *out);
 XDQ_API int16_t XDQ_CMD_GetClearError_ESC_DZ(int16_t networkFlag, uint16_t networkNumber, char *out);
-XDQ_API int16_t XDQ_CMD_GetDeleteErrors_ESC_DZ(int16_t networkFlag, uint16_t networkNumber,
-                                               char *out);
+XDQ_API int16_t XDQ_CMD_GetDeleteErrors_ESC_DZ(int16_t networkFlag, uint16_t networkNumber, char *out);
 /* "Q" and the quantity as at least six digits; 1000000 or more is sent as 999999. */
-XDQ_API int16_t XDQ_CMD_GetQuantity_ESC_Q(int16_t networkFlag, uint16_t networkNumber,
-                                          int32_t quantity, char *out);
+XDQ_API int16_t XDQ_CMD_GetQuantity_ESC_Q(int16_t networkFlag, uint16_t networkNumber, int32_t quantity,
+                                          char *out);
 XDQ_API int16_t XDQ_CMD_GetQuantity_ESC_ZQ(int16_t networkFlag, uint16_t networkNumber, char *out);
 XDQ_API int16_t XDQ_CMD_GetEndOfFormat_ESC_K(int16_t networkFlag, uint16_t networkNumber, char *out);
-XDQ_API int16_t XDQ_CMD_GetPausePrinting_ESC_CC(int16_t networkFlag, uint16_t networkNumber,
-                                                char *out);
-XDQ_API int16_t XDQ_CMD_GetRequestFonts_ESC_ZA(int16_t networkFlag, uint16_t networkNumber,
-                                               char *out);
-XDQ_API int16_t XDQ_CMD_GetCurrentVariables_ESC_ZI(int16_t networkFlag, uint16_t networkNumber,
-                                                   char *out);
-XDQ_API int16_t XDQ_CMD_GetCurrentErrors_ESC_ZZ(int16_t networkFlag, uint16_t networkNumber,
-                                                char *out);
-XDQ_API int16_t XDQ_CMD_GetRequestFormats_ESC_ZF(int16_t networkFlag, uint16_t networkNumber,
-                                                 char *out);
+XDQ_API int16_t XDQ_CMD_GetPausePrinting_ESC_CC(int16_t networkFlag, uint16_t networkNumber, char *out);
+XDQ_API int16_t XDQ_CMD_GetRequestFonts_ESC_ZA(int16_t networkFlag, uint16_t networkNumber, char *out);
+XDQ_API int16_t XDQ_CMD_GetCurrentVariables_ESC_ZI(int16_t networkFlag, uint16_t networkNumber, char *out);
+XDQ_API int16_t XDQ_CMD_GetCurrentErrors_ESC_ZZ(int16_t networkFlag, uint16_t networkNumber, char *out);
+XDQ_API int16_t XDQ_CMD_GetRequestFormats_ESC_ZF(int16_t networkFlag, uint16_t networkNumber, char *out);
 /* "A" with no terminator: the caller appends the font data. */
 XDQ_API int16_t XDQ_CMD_GetLoadAFont_ESC_A(int16_t networkFlag, uint16_t networkNumber, char *out);
 /* "L", x and y as four-character coordinates, then four values as "%04d". */
-XDQ_API int16_t XDQ_CMD_GetLineBox_ESC_L(int16_t networkFlag, uint16_t networkNumber, int16_t x,
-                                         int16_t y, int16_t p1, int16_t p2, int16_t p3, int16_t p4,
-                                         char *out);
-XDQ_API int16_t XDQ_CMD_GetDeleteGraphics_ESC_DV(int16_t networkFlag, uint16_t networkNumber,
-                                                 char *out);
+XDQ_API int16_t XDQ_CMD_GetLineBox_ESC_L(int16_t networkFlag, uint16_t networkNumber, int16_t x, int16_t y,
+                                         int16_t p1, int16_t p2, int16_t p3, int16_t p4, char *out);
+XDQ_API int16_t XDQ_CMD_GetDeleteGraphics_ESC_DV(int16_t networkFlag, uint16_t networkNumber, char *out);
 /* The delete commands send the name byte for byte. */
 XDQ_API int16_t XDQ_CMD_GetDeleteAGraphic_ESC_DV(int16_t networkFlag, uint16_t networkNumber,
                                                  const char *graphicName, char *out);
@@ -125,18 +115,15 @@ XDQ_API int16_t XDQ_CMD_GetDeleteAFormat_ESC_DF(int16_t networkFlag, uint16_t ne
 /* "A", the name in 10, the font number in two digits, the size in six, CR LF
  * and one more ESC. Refused (0) for a font number above 99. */
 XDQ_API int16_t XDQ_CMD_GetDownloadAFont_ESC_DA(int16_t networkFlag, uint16_t networkNumber,
-                                                const char *fontName, uint16_t fontNumber,
-                                                int32_t size, char *out);
-/* "XSYSDATE DDMMYYYY" and "XSYSTIME HHMM". */
-XDQ_API int16_t XDQ_CMD_GetSetDate_ESC_SYS_DATE(int16_t networkFlag, uint16_t networkNumber,
-                                                uint16_t day, uint16_t month, uint16_t year,
+                                                const char *fontName, uint16_t fontNumber, int32_t size,
                                                 char *out);
-XDQ_API int16_t XDQ_CMD_GetSetTime_ESC_SYS_TIME(int16_t networkFlag, uint16_t networkNumber,
-                                                uint16_t hours, uint16_t minutes, char *out);
-XDQ_API int16_t XDQ_CMD_GetRibbonLeft_ESC_SYS_RLEFT(int16_t networkFlag, uint16_t networkNumber,
-                                                    char *out);
-XDQ_API int16_t XDQ_CMD_GetRibbonTotal_ESC_SYS_REEL(int16_t networkFlag, uint16_t networkNumber,
-                                                    char *out);
+/* "XSYSDATE DDMMYYYY" and "XSYSTIME HHMM". */
+XDQ_API int16_t XDQ_CMD_GetSetDate_ESC_SYS_DATE(int16_t networkFlag, uint16_t networkNumber, uint16_t day,
+                                                uint16_t month, uint16_t year, char *out);
+XDQ_API int16_t XDQ_CMD_GetSetTime_ESC_SYS_TIME(int16_t networkFlag, uint16_t networkNumber, uint16_t hours,
+                                                uint16_t minutes, char *out);
+XDQ_API int16_t XDQ_CMD_GetRibbonLeft_ESC_SYS_RLEFT(int16_t networkFlag, uint16_t networkNumber, char *out);
+XDQ_API int16_t XDQ_CMD_GetRibbonTotal_ESC_SYS_REEL(int16_t networkFlag, uint16_t networkNumber, char *out);
 XDQ_API int16_t XDQ_CMD_GetPrintsPerMinute_ESC_SYS_PPM(int16_t networkFlag, uint16_t networkNumber,
                                                        char *out);
 /* Refused (0) with a non-zero network flag: never sent to a shared line. */
@@ -155,13 +142,12 @@ XDQ_API int32_t GetPrinterVersionNEW(void);
 /* Builds command number 1 to 45 with one optional text argument, addressed
  * as the builders above. Numbers without a command (0, 16, 21, 25, 40, 41,
  * above 45) write the empty string and return 0. Null text reads as empty. */
-XDQ_API int16_t XDQ_CMD_GetOneCommand(int16_t networkFlag, uint16_t networkNumber,
-                                      uint16_t commandNumber, const char *text, char *out);
+XDQ_API int16_t XDQ_CMD_GetOneCommand(int16_t networkFlag, uint16_t networkNumber, uint16_t commandNumber,
+                                      const char *text, char *out);
 /* request non-zero: "ZX" name; else "X" name, one blank, value. Both byte
  * for byte, ended by CR LF. */
-XDQ_API int16_t XDQ_CMD_GetRequestOrSendSystemVariables(int16_t networkFlag,
-                                                        uint16_t networkNumber, int16_t request,
-                                                        const char *name, const char *value,
+XDQ_API int16_t XDQ_CMD_GetRequestOrSendSystemVariables(int16_t networkFlag, uint16_t networkNumber,
+                                                        int16_t request, const char *name, const char *value,
                                                         char *out);
 
 /* ---- status classification and constants (protocol) -------------------- */
@@ -196,8 +182,7 @@ XDQ_API int32_t XDQ_GetSeparatedStringsVC_VB(char *out);
  * and the name kept under PrinterName01..PrinterName99 of `section` in the
  * file PZL2.NWK of `folder` (empty when missing, cut to 31 characters).
  * `unused` is ignored. Size `names` for 3466 bytes. Returns 99. */
-XDQ_API int16_t XDQ_GetNetworkNames(const char *folder, int32_t unused, const char *section,
-                                    char *names);
+XDQ_API int16_t XDQ_GetNetworkNames(const char *folder, int32_t unused, const char *section, char *names);
 
 /* One-string service, chosen by `selector`:
  *  '(' : `text` unused; `buffer` receives the configured path (section CS,
@@ -260,8 +245,8 @@ XDQ_API void XDQ_Language_SetLanguageSection(const char *listPath, const char *n
  * entry of the built-in front-panel table, in the column the language name
  * selects (French, German, Spanish, Dutch, Italian, Danish, Polish, else
  * English); any other key is read from the language's text file. */
-XDQ_API int16_t XDQ_Language_GetStringInLanguage(const char *listPath, const char *name,
-                                                 const char *key, char *text);
+XDQ_API int16_t XDQ_Language_GetStringInLanguage(const char *listPath, const char *name, const char *key,
+                                                 char *text);
 
 /* ---- bitmap conversion and graphics record (graphics) ------------------ */
 
@@ -276,8 +261,7 @@ XDQ_API int16_t XDQ_Language_GetStringInLanguage(const char *listPath, const cha
  * where the file header puts it. Returns 1 when the file is written, 0 after
  * a message box; a failure while writing rows leaves the destination with
  * the rows written so far. */
-XDQ_API int16_t BMP_TO_XDQCommandFile(const char *source, const char *destination,
-                                      int32_t printerVersion);
+XDQ_API int16_t BMP_TO_XDQCommandFile(const char *source, const char *destination, int32_t printerVersion);
 
 /* Deletes the library's record of a graphic in the printer, the file
  * "ZL_<name>_<nn>.LGL" in the library file's own folder: <name> keeps the

@@ -50,8 +50,7 @@ Command peelHeight(Address address, uint16_t hundredths) {
   return parameter(address, "PEEL", formatted("%03.1f", hundredths / 100.0));
 }
 
-Command lineBox(Address address, int16_t x, int16_t y, int16_t p1, int16_t p2, int16_t p3,
-                int16_t p4) {
+Command lineBox(Address address, int16_t x, int16_t y, int16_t p1, int16_t p2, int16_t p3, int16_t p4) {
   return withText(address, "L", coord(x) + coord(y) + dim(p1) + dim(p2) + dim(p3) + dim(p4));
 }
 
@@ -64,15 +63,14 @@ Command downloadFont(Address address, std::string_view name, uint16_t fontNumber
 }
 
 Command setDate(Address address, uint16_t day, uint16_t month, uint16_t year) {
-  return systemVariable(address, false, "SYSDATE",
-                        formatted("%.2d%.2d%.4d", static_cast<int>(day),
-                                  static_cast<int>(month), static_cast<int>(year)));
+  return systemVariable(
+      address, false, "SYSDATE",
+      formatted("%.2d%.2d%.4d", static_cast<int>(day), static_cast<int>(month), static_cast<int>(year)));
 }
 
 Command setTime(Address address, uint16_t hours, uint16_t minutes) {
   return systemVariable(address, false, "SYSTIME",
-                        formatted("%.2d%.2d", static_cast<int>(hours),
-                                  static_cast<int>(minutes)));
+                        formatted("%.2d%.2d", static_cast<int>(hours), static_cast<int>(minutes)));
 }
 
 Command enterProgramming(Address address) {
@@ -80,8 +78,7 @@ Command enterProgramming(Address address) {
   return plain(address, "CIPROG");
 }
 
-Command systemVariable(Address address, bool request, std::string_view name,
-                       std::string_view value) {
+Command systemVariable(Address address, bool request, std::string_view name, std::string_view value) {
   Command command(address);
   if (request) {
     command.append("ZX").append(name);
@@ -114,52 +111,52 @@ struct NumberedRow {
 };
 
 constexpr std::array<NumberedRow, 46> kNumbered{{
-    {Row::None, ""},             // 0
-    {Row::Plain, "CIPROG"},      // 1
-    {Row::Plain, "CINEW"},       // 2
-    {Row::Plain, "CINIT"},       // 3
-    {Row::Plain, "GP"},          // 4
-    {Row::Plain, "ZS"},          // 5
-    {Row::Plain, "ZM"},          // 6
-    {Row::Plain, "Z"},           // 7
-    {Row::Plain, "DZ"},          // 8
-    {Row::Plain, "ZZ"},          // 9
-    {Row::Quantity, "Q"},        // 10
-    {Row::Plain, "K"},           // 11
-    {Row::Plain, "CC"},          // 12
-    {Row::Plain, "ZA"},          // 13
-    {Row::FontData, "A"},        // 14
-    {Row::Plain, "ZF"},          // 15
-    {Row::None, ""},             // 16
-    {Row::Plain, "DV"},          // 17
-    {Row::Text, "DV"},           // 18
-    {Row::Text, "DA"},           // 19
-    {Row::Text, "DF"},           // 20
-    {Row::None, ""},             // 21
-    {Row::Plain, "ZN"},          // 22
-    {Row::Plain, "ZT"},          // 23
-    {Row::Plain, "ZI"},          // 24
-    {Row::None, ""},             // 25
-    {Row::Plain, "DZ"},          // 26
-    {Row::Plain, "ZQ"},          // 27
-    {Row::Name15, "ZF"},         // 28
-    {Row::Plain, "Z9"},          // 29
-    {Row::Plain, "ZH"},          // 30
-    {Row::Text, "ZA"},           // 31
-    {Row::Text, "ZV"},           // 32
-    {Row::Open, "V"},            // 33
-    {Row::Open, "GV"},           // 34
-    {Row::Prefix, ""},           // 35
-    {Row::Name15, "S"},          // 36
-    {Row::Plain, "ZY"},          // 37
-    {Row::Text, "XP"},           // 38
-    {Row::Text, "XSYS"},         // 39
-    {Row::None, ""},             // 40
-    {Row::None, ""},             // 41
-    {Row::FileDownload, "H"},    // 42
-    {Row::Element, "E"},         // 43
-    {Row::Open, "Y0"},           // 44
-    {Row::Quantity, "GQ"},       // 45
+    {Row::None, ""},           // 0
+    {Row::Plain, "CIPROG"},    // 1
+    {Row::Plain, "CINEW"},     // 2
+    {Row::Plain, "CINIT"},     // 3
+    {Row::Plain, "GP"},        // 4
+    {Row::Plain, "ZS"},        // 5
+    {Row::Plain, "ZM"},        // 6
+    {Row::Plain, "Z"},         // 7
+    {Row::Plain, "DZ"},        // 8
+    {Row::Plain, "ZZ"},        // 9
+    {Row::Quantity, "Q"},      // 10
+    {Row::Plain, "K"},         // 11
+    {Row::Plain, "CC"},        // 12
+    {Row::Plain, "ZA"},        // 13
+    {Row::FontData, "A"},      // 14
+    {Row::Plain, "ZF"},        // 15
+    {Row::None, ""},           // 16
+    {Row::Plain, "DV"},        // 17
+    {Row::Text, "DV"},         // 18
+    {Row::Text, "DA"},         // 19
+    {Row::Text, "DF"},         // 20
+    {Row::None, ""},           // 21
+    {Row::Plain, "ZN"},        // 22
+    {Row::Plain, "ZT"},        // 23
+    {Row::Plain, "ZI"},        // 24
+    {Row::None, ""},           // 25
+    {Row::Plain, "DZ"},        // 26
+    {Row::Plain, "ZQ"},        // 27
+    {Row::Name15, "ZF"},       // 28
+    {Row::Plain, "Z9"},        // 29
+    {Row::Plain, "ZH"},        // 30
+    {Row::Text, "ZA"},         // 31
+    {Row::Text, "ZV"},         // 32
+    {Row::Open, "V"},          // 33
+    {Row::Open, "GV"},         // 34
+    {Row::Prefix, ""},         // 35
+    {Row::Name15, "S"},        // 36
+    {Row::Plain, "ZY"},        // 37
+    {Row::Text, "XP"},         // 38
+    {Row::Text, "XSYS"},       // 39
+    {Row::None, ""},           // 40
+    {Row::None, ""},           // 41
+    {Row::FileDownload, "H"},  // 42
+    {Row::Element, "E"},       // 43
+    {Row::Open, "Y0"},         // 44
+    {Row::Quantity, "GQ"},     // 45
 }};
 
 // "name,length": the name as name15 and file type 9, then the length as num6
@@ -201,26 +198,17 @@ Command numberedCommand(Address address, uint16_t number, const char *text) {
   const auto &[row, letters] = kNumbered[number];
   const std::string_view argument = textArg(text);
   switch (row) {
-    case Row::None:
-      return Command::nothing();
-    case Row::Plain:
-      return plain(address, letters);
-    case Row::Quantity:
-      return quantity(address, letters, textToLong(argument));
+    case Row::None: return Command::nothing();
+    case Row::Plain: return plain(address, letters);
+    case Row::Quantity: return quantity(address, letters, textToLong(argument));
     case Row::FontData:
       return argument.empty() ? open(address, letters) : open(address, letters, name15(argument));
-    case Row::Text:
-      return withText(address, letters, argument);
-    case Row::Open:
-      return open(address, letters, argument);
-    case Row::Prefix:
-      return prefixOnly(address);
-    case Row::Name15:
-      return withName15(address, letters, argument);
-    case Row::FileDownload:
-      return fileDownload(address, letters, argument);
-    case Row::Element:
-      return element(address, letters, argument);
+    case Row::Text: return withText(address, letters, argument);
+    case Row::Open: return open(address, letters, argument);
+    case Row::Prefix: return prefixOnly(address);
+    case Row::Name15: return withName15(address, letters, argument);
+    case Row::FileDownload: return fileDownload(address, letters, argument);
+    case Row::Element: return element(address, letters, argument);
   }
   return Command::nothing();
 }

@@ -30,8 +30,7 @@ Command pressure(Address address, uint16_t value);
 Command homeOffset(Address address, uint16_t hundredths);
 Command peelHeight(Address address, uint16_t hundredths);
 
-Command lineBox(Address address, int16_t x, int16_t y, int16_t p1, int16_t p2, int16_t p3,
-                int16_t p4);
+Command lineBox(Address address, int16_t x, int16_t y, int16_t p1, int16_t p2, int16_t p3, int16_t p4);
 
 // Refused for a font number above 99. Ends with CR LF and a further ESC.
 Command downloadFont(Address address, std::string_view name, uint16_t fontNumber, int32_t size);
@@ -44,8 +43,7 @@ Command setTime(Address address, uint16_t hours, uint16_t minutes);
 Command enterProgramming(Address address);
 
 // Request: "ZX" name; setting: "X" name " " value. Both end with CR LF.
-Command systemVariable(Address address, bool request, std::string_view name,
-                       std::string_view value);
+Command systemVariable(Address address, bool request, std::string_view name, std::string_view value);
 
 // One of the 45 numbered commands; a number without a command gives nothing.
 Command numberedCommand(Address address, uint16_t number, const char *text);

@@ -9,8 +9,7 @@
 namespace ziva::protocol {
 
 bool Address::addressed() const {
-  return networkFlag != 0 && networkNumber >= kFirstNetworkPrinter &&
-         networkNumber <= kLastNetworkPrinter;
+  return networkFlag != 0 && networkNumber >= kFirstNetworkPrinter && networkNumber <= kLastNetworkPrinter;
 }
 
 Command::Command(Address address) {

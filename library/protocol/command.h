@@ -67,6 +67,8 @@ std::string dim(int16_t value);    // "%04d"
 int32_t textToLong(std::string_view text);
 
 // A C string argument that may be null; null reads as empty.
-inline std::string_view textArg(const char *text) { return text ? std::string_view{text} : std::string_view{}; }
+inline std::string_view textArg(const char *text) {
+  return text ? std::string_view{text} : std::string_view{};
+}
 
 }  // namespace ziva::protocol

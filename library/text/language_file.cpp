@@ -23,10 +23,14 @@ constexpr std::size_t kListingMax = 32767;
 bool hasCaseForm(unsigned char c) {
   if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) return true;
   switch (c) {
-    case 0x8A: case 0x8C: case 0x8E: case 0x9A: case 0x9C: case 0x9E: case 0x9F:
-      return true;
-    default:
-      break;
+    case 0x8A:
+    case 0x8C:
+    case 0x8E:
+    case 0x9A:
+    case 0x9C:
+    case 0x9E:
+    case 0x9F: return true;
+    default: break;
   }
   return (c >= 0xC0 && c <= 0xFE && c != 0xD7 && c != 0xDF && c != 0xF7) || c == 0xFF;
 }
@@ -75,9 +79,7 @@ constexpr std::array<ColumnFragment, 16> kColumnFragments{{
 
 }  // namespace
 
-std::string languageKey(int number) {
-  return std::string(kKeyWord) + std::to_string(number);
-}
+std::string languageKey(int number) { return std::string(kKeyWord) + std::to_string(number); }
 
 LanguageFile::LanguageFile(std::string_view path, std::string_view displayName)
     : profilePath_(resolvePath(path)), languageName_(displayName) {
@@ -95,13 +97,11 @@ std::string LanguageFile::currentKey() const {
   return key;
 }
 
-std::string LanguageFile::read(std::string_view section, std::string_view key,
-                               std::string_view def) const {
+std::string LanguageFile::read(std::string_view section, std::string_view key, std::string_view def) const {
   return platform::readProfileString(profilePath_, section, key, def, kLanguageValueMax);
 }
 
-void LanguageFile::write(std::string_view section, std::string_view key,
-                         std::string_view value) const {
+void LanguageFile::write(std::string_view section, std::string_view key, std::string_view value) const {
   // A list in a missing or read-only folder keeps no choice; reads go on.
   (void)platform::writeProfileString(profilePath_, section, key, value);
 }
@@ -139,12 +139,11 @@ void setLanguageSection(std::string_view listPath, std::string_view displayName)
   }
 }
 
-std::string stringInLanguage(std::string_view listPath, std::string_view displayName,
-                             std::string_view key, std::string_view def) {
+std::string stringInLanguage(std::string_view listPath, std::string_view displayName, std::string_view key,
+                             std::string_view def) {
   LanguageFile file(listPath, displayName);
   if (!file.textFileName().empty()) {
-    const std::string textPath =
-        joinFolder(folderOf(file.profilePath()), file.textFileName());
+    const std::string textPath = joinFolder(folderOf(file.profilePath()), file.textFileName());
     // The name the list resolved, so that an empty name still finds the
     // current language's section in its text file.
     file = LanguageFile(textPath, file.languageName());

@@ -31,8 +31,7 @@ class LanguageFile {
   // The key (Language<N>) of the current language.
   std::string currentKey() const;
 
-  std::string read(std::string_view section, std::string_view key,
-                   std::string_view def = {}) const;
+  std::string read(std::string_view section, std::string_view key, std::string_view def = {}) const;
   void write(std::string_view section, std::string_view key, std::string_view value) const;
 
  private:
@@ -53,8 +52,8 @@ std::string allLanguageSections(std::string_view listPath);
 // Makes the language of `displayName` current; no list entry, no change.
 void setLanguageSection(std::string_view listPath, std::string_view displayName);
 // The text `key` of language `displayName`, `def` when a file lacks it.
-std::string stringInLanguage(std::string_view listPath, std::string_view displayName,
-                             std::string_view key, std::string_view def);
+std::string stringInLanguage(std::string_view listPath, std::string_view displayName, std::string_view key,
+                             std::string_view def);
 
 // The table index a key names: no letters, and its leading integer in 0..195.
 std::optional<int> frontPanelIndex(std::string_view key);

@@ -138,9 +138,9 @@ std::string triple(int cls, int generator, long detail) {
 
 // Replaces only a regular file, and only with the whole symbol.
 int writeFile(const std::string &path, const std::vector<uint8_t> &bytes) {
-  return platform::replaceFile(
-      path, std::string_view(reinterpret_cast<const char *>(bytes.data()), bytes.size()),
-      platform::Links::Refuse, platform::Flush::No);
+  return platform::replaceFile(path,
+                               std::string_view(reinterpret_cast<const char *>(bytes.data()), bytes.size()),
+                               platform::Links::Refuse, platform::Flush::No);
 }
 
 bool refused(int error) { return error == platform::kNotRegularFile || error == EISDIR; }
@@ -162,7 +162,8 @@ int16_t dataMatrixSymbol(const char *parameterText, char *buffer) {
     if (buffer) {
       std::string t = triple(cls, generator, detail);
       if (capacity == 0) return static_cast<int16_t>(cls);
-      if (capacity > 0 && static_cast<long>(t.size()) >= capacity) t.resize(static_cast<std::size_t>(capacity - 1));
+      if (capacity > 0 && static_cast<long>(t.size()) >= capacity)
+        t.resize(static_cast<std::size_t>(capacity - 1));
       std::memcpy(buffer, t.c_str(), t.size() + 1);
     }
     return static_cast<int16_t>(cls);
@@ -193,8 +194,7 @@ int16_t dataMatrixSymbol(const char *parameterText, char *buffer) {
   const long size = static_cast<long>(bytes.size());
 
   if (p.mode == 2) {
-    if (size > capacity)
-      return fail(kSymbolEncoderFailed, kGeneratorBase + dm::kDestinationTooSmall, size);
+    if (size > capacity) return fail(kSymbolEncoderFailed, kGeneratorBase + dm::kDestinationTooSmall, size);
     std::memcpy(buffer, bytes.data(), bytes.size());
     return static_cast<int16_t>(size);
   }

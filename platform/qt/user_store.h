@@ -13,8 +13,7 @@ void setApplicationTitle(const QString &title);
 
 QString GetSetting(const QString &appName, const QString &section, const QString &key,
                    const QString &defaultValue = {});
-void SaveSetting(const QString &appName, const QString &section, const QString &key,
-                 const QString &value);
+void SaveSetting(const QString &appName, const QString &section, const QString &key, const QString &value);
 void DeleteSetting(const QString &appName, const QString &section, const QString &key = {});
 
 // Keeps the store under `folder` instead of the user's configuration folder

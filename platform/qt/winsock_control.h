@@ -16,81 +16,81 @@ class QTcpSocket;
 namespace platform {
 
 class WinsockControl : public QObject {
-    Q_OBJECT
-public:
-    enum StateValue {
-        sckClosed = 0,
-        sckOpen = 1,
-        sckListening = 2,
-        sckConnectionPending = 3,
-        sckResolvingHost = 4,
-        sckHostResolved = 5,
-        sckConnecting = 6,
-        sckConnected = 7,
-        sckClosing = 8,
-        sckError = 9,
-    };
-    enum ErrorNumber {
-        sckInvalidOp = 40020,
-        sckBadState = 40006,
-        sckAddressInUse = 10048,
-        sckNetworkUnreachable = 10051,
-        sckConnectionReset = 10054,
-        sckTimedout = 10060,
-        sckConnectionRefused = 10061,
-        sckHostNotFound = 11001,
-        sckUnknownError = 40000,
-    };
+  Q_OBJECT
+ public:
+  enum StateValue {
+    sckClosed = 0,
+    sckOpen = 1,
+    sckListening = 2,
+    sckConnectionPending = 3,
+    sckResolvingHost = 4,
+    sckHostResolved = 5,
+    sckConnecting = 6,
+    sckConnected = 7,
+    sckClosing = 8,
+    sckError = 9,
+  };
+  enum ErrorNumber {
+    sckInvalidOp = 40020,
+    sckBadState = 40006,
+    sckAddressInUse = 10048,
+    sckNetworkUnreachable = 10051,
+    sckConnectionReset = 10054,
+    sckTimedout = 10060,
+    sckConnectionRefused = 10061,
+    sckHostNotFound = 11001,
+    sckUnknownError = 40000,
+  };
 
-    explicit WinsockControl(QObject *parent = nullptr);
-    ~WinsockControl() override;
+  explicit WinsockControl(QObject *parent = nullptr);
+  ~WinsockControl() override;
 
-    QString RemoteHost() const { return remoteHost; }
-    void setRemoteHost(const QString &host) { remoteHost = host; }
-    quint16 RemotePort() const { return remotePort; }
-    void setRemotePort(quint16 port) { remotePort = port; }
-    // The port listened on; after Listen with port 0, the one the system chose.
-    quint16 LocalPort() const;
-    void setLocalPort(quint16 port) { localPort = port; }
-    int State() const { return state; }
-    qint64 BytesReceived() const;
+  QString RemoteHost() const { return remoteHost; }
+  void setRemoteHost(const QString &host) { remoteHost = host; }
+  quint16 RemotePort() const { return remotePort; }
+  void setRemotePort(quint16 port) { remotePort = port; }
+  // The port listened on; after Listen with port 0, the one the system chose.
+  quint16 LocalPort() const;
+  void setLocalPort(quint16 port) { localPort = port; }
+  int State() const { return state; }
+  qint64 BytesReceived() const;
 
-    bool Connect();
-    bool Listen();
-    // Takes over the connection of a ConnectionRequest (this or another control's).
-    bool Accept(long requestID);
-    bool SendData(const QByteArray &data);
-    // Reads what has arrived, at most `maxLength` bytes when it is positive.
-    QByteArray GetData(qint64 maxLength = -1);
-    void Close();
+  bool Connect();
+  bool Listen();
+  // Takes over the connection of a ConnectionRequest (this or another control's).
+  bool Accept(long requestID);
+  bool SendData(const QByteArray &data);
+  // Reads what has arrived, at most `maxLength` bytes when it is positive.
+  QByteArray GetData(qint64 maxLength = -1);
+  void Close();
 
-    int LastError() const { return lastError; }
-    QString LastErrorDescription() const { return lastErrorDescription; }
+  int LastError() const { return lastError; }
+  QString LastErrorDescription() const { return lastErrorDescription; }
 
-signals:
-    void DataArrival(qint64 bytesTotal);
-    void ConnectionRequest(long requestID);
-    void Connected();
-    // The peer closed the connection.
-    void CloseEvent();
-    void SendComplete();
-    void Error(int number, const QString &description);
-    void StateChanged(int state);
+ signals:
+  void DataArrival(qint64 bytesTotal);
+  void ConnectionRequest(long requestID);
+  void Connected();
+  // The peer closed the connection.
+  void CloseEvent();
+  void SendComplete();
+  void Error(int number, const QString &description);
+  void StateChanged(int state);
 
-private:
-    void setState(int value);
-    void adopt(QTcpSocket *socket);
-    void dropSocket();
-    bool raise(int number, const QString &description);
+ private:
+  void setState(int value);
+  void adopt(QTcpSocket *socket);
+  void dropSocket();
+  bool raise(int number, const QString &description);
 
-    QString remoteHost;
-    quint16 remotePort = 0;
-    quint16 localPort = 0;
-    int state = sckClosed;
-    int lastError = 0;
-    QString lastErrorDescription;
-    QPointer<QTcpSocket> socket;
-    QPointer<QTcpServer> server;
+  QString remoteHost;
+  quint16 remotePort = 0;
+  quint16 localPort = 0;
+  int state = sckClosed;
+  int lastError = 0;
+  QString lastErrorDescription;
+  QPointer<QTcpSocket> socket;
+  QPointer<QTcpServer> server;
 };
 
 }  // namespace platform

@@ -111,8 +111,8 @@ void syncFolder(const std::string &folder) {
 // contents, rewrite, and put them back when the rewrite fails.
 int rewriteInPlace(const std::string &target, const struct stat &expected, std::string_view bytes,
                    Flush flush, bool throughLink = false) {
-  Descriptor fd(::open(target.c_str(),
-                       O_RDWR | (throughLink ? 0 : O_NOFOLLOW) | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  Descriptor fd(
+      ::open(target.c_str(), O_RDWR | (throughLink ? 0 : O_NOFOLLOW) | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   if (fd.get() < 0) return errno;
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return errno;
@@ -192,8 +192,8 @@ int replaceFile(const std::string &path, std::string_view bytes, Links links, Fl
   for (int attempt = 0; attempt < 100 && created < 0; ++attempt) {
     aside = folder + "/." + namePart(target) + "." + std::to_string(::getpid()) + "." +
             std::to_string(serial++) + ".new";
-    created = ::open(aside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                     exists ? (st.st_mode & 07777) : 0666);
+    created =
+        ::open(aside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? (st.st_mode & 07777) : 0666);
     if (created < 0 && errno != EEXIST) break;
   }
   if (created < 0) {
@@ -227,7 +227,9 @@ int removeRegularFile(const std::string &path) {
 int fileStamp(const std::string &path, FileStamp &stamp) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return errno;
-  const auto ns = [](const timespec &t) { return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec; };
+  const auto ns = [](const timespec &t) {
+    return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
+  };
   stamp = FileStamp{static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino),
                     static_cast<unsigned long long>(st.st_size), ns(st.st_mtim), ns(st.st_ctim)};
   return 0;

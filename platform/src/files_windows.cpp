@@ -22,20 +22,15 @@ int errnoOf(DWORD error) {
   switch (error) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_NAME:
-      return ENOENT;
+    case ERROR_INVALID_NAME: return ENOENT;
     case ERROR_ACCESS_DENIED:
     case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-      return EACCES;
+    case ERROR_LOCK_VIOLATION: return EACCES;
     case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS:
-      return EEXIST;
+    case ERROR_ALREADY_EXISTS: return EEXIST;
     case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-      return ENOSPC;
-    default:
-      return EIO;
+    case ERROR_HANDLE_DISK_FULL: return ENOSPC;
+    default: return EIO;
   }
 }
 
@@ -132,7 +127,8 @@ int replaceFile(const std::string &path, std::string_view bytes, Links links, Fl
   for (int attempt = 0; attempt < 100 && created == INVALID_HANDLE_VALUE; ++attempt) {
     aside = folder + "\\~" + namePart(path) + "." + std::to_string(::GetCurrentProcessId()) + "." +
             std::to_string(serial++) + ".new";
-    created = ::CreateFileA(aside.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    created =
+        ::CreateFileA(aside.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (created == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS) break;
   }
   if (created == INVALID_HANDLE_VALUE) return errnoOf(::GetLastError());
@@ -153,9 +149,11 @@ int replaceFile(const std::string &path, std::string_view bytes, Links links, Fl
     }
     done += n;
   }
-  if (!failure && flush == Flush::ToDisk && !::FlushFileBuffers(file.get())) failure = errnoOf(::GetLastError());
+  if (!failure && flush == Flush::ToDisk && !::FlushFileBuffers(file.get()))
+    failure = errnoOf(::GetLastError());
   if (const int e = file.close(); !failure) failure = e;
-  if (!failure && !::MoveFileExA(aside.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+  if (!failure &&
+      !::MoveFileExA(aside.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     failure = errnoOf(::GetLastError());
   if (failure) ::DeleteFileA(aside.c_str());
   return failure;
@@ -178,7 +176,8 @@ int fileStamp(const std::string &path, FileStamp &stamp) {
   if (!::GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return errnoOf(::GetLastError());
   // Kept in the system's 100 ns ticks: in nanoseconds they would overflow.
   const auto ns = [](const FILETIME &t) {
-    return static_cast<long long>((static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime);
+    return static_cast<long long>((static_cast<unsigned long long>(t.dwHighDateTime) << 32) |
+                                  t.dwLowDateTime);
   };
   stamp = FileStamp{0, 0, (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow,
                     ns(data.ftLastWriteTime), ns(data.ftCreationTime)};

@@ -27,7 +27,8 @@ namespace {
 std::string toAnsiPath(const std::wstring &wide) {
   if (wide.empty()) return {};
   BOOL lossy = FALSE;
-  const int n = ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.c_str(), -1, nullptr, 0, nullptr, &lossy);
+  const int n =
+      ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.c_str(), -1, nullptr, 0, nullptr, &lossy);
   if (n <= 0) return {};
   if (lossy) {
     std::vector<wchar_t> shortPath(wide.size() + 1);
@@ -46,8 +47,9 @@ std::string toAnsiPath(const std::wstring &wide) {
 std::string moduleFileName(const void *address) {
   if (!address) return {};
   HMODULE module = nullptr;
-  if (!::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                            static_cast<LPCWSTR>(address), &module))
+  if (!::GetModuleHandleExW(
+          GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+          static_cast<LPCWSTR>(address), &module))
     return {};
   // Long paths may exceed MAX_PATH; the call cuts silently, so grow until it fits.
   std::vector<wchar_t> buffer(MAX_PATH);
@@ -94,8 +96,7 @@ std::string pathFromProcessMaps(const void *address) {
 std::string moduleFileName(const void *address) {
   if (!address) return {};
   Dl_info info{};
-  if (dladdr(address, &info) && info.dli_fname && info.dli_fname[0] == '/')
-    return info.dli_fname;
+  if (dladdr(address, &info) && info.dli_fname && info.dli_fname[0] == '/') return info.dli_fname;
   return pathFromProcessMaps(address);
 }
 

@@ -234,8 +234,7 @@ uint32_t GetPrivateProfileStringA(const char *section, const char *key, const ch
   return copyOut(trimmedDefault(def), buf, size);
 }
 
-int WritePrivateProfileStringA(const char *section, const char *key, const char *value,
-                               const char *file) {
+int WritePrivateProfileStringA(const char *section, const char *key, const char *value, const char *file) {
   if (!section || !file) return 0;
   std::optional<Lines> loaded = linesToWrite(file);
   if (!loaded) return 0;
@@ -292,14 +291,13 @@ std::string userProfilePath() {
   return dir + "/Ziva_XDQ/win.ini";
 }
 
-uint32_t GetProfileStringA(const char *section, const char *key, const char *def, char *buf,
-                           uint32_t size) {
+uint32_t GetProfileStringA(const char *section, const char *key, const char *def, char *buf, uint32_t size) {
   return GetPrivateProfileStringA(section, key, def, buf, size, userProfilePath().c_str());
 }
 #endif
 
-std::string readProfileString(const std::string &file, std::string_view section,
-                              std::string_view key, std::string_view def, std::size_t maxLength) {
+std::string readProfileString(const std::string &file, std::string_view section, std::string_view key,
+                              std::string_view def, std::size_t maxLength) {
   std::string buf(maxLength + 1, '\0');
   std::string s(section), k(key), d(def);
   uint32_t n = GetPrivateProfileStringA(s.c_str(), k.c_str(), d.c_str(), buf.data(),

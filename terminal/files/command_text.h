@@ -26,8 +26,8 @@ inline constexpr char16_t kLoneCr = u'\u240D';
 inline constexpr char16_t kLoneLf = u'\u240A';
 
 struct EditorText {
-    QString text;  // '\n' separates lines
-    LineEnd lineEnd = LineEnd::CrLf;
+  QString text;  // '\n' separates lines
+  LineEnd lineEnd = LineEnd::CrLf;
 };
 EditorText BytesToEditor(const QByteArray &bytes);
 // Characters that have no byte become "?".

@@ -9,15 +9,15 @@
 namespace vastrel::files {
 
 class EditorHost {
-public:
-    virtual ~EditorHost() = default;
-    // The command fields as typed and the chosen printer's network number.
-    virtual FrameCodes frameCodes() = 0;
-    // The main window's auto-print.
-    virtual void autoPrint() = 0;
-    // Sends `command` through the main window's send path, its reply shown
-    // there, with the window's framing fields.
-    virtual void sendCommand(const QString &command) = 0;
+ public:
+  virtual ~EditorHost() = default;
+  // The command fields as typed and the chosen printer's network number.
+  virtual FrameCodes frameCodes() = 0;
+  // The main window's auto-print.
+  virtual void autoPrint() = 0;
+  // Sends `command` through the main window's send path, its reply shown
+  // there, with the window's framing fields.
+  virtual void sendCommand(const QString &command) = 0;
 };
 
 }  // namespace vastrel::files

@@ -18,43 +18,43 @@ enum class SendOutcome;
 
 // How a send ended and how far it got, for the end message.
 struct SendReport {
-    qint64 linesRead = 0;      // lines of the file handled (interpreted form)
-    qint64 linesTotal = 0;
-    qint64 bytesDone = 0;      // interpreted: characters of the file read;
-    qint64 bytesTotal = 0;     // unchanged: bytes delivered
-    SendTally tally;
-    QString failure;
-    // "Stopped after ...", "Not sent whole: ...", or the lines sent and
-    // acknowledged; the printer's other replies follow.
-    QString text(SendOutcome outcome) const;
+  qint64 linesRead = 0;  // lines of the file handled (interpreted form)
+  qint64 linesTotal = 0;
+  qint64 bytesDone = 0;   // interpreted: characters of the file read;
+  qint64 bytesTotal = 0;  // unchanged: bytes delivered
+  SendTally tally;
+  QString failure;
+  // "Stopped after ...", "Not sent whole: ...", or the lines sent and
+  // acknowledged; the printer's other replies follow.
+  QString text(SendOutcome outcome) const;
 };
 
 struct SendEnvironment {
-    FileLink *link = nullptr;
-    FileLibrary *library = nullptr;
-    FrameCodes codes;
-    QString deviceName;
-    QString programFolder;
-    // The editor's folder: the whole-text temporary file goes there.
-    QString currentPathOnly;
-    // The wait indicator with a language text; hidden with 0.
-    std::function<void(int textNumber)> showWait;
-    // The bytes of a named file, once read and before they are sent.
-    std::function<void(const QByteArray &bytes)> loaded;
-    // Characters or bytes sent so far of the total.
-    Progress progress;
-    // Lets the window run; true once the operator stopped the send.
-    std::function<bool()> stopRequested;
-    // Filled at the end of a send when given.
-    SendReport *report = nullptr;
+  FileLink *link = nullptr;
+  FileLibrary *library = nullptr;
+  FrameCodes codes;
+  QString deviceName;
+  QString programFolder;
+  // The editor's folder: the whole-text temporary file goes there.
+  QString currentPathOnly;
+  // The wait indicator with a language text; hidden with 0.
+  std::function<void(int textNumber)> showWait;
+  // The bytes of a named file, once read and before they are sent.
+  std::function<void(const QByteArray &bytes)> loaded;
+  // Characters or bytes sent so far of the total.
+  Progress progress;
+  // Lets the window run; true once the operator stopped the send.
+  std::function<bool()> stopRequested;
+  // Filled at the end of a send when given.
+  SendReport *report = nullptr;
 };
 
 enum class SendOutcome {
-    Sent,
-    Stopped,       // the operator stopped it
-    NotOpened,     // the link could not be opened: nothing was sent
-    Unreadable,    // the file (or the temporary file) could not be read or written
-    LinkFailed,    // the link stopped taking data in the middle
+  Sent,
+  Stopped,     // the operator stopped it
+  NotOpened,   // the link could not be opened: nothing was sent
+  Unreadable,  // the file (or the temporary file) could not be read or written
+  LinkFailed,  // the link stopped taking data in the middle
 };
 
 // Sends a command file. With an empty folder or file, `box` (the editor's
@@ -62,8 +62,8 @@ enum class SendOutcome {
 // file deleted; otherwise `box` takes the named file's bytes first.
 // `form` "BinaryNatif" sends the bytes unchanged, any other form
 // interprets them.
-SendOutcome SendAFileTo(const QString &folder, const QString &file, const QString &form,
-                        QByteArray &box, SendEnvironment &env);
+SendOutcome SendAFileTo(const QString &folder, const QString &file, const QString &form, QByteArray &box,
+                        SendEnvironment &env);
 
 // The framed "CIPROG" through its own opening of the link, then a pause
 // that keeps events flowing. False when the command did not go out or the

@@ -10,62 +10,52 @@
 
 namespace vastrel::files {
 
-GraphicName PrinterGraphicName(const QString &typed)
-{
-    GraphicName out;
-    const QString name = typed.trimmed();
-    if (name.isEmpty())
-        out.problem = 4166;
-    else if (name.size() > kGraphicNameLength)
-        out.problem = 4167;
-    for (const QChar c : name)
-        if (!(c.unicode() < 128 && (c.isLetterOrNumber() || c == QLatin1Char('_') ||
-                                    c == QLatin1Char(' '))))
-            out.problem = 4168;
-    if (out.ok())
-        out.padded = name.leftJustified(kGraphicNameLength, QLatin1Char(' '));
-    return out;
+GraphicName PrinterGraphicName(const QString &typed) {
+  GraphicName out;
+  const QString name = typed.trimmed();
+  if (name.isEmpty())
+    out.problem = 4166;
+  else if (name.size() > kGraphicNameLength)
+    out.problem = 4167;
+  for (const QChar c : name)
+    if (!(c.unicode() < 128 && (c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char(' '))))
+      out.problem = 4168;
+  if (out.ok()) out.padded = name.leftJustified(kGraphicNameLength, QLatin1Char(' '));
+  return out;
 }
 
-Generation GenerationOf(const QString &deviceName)
-{
-    return ToCodePage(deviceName) == ModelIdentifier("9174") ? Generation::Old : Generation::New;
+Generation GenerationOf(const QString &deviceName) {
+  return ToCodePage(deviceName) == ModelIdentifier("9174") ? Generation::Old : Generation::New;
 }
 
 GraphicOutcome SendGraphic(const QString &bitmap, const GraphicName &name, Generation generation,
-                           SendEnvironment &env)
-{
-    if (!name.ok())
-        return GraphicOutcome::NotConverted;
-    const auto version = generation == Generation::Old ? env.library->versionOld()
-                                                       : env.library->versionNew();
-    const QString temp = JoinFolder(env.programFolder, QString::fromLatin1(kTempGraphicFile));
-    std::optional<int16_t> converted;
-    if (version)
-        converted = env.library->convertBitmap(bitmap, temp, *version);
-    if (!converted || *converted != 1) {
-        QFile::remove(temp);
-        return GraphicOutcome::NotConverted;
-    }
-    ClearStopToSend();
-    if (!env.link->open()) {
-        QFile::remove(temp);
-        return GraphicOutcome::NotOpened;
-    }
-    // Start code, network number behind it, both middle codes, the G form
-    // that stores the graphic in the printer (a bare "V" is a format's
-    // field), no end code: the converted file's own header and raster follow.
-    const FrameCodes &f = env.codes;
-    QString header = TranslateTokens(f.before1);
-    if (!f.before1.isEmpty())
-        header += f.networkNumber;
-    header += TranslateTokens(f.middle1 + f.middle2) + QLatin1String("GV") + name.padded;
-    const bool sent = env.link->sendString(header) && env.link->sendFile(temp, env.progress);
-    env.link->close();
+                           SendEnvironment &env) {
+  if (!name.ok()) return GraphicOutcome::NotConverted;
+  const auto version = generation == Generation::Old ? env.library->versionOld() : env.library->versionNew();
+  const QString temp = JoinFolder(env.programFolder, QString::fromLatin1(kTempGraphicFile));
+  std::optional<int16_t> converted;
+  if (version) converted = env.library->convertBitmap(bitmap, temp, *version);
+  if (!converted || *converted != 1) {
     QFile::remove(temp);
-    if (StopToSendRequested())
-        return GraphicOutcome::Stopped;
-    return sent ? GraphicOutcome::Sent : GraphicOutcome::LinkFailed;
+    return GraphicOutcome::NotConverted;
+  }
+  ClearStopToSend();
+  if (!env.link->open()) {
+    QFile::remove(temp);
+    return GraphicOutcome::NotOpened;
+  }
+  // Start code, network number behind it, both middle codes, the G form
+  // that stores the graphic in the printer (a bare "V" is a format's
+  // field), no end code: the converted file's own header and raster follow.
+  const FrameCodes &f = env.codes;
+  QString header = TranslateTokens(f.before1);
+  if (!f.before1.isEmpty()) header += f.networkNumber;
+  header += TranslateTokens(f.middle1 + f.middle2) + QLatin1String("GV") + name.padded;
+  const bool sent = env.link->sendString(header) && env.link->sendFile(temp, env.progress);
+  env.link->close();
+  QFile::remove(temp);
+  if (StopToSendRequested()) return GraphicOutcome::Stopped;
+  return sent ? GraphicOutcome::Sent : GraphicOutcome::LinkFailed;
 }
 
 }  // namespace vastrel::files

@@ -14,9 +14,9 @@ namespace vastrel::files {
 inline constexpr int kGraphicNameLength = 10;
 
 struct GraphicName {
-    QString padded;   // kGraphicNameLength characters, blanks behind
-    int problem = 0;  // language text of why the typed name cannot be used
-    bool ok() const { return problem == 0; }
+  QString padded;   // kGraphicNameLength characters, blanks behind
+  int problem = 0;  // language text of why the typed name cannot be used
+  bool ok() const { return problem == 0; }
 };
 
 // Letters, digits and "_" (blanks only between them), 1 to 10 characters;
@@ -28,11 +28,11 @@ enum class Generation { Old, New };
 Generation GenerationOf(const QString &deviceName);
 
 enum class GraphicOutcome {
-    Sent,
-    NotOpened,         // the link could not be opened: nothing was sent
-    NotConverted,      // the library refused the bitmap (it said why) or is missing
-    LinkFailed,        // the data did not go out whole
-    Stopped,           // the operator stopped it part-way
+  Sent,
+  NotOpened,     // the link could not be opened: nothing was sent
+  NotConverted,  // the library refused the bitmap (it said why) or is missing
+  LinkFailed,    // the data did not go out whole
+  Stopped,       // the operator stopped it part-way
 };
 
 // Converts `bitmap` into the program folder's temporary graphic file, then

@@ -16,39 +16,39 @@ class FileLibrary;
 
 // The main window's command fields, as typed (tokens untranslated).
 struct FrameCodes {
-    QString before1;
-    QString middle1;
-    QString middle2;
-    QString after1;
-    QString networkNumber;  // two digits, or empty when not addressed
+  QString before1;
+  QString middle1;
+  QString middle2;
+  QString after1;
+  QString networkNumber;  // two digits, or empty when not addressed
 };
 
 struct TTFormContext {
-    FrameCodes codes;
-    // Folder of the command file: fonts and graphics named without a
-    // folder are taken there.
-    QString commandFolder;
-    // Where the converted graphic is written (the program folder).
-    QString graphicFolder;
-    // The settings' DeviceName: selects the printer generation of graphics.
-    QString deviceName;
-    FileLink *link = nullptr;
-    FileLibrary *library = nullptr;
-    // Characters of the text read so far, of its length.
-    Progress progress;
-    // Between lines: lets the window run; true when the operator stopped.
-    std::function<bool()> stopRequested;
+  FrameCodes codes;
+  // Folder of the command file: fonts and graphics named without a
+  // folder are taken there.
+  QString commandFolder;
+  // Where the converted graphic is written (the program folder).
+  QString graphicFolder;
+  // The settings' DeviceName: selects the printer generation of graphics.
+  QString deviceName;
+  FileLink *link = nullptr;
+  FileLibrary *library = nullptr;
+  // Characters of the text read so far, of its length.
+  Progress progress;
+  // Between lines: lets the window run; true when the operator stopped.
+  std::function<bool()> stopRequested;
 };
 
 // Pending framed lines go out once they pass this size.
 inline constexpr int kPendingLimit = 1024;
 
 struct TTFormResult {
-    bool completed = false;   // every line was read
-    bool linkFailed = false;  // a write did not go out: the send stopped there
-    qint64 linesRead = 0;     // lines of the file handled
-    qint64 linesTotal = 0;    // lines of the file
-    qint64 position = 0;      // characters of the text read
+  bool completed = false;   // every line was read
+  bool linkFailed = false;  // a write did not go out: the send stopped there
+  qint64 linesRead = 0;     // lines of the file handled
+  qint64 linesTotal = 0;    // lines of the file
+  qint64 position = 0;      // characters of the text read
 };
 
 // `text` holds the file's bytes one character per byte.

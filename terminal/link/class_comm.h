@@ -9,19 +9,19 @@
 namespace links {
 
 enum LinkChoice : int32_t {
-    kLinkTcpIp = 1000,
-    kLinkSerial = 1001,
+  kLinkTcpIp = 1000,
+  kLinkSerial = 1001,
 };
 
 class ClassComm {
-public:
-    int32_t GlobTypeCommunication = kLinkSerial;
-    ClassSerialHigh cCommSerialPort;
-    ClassTcpIp cCommTcpIpPort;
+ public:
+  int32_t GlobTypeCommunication = kLinkSerial;
+  ClassSerialHigh cCommSerialPort;
+  ClassTcpIp cCommTcpIpPort;
 
-    // Chooses the link and loads its settings from the per-user store; an
-    // unknown type keeps the serial link and loads nothing. Always 0.
-    int16_t InitialiseDevicesMemory(int32_t type);
+  // Chooses the link and loads its settings from the per-user store; an
+  // unknown type keeps the serial link and loads nothing. Always 0.
+  int16_t InitialiseDevicesMemory(int32_t type);
 };
 
 }  // namespace links

@@ -12,11 +12,11 @@ namespace {
 enum class Kind { Flow, Parity, Stop };
 
 struct CodeRow {
-    int32_t code;
-    Kind kind;
-    int textNumber;       // language text, 0 when `literal` is shown
-    const char *literal;  // shown as is
-    int16_t dcbValue;     // Parity / StopBits value of the device control block
+  int32_t code;
+  Kind kind;
+  int textNumber;       // language text, 0 when `literal` is shown
+  const char *literal;  // shown as is
+  int16_t dcbValue;     // Parity / StopBits value of the device control block
 };
 
 // Win32 values: NOPARITY 0, ODDPARITY 1, EVENPARITY 2, MARKPARITY 3,
@@ -36,29 +36,25 @@ constexpr std::array<CodeRow, 12> kCodes{{
     {kStopTwo, Kind::Stop, 0, "2", 2},
 }};
 
-const CodeRow *findCode(int32_t code)
-{
-    for (const CodeRow &row : kCodes)
-        if (row.code == code)
-            return &row;
-    return nullptr;
+const CodeRow *findCode(int32_t code) {
+  for (const CodeRow &row : kCodes)
+    if (row.code == code) return &row;
+  return nullptr;
 }
 
-bool isKnown(int32_t code, Kind kind)
-{
-    const CodeRow *row = findCode(code);
-    return row && row->kind == kind;
+bool isKnown(int32_t code, Kind kind) {
+  const CodeRow *row = findCode(code);
+  return row && row->kind == kind;
 }
 
-int32_t oneByOne(std::span<const int32_t> values, int16_t &index)
-{
-    if (index >= 1 && index <= static_cast<int16_t>(values.size())) {
-        const int32_t value = values[static_cast<std::size_t>(index - 1)];
-        ++index;
-        return value;
-    }
-    index = -1;
-    return -1;
+int32_t oneByOne(std::span<const int32_t> values, int16_t &index) {
+  if (index >= 1 && index <= static_cast<int16_t>(values.size())) {
+    const int32_t value = values[static_cast<std::size_t>(index - 1)];
+    ++index;
+    return value;
+  }
+  index = -1;
+  return -1;
 }
 
 constexpr int32_t kDataBits[] = {4, 5, 6, 7, 8};
@@ -76,68 +72,50 @@ constexpr uint8_t kB_AbortOnError = 0x40;
 
 }  // namespace
 
-QString ClassGeneralComm::StringToDisplay(int32_t code)
-{
-    const CodeRow *row = findCode(code);
-    if (!row)
-        return QString::number(code);
-    if (row->literal)
-        return QString::fromLatin1(row->literal);
-    return languageText(row->textNumber);
+QString ClassGeneralComm::StringToDisplay(int32_t code) {
+  const CodeRow *row = findCode(code);
+  if (!row) return QString::number(code);
+  if (row->literal) return QString::fromLatin1(row->literal);
+  return languageText(row->textNumber);
 }
 
 bool ClassGeneralComm::IsKnownCode(int32_t code) { return findCode(code) != nullptr; }
 
 int32_t ClassGeneralComm::GetDataBitsOneByOne(int16_t &index) { return oneByOne(kDataBits, index); }
 int32_t ClassGeneralComm::GetStopBitsOneByOne(int16_t &index) { return oneByOne(kStopBits, index); }
-int32_t ClassGeneralComm::GetDataControlOneByOne(int16_t &index)
-{
-    return oneByOne(kFlowControls, index);
-}
+int32_t ClassGeneralComm::GetDataControlOneByOne(int16_t &index) { return oneByOne(kFlowControls, index); }
 int32_t ClassGeneralComm::GetParityOneByOne(int16_t &index) { return oneByOne(kParities, index); }
 
 void ClassGeneralComm::SetDefaultValues() { *this = ClassGeneralComm{}; }
 
-void ClassGeneralComm::CheckValues()
-{
-    if (DataBits < 4 || DataBits > 8)
-        DataBits = 8;
-    // Any code the display table knows passes, whatever its kind, as the
-    // display text is the only test; only an unknown one is replaced.
-    if (!IsKnownCode(DataControl))
-        DataControl = kFlowDsr;
-    if (!IsKnownCode(Parity))
-        Parity = kParityNone;
-    if (!IsKnownCode(StopBit))
-        StopBit = kStopOne;
+void ClassGeneralComm::CheckValues() {
+  if (DataBits < 4 || DataBits > 8) DataBits = 8;
+  // Any code the display table knows passes, whatever its kind, as the
+  // display text is the only test; only an unknown one is replaced.
+  if (!IsKnownCode(DataControl)) DataControl = kFlowDsr;
+  if (!IsKnownCode(Parity)) Parity = kParityNone;
+  if (!IsKnownCode(StopBit)) StopBit = kStopOne;
 }
 
-int16_t ClassGeneralComm::PrepareDCB_StopBit() const
-{
-    return isKnown(StopBit, Kind::Stop) ? findCode(StopBit)->dcbValue : 0;
+int16_t ClassGeneralComm::PrepareDCB_StopBit() const {
+  return isKnown(StopBit, Kind::Stop) ? findCode(StopBit)->dcbValue : 0;
 }
 
-int16_t ClassGeneralComm::PrepareDCB_Parity() const
-{
-    return isKnown(Parity, Kind::Parity) ? findCode(Parity)->dcbValue : 0;
+int16_t ClassGeneralComm::PrepareDCB_Parity() const {
+  return isKnown(Parity, Kind::Parity) ? findCode(Parity)->dcbValue : 0;
 }
 
-void ClassGeneralComm::PrepareDCB_FlowControl(uint8_t &byteA, uint8_t &byteB) const
-{
-    byteA = static_cast<uint8_t>(byteA & ~kA_OutxDsrFlow);
-    byteB = static_cast<uint8_t>(byteB & ~(kB_OutX | kB_InX | kB_RtsHandshake | kB_AbortOnError));
-    switch (DataControl) {
-    case kFlowXonXoffRts:
-        byteB |= kB_OutX | kB_InX | kB_RtsHandshake;
-        break;
-    case kFlowRts:
-        byteB |= kB_RtsHandshake;
-        break;
+void ClassGeneralComm::PrepareDCB_FlowControl(uint8_t &byteA, uint8_t &byteB) const {
+  byteA = static_cast<uint8_t>(byteA & ~kA_OutxDsrFlow);
+  byteB = static_cast<uint8_t>(byteB & ~(kB_OutX | kB_InX | kB_RtsHandshake | kB_AbortOnError));
+  switch (DataControl) {
+    case kFlowXonXoffRts: byteB |= kB_OutX | kB_InX | kB_RtsHandshake; break;
+    case kFlowRts: byteB |= kB_RtsHandshake; break;
     default:
-        byteA |= kA_OutxDsrFlow;
-        byteB |= kB_AbortOnError;
-        break;
-    }
+      byteA |= kA_OutxDsrFlow;
+      byteB |= kB_AbortOnError;
+      break;
+  }
 }
 
 }  // namespace links

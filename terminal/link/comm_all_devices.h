@@ -17,10 +17,10 @@
 namespace links {
 
 struct CommAllDevicesState {
-    ClassComm *comm = nullptr;
-    ClassGeneralComm *general = nullptr;
-    // The reply of the last exchange through a known link.
-    QString AllDevices_Reply;
+  ClassComm *comm = nullptr;
+  ClassGeneralComm *general = nullptr;
+  // The reply of the last exchange through a known link.
+  QString AllDevices_Reply;
 };
 CommAllDevicesState &commAllDevices();
 // The reply of the last AllDevices_SendAndReceive.
@@ -28,11 +28,10 @@ inline QString &AllDevices_Reply() { return commAllDevices().AllDevices_Reply; }
 
 bool AllDevices_Initialise(int32_t type, ClassGeneralComm *general, ClassComm *comm,
                            platform::WinsockControl *client);
-void AllDevices_Prepare(const ClassGeneralComm *general, const ClassSerialHigh *serial,
-                        uint16_t clientPort, const QString &clientAddress, uint16_t serverPort,
-                        const QString &ignored = {});
-bool AllDevices_Open(ClassComm *comm, ClassGeneralComm *general, const QVariant &ignored,
-                     QObject *owner, int32_t drainMode);
+void AllDevices_Prepare(const ClassGeneralComm *general, const ClassSerialHigh *serial, uint16_t clientPort,
+                        const QString &clientAddress, uint16_t serverPort, const QString &ignored = {});
+bool AllDevices_Open(ClassComm *comm, ClassGeneralComm *general, const QVariant &ignored, QObject *owner,
+                     int32_t drainMode);
 int32_t AllDevices_SendAndReceive(const QString &command, int32_t replyFlags);
 bool AllDevices_SendString(const QString &text);
 void AllDevices_SendFile(const QString &fileName);

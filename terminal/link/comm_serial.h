@@ -18,16 +18,16 @@
 namespace links {
 
 struct CommSerialState {
-    // Bytes of the current exchange, one character per byte value.
-    QString Serial_Reply;
-    platform::HANDLE Serial_Handle = 0;
-    // The settings in use: copies of those last handed in, so nothing here
-    // points into an owner that may be gone.
-    ClassSerialHigh Serial_Port;
-    ClassGeneralComm Serial_General;
-    QPointer<QObject> Serial_Owner;
-    // Description of an error raised during the last write, until reported.
-    QString pendingError;
+  // Bytes of the current exchange, one character per byte value.
+  QString Serial_Reply;
+  platform::HANDLE Serial_Handle = 0;
+  // The settings in use: copies of those last handed in, so nothing here
+  // points into an owner that may be gone.
+  ClassSerialHigh Serial_Port;
+  ClassGeneralComm Serial_General;
+  QPointer<QObject> Serial_Owner;
+  // Description of an error raised during the last write, until reported.
+  QString pendingError;
 };
 CommSerialState &commSerial();
 
@@ -38,8 +38,8 @@ inline constexpr int kSerialFilePiece = 512;
 
 QString Serial_PortName(int16_t port);
 void Serial_ApplySettings(const ClassGeneralComm *general, const ClassSerialHigh *serial);
-bool Serial_Open(ClassGeneralComm *general, ClassSerialHigh *serial, const QVariant &ignored,
-                 QObject *owner, int32_t drainMode);
+bool Serial_Open(ClassGeneralComm *general, ClassSerialHigh *serial, const QVariant &ignored, QObject *owner,
+                 int32_t drainMode);
 void Serial_Close();
 int32_t Serial_SendAndReceive(const QString &command, int32_t replyFlags);
 bool Serial_SendString(const QString &text);
@@ -55,12 +55,12 @@ void Serial_ReleaseSettings();
 // `testEmptyReads`), nothing came for `timeoutMs`, or `stopped` holds.
 // `onPiece` sees each piece as it arrives.
 struct SerialWait {
-    platform::HANDLE handle = 0;
-    qint64 timeoutMs = 0;
-    std::function<bool(const QString &reply)> isComplete;
-    bool testEmptyReads = false;
-    std::function<bool()> stopped;
-    std::function<void(const QString &piece)> onPiece;
+  platform::HANDLE handle = 0;
+  qint64 timeoutMs = 0;
+  std::function<bool(const QString &reply)> isComplete;
+  bool testEmptyReads = false;
+  std::function<bool()> stopped;
+  std::function<void(const QString &piece)> onPiece;
 };
 void collectSerialReply(const SerialWait &wait, QString &reply);
 

@@ -19,21 +19,21 @@ namespace links {
 using platform::WinsockControl;
 
 struct CommTcpIpState {
-    QPointer<WinsockControl> TcpIp_ClientWinsock;
-    ClassTcpIp *TcpIp_ClientSettings = nullptr;
-    // A copy of the general settings last handed in.
-    ClassGeneralComm TcpIp_General;
-    QPointer<WinsockControl> TcpIp_ServerWinsock;
-    ClassTcpIp *TcpIp_ServerSettings = nullptr;
-    QPointer<QObject> TcpIp_Display;
-    bool TcpIp_ReadyToSend = true;
-    bool TcpIp_DataArrived = false;
-    QString TcpIp_Buffer;
-    QString TcpIp_Reply;
-    bool TcpIp_ServerDataArrived = false;
-    QString TcpIp_ServerBuffer;
-    // Description of an error the control raised, until reported.
-    QString pendingError;
+  QPointer<WinsockControl> TcpIp_ClientWinsock;
+  ClassTcpIp *TcpIp_ClientSettings = nullptr;
+  // A copy of the general settings last handed in.
+  ClassGeneralComm TcpIp_General;
+  QPointer<WinsockControl> TcpIp_ServerWinsock;
+  ClassTcpIp *TcpIp_ServerSettings = nullptr;
+  QPointer<QObject> TcpIp_Display;
+  bool TcpIp_ReadyToSend = true;
+  bool TcpIp_DataArrived = false;
+  QString TcpIp_Buffer;
+  QString TcpIp_Reply;
+  bool TcpIp_ServerDataArrived = false;
+  QString TcpIp_ServerBuffer;
+  // Description of an error the control raised, until reported.
+  QString pendingError;
 };
 CommTcpIpState &commTcpIp();
 
@@ -42,14 +42,13 @@ inline constexpr int kTcpIpFilePiece = 128;
 // Remembers the client control and its port and address. The control's data
 // arrival and send-complete events are connected to the handlers below the
 // first time a control is handed in, so its owner need not forward them.
-bool TcpIp_SetClient(WinsockControl *control, uint16_t port, const QString &address,
-                     QObject *display);
+bool TcpIp_SetClient(WinsockControl *control, uint16_t port, const QString &address, QObject *display);
 bool TcpIp_SetServer(WinsockControl *control, uint16_t port, QObject *display);
 void TcpIp_SetClientPort(uint16_t port, const QString &address);
 void TcpIp_SetServerPort(uint16_t port);
 
-bool TcpIp_Open(ClassGeneralComm *general, ClassTcpIp *settings, const QVariant &ignored,
-                QObject *display, int32_t drainMode);
+bool TcpIp_Open(ClassGeneralComm *general, ClassTcpIp *settings, const QVariant &ignored, QObject *display,
+                int32_t drainMode);
 int32_t TcpIp_SendAndReceive(const QString &command, int32_t replyFlags);
 bool TcpIp_SendString(const QString &text);
 void TcpIp_SendFile(const QString &fileName);

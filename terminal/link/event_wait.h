@@ -10,21 +10,20 @@
 namespace links {
 
 class EventWait {
-public:
-    // Processes pending events without sleeping.
-    static void processEvents();
-    // Processes events, sleeping until woken or until `maxMs` milliseconds
-    // have passed (at least one pending wake returns at once).
-    static void sleep(int maxMs);
-    // Ends the current sleep (and the next one when nobody sleeps now).
-    static void wake();
+ public:
+  // Processes pending events without sleeping.
+  static void processEvents();
+  // Processes events, sleeping until woken or until `maxMs` milliseconds
+  // have passed (at least one pending wake returns at once).
+  static void sleep(int maxMs);
+  // Ends the current sleep (and the next one when nobody sleeps now).
+  static void wake();
 };
 
 // Connects `signal` of `sender` to EventWait::wake for the object's life.
 template <typename Sender, typename Signal>
-void wakeOn(const Sender *sender, Signal signal)
-{
-    QObject::connect(sender, signal, [] { EventWait::wake(); });
+void wakeOn(const Sender *sender, Signal signal) {
+  QObject::connect(sender, signal, [] { EventWait::wake(); });
 }
 
 }  // namespace links

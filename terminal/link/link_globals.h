@@ -17,12 +17,12 @@ extern int32_t GlobErrorCode;
 namespace links {
 
 enum ErrorCode : int32_t {
-    kErrNoPortOpen = 1200,
-    kErrPortAlreadyOpen = 1201,
-    kErrSetDtr = 1202,
-    kErrRaisedWhileSending = 1800,
-    kErrNothingWritten = 1802,
-    kErrCancelledByUser = 1837,
+  kErrNoPortOpen = 1200,
+  kErrPortAlreadyOpen = 1201,
+  kErrSetDtr = 1202,
+  kErrRaisedWhileSending = 1800,
+  kErrNothingWritten = 1802,
+  kErrCancelledByUser = 1837,
 };
 
 // Numbered language texts.
@@ -31,17 +31,17 @@ void setTextLookup(TextLookup lookup);
 QString languageText(int textNumber);
 // The language texts the links' messages are made of.
 enum LinkText : int {
-    kTextError = 300,                // "Error"
-    kTextSerialPortNotOpened = 309,  // "Cannot open the serial port"
-    kTextFileNotOpened = 400,        // "Cannot open the file"
-    kTextSendError = 1800,           // "Error while sending"
-    kTextOpenFailed = 1803,          // "Cannot open the connection"
-    kTextSending = 1804,             // "Sending..."
-    kTextWaitingForData = 1805,      // "Waiting for data..."
-    kTextOpening = 1806,             // "Opening the connection..."
-    kTextSendingFile = 1807,         // "Sending the file..."
-    kTextCommunicationError = 1812,  // "Communication error"
-    kTextCancelled = 1837,           // "Cancelled by the user"
+  kTextError = 300,                // "Error"
+  kTextSerialPortNotOpened = 309,  // "Cannot open the serial port"
+  kTextFileNotOpened = 400,        // "Cannot open the file"
+  kTextSendError = 1800,           // "Error while sending"
+  kTextOpenFailed = 1803,          // "Cannot open the connection"
+  kTextSending = 1804,             // "Sending..."
+  kTextWaitingForData = 1805,      // "Waiting for data..."
+  kTextOpening = 1806,             // "Opening the connection..."
+  kTextSendingFile = 1807,         // "Sending the file..."
+  kTextCommunicationError = 1812,  // "Communication error"
+  kTextCancelled = 1837,           // "Cancelled by the user"
 };
 
 // The message window: two lines and one button, modal.
@@ -57,15 +57,14 @@ void showTextAndDetail(int text1, const QString &detail);
 // The error report after an operation that failed with a described error: the
 // same lines the terminal's error reporter builds from a text number, a detail
 // text and a detail text number (0 = none).
-void reportError(int textNumber, const QString &detail, int detailTextNumber,
-                 const QString &description);
+void reportError(int textNumber, const QString &detail, int detailTextNumber, const QString &description);
 
 // Stop flags set by the windows while a link waits. Setting one wakes the
 // waiting loop at once.
 struct WaitFlags {
-    bool GlobWaitClicked = false;   // main window's MsgWait button
-    bool theCancelFlag = false;     // waiting window's cancel picture / Escape
-    bool StopToSendGlobal = false;  // file window's stop button
+  bool GlobWaitClicked = false;   // main window's MsgWait button
+  bool theCancelFlag = false;     // waiting window's cancel picture / Escape
+  bool StopToSendGlobal = false;  // file window's stop button
 };
 WaitFlags &waitFlags();
 void setGlobWaitClicked(bool on);

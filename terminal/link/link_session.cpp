@@ -9,15 +9,13 @@
 namespace links {
 
 namespace {
-bool sameLink(const LinkSettings &a, const LinkSettings &b)
-{
-    if (a.choice != b.choice || a.general.iTimeOutInSeconds != b.general.iTimeOutInSeconds)
-        return false;
-    if (a.choice == kLinkTcpIp)
-        return a.tcp.Adress == b.tcp.Adress && a.tcp.NumPortClient == b.tcp.NumPortClient;
-    return a.serial.NumPort == b.serial.NumPort && a.serial.Speed == b.serial.Speed &&
-           a.general.DataBits == b.general.DataBits && a.general.DataControl == b.general.DataControl &&
-           a.general.Parity == b.general.Parity && a.general.StopBit == b.general.StopBit;
+bool sameLink(const LinkSettings &a, const LinkSettings &b) {
+  if (a.choice != b.choice || a.general.iTimeOutInSeconds != b.general.iTimeOutInSeconds) return false;
+  if (a.choice == kLinkTcpIp)
+    return a.tcp.Adress == b.tcp.Adress && a.tcp.NumPortClient == b.tcp.NumPortClient;
+  return a.serial.NumPort == b.serial.NumPort && a.serial.Speed == b.serial.Speed &&
+         a.general.DataBits == b.general.DataBits && a.general.DataControl == b.general.DataControl &&
+         a.general.Parity == b.general.Parity && a.general.StopBit == b.general.StopBit;
 }
 }  // namespace
 
@@ -25,87 +23,69 @@ LinkSession::LinkSession(const LinkSettings &settings) : settings_(settings) {}
 
 LinkSession::~LinkSession() { close(); }
 
-void LinkSession::setSettings(const LinkSettings &settings)
-{
-    if (link_ && !sameLink(settings_, settings))
-        close();
-    settings_ = settings;
+void LinkSession::setSettings(const LinkSettings &settings) {
+  if (link_ && !sameLink(settings_, settings)) close();
+  settings_ = settings;
 }
 
-PrinterLink &LinkSession::link()
-{
-    if (!link_) {
-        if (settings_.choice == kLinkTcpIp)
-            link_ = std::make_unique<TcpLink>(settings_.tcp, settings_.general.iTimeOutInSeconds);
-        else
-            link_ = std::make_unique<SerialLink>(settings_.serial, settings_.general);
-    }
-    return *link_;
+PrinterLink &LinkSession::link() {
+  if (!link_) {
+    if (settings_.choice == kLinkTcpIp)
+      link_ = std::make_unique<TcpLink>(settings_.tcp, settings_.general.iTimeOutInSeconds);
+    else
+      link_ = std::make_unique<SerialLink>(settings_.serial, settings_.general);
+  }
+  return *link_;
 }
 
-void LinkSession::close()
-{
-    if (!link_)
-        return;
-    link_->close();
-    link_.reset();
+void LinkSession::close() {
+  if (!link_) return;
+  link_->close();
+  link_.reset();
 }
 
-LinkSession::Activity::~Activity()
-{
-    session_.busy_ = false;
-    session_.what_.clear();
+LinkSession::Activity::~Activity() {
+  session_.busy_ = false;
+  session_.what_.clear();
 }
 
-std::unique_ptr<LinkSession::Activity> LinkSession::begin(const QString &what)
-{
-    if (busy_)
-        return nullptr;
-    busy_ = true;
-    stop_ = false;
-    what_ = what;
-    return std::make_unique<Activity>(*this);
+std::unique_ptr<LinkSession::Activity> LinkSession::begin(const QString &what) {
+  if (busy_) return nullptr;
+  busy_ = true;
+  stop_ = false;
+  what_ = what;
+  return std::make_unique<Activity>(*this);
 }
 
-QString LinkSession::refusal() const
-{
-    return what_ + QStringLiteral(" - Esc stops it");
+QString LinkSession::refusal() const { return what_ + QStringLiteral(" - Esc stops it"); }
+
+void LinkSession::setRefusalNotice(std::function<void(const QString &)> notice) {
+  notice_ = std::move(notice);
 }
 
-void LinkSession::setRefusalNotice(std::function<void(const QString &)> notice)
-{
-    notice_ = std::move(notice);
+void LinkSession::refuse() const {
+  if (notice_) notice_(refusal());
 }
 
-void LinkSession::refuse() const
-{
-    if (notice_)
-        notice_(refusal());
+void LinkSession::requestStop() {
+  if (!busy_) return;
+  stop_ = true;
+  EventWait::wake();
 }
 
-void LinkSession::requestStop()
-{
-    if (!busy_)
-        return;
-    stop_ = true;
-    EventWait::wake();
+StopToken LinkSession::stopToken() {
+  return [this] { return stop_; };
 }
 
-StopToken LinkSession::stopToken()
-{
-    return [this] { return stop_; };
-}
-
-LinkSettings LinkSettingsOf(const vastrel::CGen &g)
-{
-    vastrel::CGen copy = g;
-    copy.ExportToClassComm();
-    LinkSettings s;
-    s.choice = copy.CommunicationUsed;
-    s.serial = copy.cComm.cCommSerialPort;
-    s.tcp = copy.cComm.cCommTcpIpPort;
-    s.general = copy.cCommGeneral;
-    return s;
+LinkSettings LinkSettingsOf(const vastrel::CGen &g) {
+  vastrel::CGen copy = g;
+  copy.ExportToClassComm();
+  LinkSettings s;
+  s.choice = copy.CommunicationUsed;
+  s.serial = copy.cComm.cCommSerialPort;
+  s.tcp = copy.cComm.cCommTcpIpPort;
+  s.general = copy.cCommGeneral;
+  return s;
 }
 
 }  // namespace links

@@ -17,55 +17,55 @@ class CGen;
 namespace links {
 
 class LinkSession {
-public:
-    explicit LinkSession(const LinkSettings &settings = {});
-    ~LinkSession();
-    LinkSession(const LinkSession &) = delete;
-    LinkSession &operator=(const LinkSession &) = delete;
+ public:
+  explicit LinkSession(const LinkSettings &settings = {});
+  ~LinkSession();
+  LinkSession(const LinkSession &) = delete;
+  LinkSession &operator=(const LinkSession &) = delete;
 
-    // New settings: an open link whose own settings changed is closed (with
-    // nothing lost) and the next use opens the new one.
-    void setSettings(const LinkSettings &settings);
-    const LinkSettings &settings() const { return settings_; }
+  // New settings: an open link whose own settings changed is closed (with
+  // nothing lost) and the next use opens the new one.
+  void setSettings(const LinkSettings &settings);
+  const LinkSettings &settings() const { return settings_; }
 
-    // The link the settings choose, made on first use.
-    PrinterLink &link();
-    void close();
+  // The link the settings choose, made on first use.
+  PrinterLink &link();
+  void close();
 
-    // One operation at a time. begin() names the operation ("waiting for
-    // the reply to ZS"); while its Activity lives, a second begin() returns
-    // null and refusal() says what runs.
-    class Activity {
-    public:
-        explicit Activity(LinkSession &session) : session_(session) {}
-        ~Activity();
-        Activity(const Activity &) = delete;
-        Activity &operator=(const Activity &) = delete;
+  // One operation at a time. begin() names the operation ("waiting for
+  // the reply to ZS"); while its Activity lives, a second begin() returns
+  // null and refusal() says what runs.
+  class Activity {
+   public:
+    explicit Activity(LinkSession &session) : session_(session) {}
+    ~Activity();
+    Activity(const Activity &) = delete;
+    Activity &operator=(const Activity &) = delete;
 
-    private:
-        LinkSession &session_;
-    };
-    std::unique_ptr<Activity> begin(const QString &what);
-    bool busy() const { return busy_; }
-    // The note shown when a second operation is refused, and where it goes
-    // (the main window's status line); refuse() shows it.
-    QString refusal() const;
-    void setRefusalNotice(std::function<void(const QString &note)> notice);
-    void refuse() const;
+   private:
+    LinkSession &session_;
+  };
+  std::unique_ptr<Activity> begin(const QString &what);
+  bool busy() const { return busy_; }
+  // The note shown when a second operation is refused, and where it goes
+  // (the main window's status line); refuse() shows it.
+  QString refusal() const;
+  void setRefusalNotice(std::function<void(const QString &note)> notice);
+  void refuse() const;
 
-    // The operator's stop of the running operation; the token every wait of
-    // the operation asks. A new operation starts unstopped.
-    void requestStop();
-    bool stopRequested() const { return stop_; }
-    StopToken stopToken();
+  // The operator's stop of the running operation; the token every wait of
+  // the operation asks. A new operation starts unstopped.
+  void requestStop();
+  bool stopRequested() const { return stop_; }
+  StopToken stopToken();
 
-private:
-    LinkSettings settings_;
-    std::unique_ptr<PrinterLink> link_;
-    bool busy_ = false;
-    bool stop_ = false;
-    QString what_;
-    std::function<void(const QString &)> notice_;
+ private:
+  LinkSettings settings_;
+  std::unique_ptr<PrinterLink> link_;
+  bool busy_ = false;
+  bool stop_ = false;
+  QString what_;
+  std::function<void(const QString &)> notice_;
 };
 
 // The link settings held in the program's settings.

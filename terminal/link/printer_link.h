@@ -21,21 +21,21 @@ namespace links {
 // that heads its message and the detail (the reason, naming host:port or the
 // device).
 struct LinkFailure {
-    int32_t code = 0;
-    int textNumber = 0;
-    QString detail;
-    explicit operator bool() const { return code != 0; }
+  int32_t code = 0;
+  int textNumber = 0;
+  QString detail;
+  explicit operator bool() const { return code != 0; }
 };
 
 // Codes of link failures; each message is headed by a language text
 // ("Cannot open the connection", "Error while sending", "Communication
 // error", "Cancelled by the user").
 enum LinkFailureCode : int32_t {
-    kLinkNotOpen = 1200,
-    kLinkOpenFailed = 1803,
-    kLinkWriteFailed = 1800,
-    kLinkLost = 1812,
-    kLinkStopped = 1837,
+  kLinkNotOpen = 1200,
+  kLinkOpenFailed = 1803,
+  kLinkWriteFailed = 1800,
+  kLinkLost = 1812,
+  kLinkStopped = 1837,
 };
 
 // Asked between the turns of every wait: true once the operator stopped it.
@@ -46,84 +46,84 @@ using ReplyPiece = std::function<void(const QByteArray &piece)>;
 enum class ExchangeEnd { Complete, TimedOut, Stopped, PeerClosed, Failed };
 
 struct ExchangeResult {
-    QByteArray reply;
-    ExchangeEnd end = ExchangeEnd::Complete;
-    LinkFailure failure;
+  QByteArray reply;
+  ExchangeEnd end = ExchangeEnd::Complete;
+  LinkFailure failure;
 };
 
 // Bytes the link has handed on to the printer: over TCP those that have
 // left the socket's send queue, over serial those drained from the port.
 struct Delivery {
-    qint64 delivered = 0;
-    qint64 total = 0;
-    bool stopped = false;
-    LinkFailure failure;
-    bool complete() const { return !stopped && !failure && delivered >= total; }
+  qint64 delivered = 0;
+  qint64 total = 0;
+  bool stopped = false;
+  LinkFailure failure;
+  bool complete() const { return !stopped && !failure && delivered >= total; }
 };
 using DeliveryProgress = std::function<void(qint64 delivered, qint64 total)>;
 
 // Counts the printer's "OK" line ends in what it sends and keeps every
 // other reply line (bounded), piece by piece.
 class AckCounter {
-public:
-    static constexpr int kKeptReplies = 1000;
-    void feed(const QByteArray &bytes);
-    qint64 acknowledged() const { return acks_; }
-    // Other replies, whole lines without their line end; the oldest are
-    // dropped past the bound, counted in droppedReplies().
-    const QStringList &otherReplies() const { return others_; }
-    qint64 droppedReplies() const { return dropped_; }
-    void reset() { *this = AckCounter(); }
+ public:
+  static constexpr int kKeptReplies = 1000;
+  void feed(const QByteArray &bytes);
+  qint64 acknowledged() const { return acks_; }
+  // Other replies, whole lines without their line end; the oldest are
+  // dropped past the bound, counted in droppedReplies().
+  const QStringList &otherReplies() const { return others_; }
+  qint64 droppedReplies() const { return dropped_; }
+  void reset() { *this = AckCounter(); }
 
-private:
-    QByteArray line_;
-    qint64 acks_ = 0;
-    QStringList others_;
-    qint64 dropped_ = 0;
+ private:
+  QByteArray line_;
+  qint64 acks_ = 0;
+  QStringList others_;
+  qint64 dropped_ = 0;
 };
 
 class PrinterLink {
-public:
-    virtual ~PrinterLink() = default;
-    // "host:port", or the COM port and its device.
-    virtual QString address() const = 0;
-    virtual LinkFailure open(const StopToken &stop) = 0;
-    virtual bool isOpen() const = 0;
-    // Sends `command` (when not empty) and collects the reply until its end
-    // rule holds (ReplyFlag values), the reply time-out passes with nothing
-    // new, the printer goes away or `stop` holds.
-    virtual ExchangeResult exchange(const QByteArray &command, uint8_t replyFlags,
-                                    const StopToken &stop, const ReplyPiece &onPiece = {}) = 0;
-    // Hands `bytes` on. Returns once they are on their way (a window of
-    // bytes may still wait in the queue); `lines` is how many command lines
-    // they hold, -1 when unknown, so that close knows what to wait for.
-    virtual Delivery send(const QByteArray &bytes, const StopToken &stop, qint64 lines = -1) = 0;
-    // Waits until every byte handed on has been delivered.
-    virtual Delivery flush(const StopToken &stop, const DeliveryProgress &progress = {}) = 0;
-    // Totals since the link opened.
-    virtual qint64 handedOn() const = 0;
-    virtual qint64 delivered() = 0;
-    // What the printer sent outside an exchange since the last call.
-    virtual QByteArray takeReceived() = 0;
-    // The "OK" replies and other reply lines received since the link opened.
-    virtual const AckCounter &acknowledgements() const = 0;
-    // Reads what the printer still has to say (kept for takeReceived), then
-    // lets the line go; see each link for how long it listens.
-    virtual void close() = 0;
+ public:
+  virtual ~PrinterLink() = default;
+  // "host:port", or the COM port and its device.
+  virtual QString address() const = 0;
+  virtual LinkFailure open(const StopToken &stop) = 0;
+  virtual bool isOpen() const = 0;
+  // Sends `command` (when not empty) and collects the reply until its end
+  // rule holds (ReplyFlag values), the reply time-out passes with nothing
+  // new, the printer goes away or `stop` holds.
+  virtual ExchangeResult exchange(const QByteArray &command, uint8_t replyFlags, const StopToken &stop,
+                                  const ReplyPiece &onPiece = {}) = 0;
+  // Hands `bytes` on. Returns once they are on their way (a window of
+  // bytes may still wait in the queue); `lines` is how many command lines
+  // they hold, -1 when unknown, so that close knows what to wait for.
+  virtual Delivery send(const QByteArray &bytes, const StopToken &stop, qint64 lines = -1) = 0;
+  // Waits until every byte handed on has been delivered.
+  virtual Delivery flush(const StopToken &stop, const DeliveryProgress &progress = {}) = 0;
+  // Totals since the link opened.
+  virtual qint64 handedOn() const = 0;
+  virtual qint64 delivered() = 0;
+  // What the printer sent outside an exchange since the last call.
+  virtual QByteArray takeReceived() = 0;
+  // The "OK" replies and other reply lines received since the link opened.
+  virtual const AckCounter &acknowledgements() const = 0;
+  // Reads what the printer still has to say (kept for takeReceived), then
+  // lets the line go; see each link for how long it listens.
+  virtual void close() = 0;
 
-    // A file in pieces through send, then flush; progress counts delivered
-    // bytes of the file's size. `lines`: -1 when the file's command lines
-    // are not known, 0 for a payload.
-    Delivery sendFile(const QString &path, const StopToken &stop, const DeliveryProgress &progress,
-                      qint64 lines = -1);
+  // A file in pieces through send, then flush; progress counts delivered
+  // bytes of the file's size. `lines`: -1 when the file's command lines
+  // are not known, 0 for a payload.
+  Delivery sendFile(const QString &path, const StopToken &stop, const DeliveryProgress &progress,
+                    qint64 lines = -1);
 };
 
 // Settings of a link as one value: the choice and both links' settings.
 struct LinkSettings {
-    int32_t choice = 1001;  // kLinkSerial
-    ClassSerialHigh serial;
-    ClassTcpIp tcp;
-    ClassGeneralComm general;
+  int32_t choice = 1001;  // kLinkSerial
+  ClassSerialHigh serial;
+  ClassTcpIp tcp;
+  ClassGeneralComm general;
 };
 
 // The time a closing link listens for the printer's last replies after the

@@ -9,10 +9,10 @@
 namespace links {
 
 enum ReplyFlag : uint8_t {
-    kReplyOkLf = 0,         // no flag: "OK" followed by LF
-    kReplyEscDoneReady = 1, // ESC "DONE" or ESC "READY"
-    kReplyAtOnce = 2,
-    kReplyWhileEmpty = 8,
+  kReplyOkLf = 0,          // no flag: "OK" followed by LF
+  kReplyEscDoneReady = 1,  // ESC "DONE" or ESC "READY"
+  kReplyAtOnce = 2,
+  kReplyWhileEmpty = 8,
 };
 
 bool ReplyIsComplete(const QString &text, uint8_t replyFlags);
@@ -21,13 +21,13 @@ bool ReplyIsComplete(const QString &text, uint8_t replyFlags);
 // searched once (plus the few characters an end text can straddle), so a
 // long reply arriving in small pieces costs linear, not quadratic, time.
 class ReplyEndWatch {
-public:
-    bool isComplete(const QString &reply, uint8_t replyFlags);
-    // The same for a reply held as bytes.
-    bool isComplete(const QByteArray &reply, uint8_t replyFlags);
+ public:
+  bool isComplete(const QString &reply, uint8_t replyFlags);
+  // The same for a reply held as bytes.
+  bool isComplete(const QByteArray &reply, uint8_t replyFlags);
 
-private:
-    qsizetype scanned = 0;
+ private:
+  qsizetype scanned = 0;
 };
 
 }  // namespace links

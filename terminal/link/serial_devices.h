@@ -8,8 +8,8 @@
 namespace links {
 
 struct SerialDevice {
-    QString device;       // e.g. /dev/ttyUSB0
-    QString description;  // e.g. the USB product name; may be empty
+  QString device;       // e.g. /dev/ttyUSB0
+  QString description;  // e.g. the USB product name; may be empty
 };
 
 // ttyS, ttyUSB and ttyACM devices, in name order.

@@ -28,308 +28,279 @@ QString lastErrorText() { return QString::fromStdString(describeError(GetLastErr
 }  // namespace
 
 SerialLink::SerialLink(const ClassSerialHigh &port, const ClassGeneralComm &general)
-    : port_(port), general_(general)
-{
-}
+    : port_(port), general_(general) {}
 
 SerialLink::~SerialLink() { close(); }
 
-QString SerialLink::address() const
-{
-    const QString device = deviceForComPort(port_.NumPort);
-    const QString com = QStringLiteral("COM") + QString::number(port_.NumPort);
-    return device.isEmpty() ? com : com + QStringLiteral(" (") + device + ')';
+QString SerialLink::address() const {
+  const QString device = deviceForComPort(port_.NumPort);
+  const QString com = QStringLiteral("COM") + QString::number(port_.NumPort);
+  return device.isEmpty() ? com : com + QStringLiteral(" (") + device + ')';
 }
 
-LinkFailure SerialLink::deviceFailure(const char *call) const
-{
-    return {kLinkOpenFailed, kTextCommunicationError,
-            QString::fromLatin1(call) + QStringLiteral(": ") + lastErrorText() + QStringLiteral(" (") +
-                address() + ')'};
+LinkFailure SerialLink::deviceFailure(const char *call) const {
+  return {kLinkOpenFailed, kTextCommunicationError,
+          QString::fromLatin1(call) + QStringLiteral(": ") + lastErrorText() + QStringLiteral(" (") +
+              address() + ')'};
 }
 
-LinkFailure SerialLink::open(const StopToken &)
-{
-    if (isOpen())
-        return {};
-    const HANDLE h = CreateFileA(Serial_PortName(port_.NumPort).toLatin1().constData(),
-                                 GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                 FILE_ATTRIBUTE_NORMAL, 0);
-    if (h == INVALID_HANDLE_VALUE)
-        return {kLinkOpenFailed, kTextSerialPortNotOpened, lastErrorText() + QStringLiteral(" (") + address() + ')'};
-    auto failed = [&](const char *call) {
-        const LinkFailure f = deviceFailure(call);
-        CloseHandle(h);
-        return f;
-    };
-    if (!SetupComm(h, 65536, 8192))
-        return failed("SetupComm");
-    DCB dcb;
-    if (!GetCommState(h, &dcb))
-        return failed("GetCommState");
-    Serial_PrepareDCB(dcb, port_, general_);
-    if (!SetCommState(h, &dcb))
-        return failed("SetCommState");
-    COMMTIMEOUTS timeouts;
-    // Reads return at once with what is there; waits sleep in the event loop.
-    timeouts.ReadIntervalTimeout = 0xFFFFFFFFu;
-    timeouts.ReadTotalTimeoutMultiplier = 0;
-    timeouts.ReadTotalTimeoutConstant = 0;
-    // Writes take what the queue has room for; send waits in the event loop.
-    timeouts.WriteTotalTimeoutMultiplier = 0;
-    timeouts.WriteTotalTimeoutConstant = 1;
-    if (!SetCommTimeouts(h, &timeouts))
-        return failed("SetCommTimeouts");
-    if (!EscapeCommFunction(h, SETDTR))
-        return failed("EscapeCommFunction");
-    if (!EscapeCommFunction(h, SETRTS))
-        return failed("EscapeCommFunction");
-    if (!PurgeComm(h, PURGE_RXCLEAR | PURGE_RXABORT))
-        return failed("PurgeComm");
-    handle_ = h;
-    received_.clear();
-    acks_.reset();
-    handed_ = delivered_ = linesSent_ = 0;
-    linesUnknown_ = false;
-    const int fd = serialDescriptor(h);
-    if (fd >= 0) {
-        notifier_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
-        wakeOn(notifier_.get(), &QSocketNotifier::activated);
-        writable_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Write);
-        writable_->setEnabled(false);
-        wakeOn(writable_.get(), &QSocketNotifier::activated);
-    }
-    return {};
+LinkFailure SerialLink::open(const StopToken &) {
+  if (isOpen()) return {};
+  const HANDLE h =
+      CreateFileA(Serial_PortName(port_.NumPort).toLatin1().constData(), GENERIC_READ | GENERIC_WRITE, 0,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, 0);
+  if (h == INVALID_HANDLE_VALUE)
+    return {kLinkOpenFailed, kTextSerialPortNotOpened,
+            lastErrorText() + QStringLiteral(" (") + address() + ')'};
+  auto failed = [&](const char *call) {
+    const LinkFailure f = deviceFailure(call);
+    CloseHandle(h);
+    return f;
+  };
+  if (!SetupComm(h, 65536, 8192)) return failed("SetupComm");
+  DCB dcb;
+  if (!GetCommState(h, &dcb)) return failed("GetCommState");
+  Serial_PrepareDCB(dcb, port_, general_);
+  if (!SetCommState(h, &dcb)) return failed("SetCommState");
+  COMMTIMEOUTS timeouts;
+  // Reads return at once with what is there; waits sleep in the event loop.
+  timeouts.ReadIntervalTimeout = 0xFFFFFFFFu;
+  timeouts.ReadTotalTimeoutMultiplier = 0;
+  timeouts.ReadTotalTimeoutConstant = 0;
+  // Writes take what the queue has room for; send waits in the event loop.
+  timeouts.WriteTotalTimeoutMultiplier = 0;
+  timeouts.WriteTotalTimeoutConstant = 1;
+  if (!SetCommTimeouts(h, &timeouts)) return failed("SetCommTimeouts");
+  if (!EscapeCommFunction(h, SETDTR)) return failed("EscapeCommFunction");
+  if (!EscapeCommFunction(h, SETRTS)) return failed("EscapeCommFunction");
+  if (!PurgeComm(h, PURGE_RXCLEAR | PURGE_RXABORT)) return failed("PurgeComm");
+  handle_ = h;
+  received_.clear();
+  acks_.reset();
+  handed_ = delivered_ = linesSent_ = 0;
+  linesUnknown_ = false;
+  const int fd = serialDescriptor(h);
+  if (fd >= 0) {
+    notifier_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    wakeOn(notifier_.get(), &QSocketNotifier::activated);
+    writable_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Write);
+    writable_->setEnabled(false);
+    wakeOn(writable_.get(), &QSocketNotifier::activated);
+  }
+  return {};
 }
 
-bool SerialLink::readArrived()
-{
-    if (!isOpen())
+bool SerialLink::readArrived() {
+  if (!isOpen()) return false;
+  if (readBuffer_.size() < qsizetype(kReadSize)) readBuffer_.resize(kReadSize);
+  while (true) {
+    DWORD got = 0;
+    if (!ReadFile(handle_, readBuffer_.data(), kReadSize, &got, nullptr)) {
+      const DWORD e = GetLastError();
+      if (e == ERROR_DEVICE_REMOVED || e == ERROR_INVALID_HANDLE) {
+        if (notifier_) notifier_->setEnabled(false);
         return false;
-    if (readBuffer_.size() < qsizetype(kReadSize))
-        readBuffer_.resize(kReadSize);
-    while (true) {
-        DWORD got = 0;
-        if (!ReadFile(handle_, readBuffer_.data(), kReadSize, &got, nullptr)) {
-            const DWORD e = GetLastError();
-            if (e == ERROR_DEVICE_REMOVED || e == ERROR_INVALID_HANDLE) {
-                if (notifier_)
-                    notifier_->setEnabled(false);
-                return false;
-            }
-            return true;
-        }
-        if (got == 0)
-            return true;
-        const QByteArray piece(readBuffer_.constData(), qsizetype(got));
-        acks_.feed(piece);
-        received_ += piece;
-        if (!exchanging_ && received_.size() > kReceivedBound)
-            received_.remove(0, received_.size() - kReceivedBound);
+      }
+      return true;
     }
+    if (got == 0) return true;
+    const QByteArray piece(readBuffer_.constData(), qsizetype(got));
+    acks_.feed(piece);
+    received_ += piece;
+    if (!exchanging_ && received_.size() > kReceivedBound)
+      received_.remove(0, received_.size() - kReceivedBound);
+  }
 }
 
-QByteArray SerialLink::takeReceived()
-{
-    readArrived();
-    return std::exchange(received_, QByteArray());
+QByteArray SerialLink::takeReceived() {
+  readArrived();
+  return std::exchange(received_, QByteArray());
 }
 
 ExchangeResult SerialLink::exchange(const QByteArray &command, uint8_t replyFlags, const StopToken &stop,
-                                  const ReplyPiece &onPiece)
-{
-    ExchangeResult result;
-    if (!isOpen()) {
-        result.end = ExchangeEnd::Failed;
-        result.failure = {kLinkNotOpen, kTextCommunicationError, QStringLiteral("the port is not open (") + address() + ')'};
-        return result;
+                                    const ReplyPiece &onPiece) {
+  ExchangeResult result;
+  if (!isOpen()) {
+    result.end = ExchangeEnd::Failed;
+    result.failure = {kLinkNotOpen, kTextCommunicationError,
+                      QStringLiteral("the port is not open (") + address() + ')'};
+    return result;
+  }
+  readArrived();
+  received_.clear();
+  if (!command.isEmpty()) {
+    const Delivery d = send(command, stop, 0);
+    if (d.failure || d.stopped) {
+      result.end = d.stopped ? ExchangeEnd::Stopped : ExchangeEnd::Failed;
+      result.failure = d.failure;
+      return result;
     }
+  }
+  exchanging_ = true;
+  ReplyEndWatch watch;
+  QElapsedTimer sinceData;
+  sinceData.start();
+  qsizetype seen = 0;
+  result.end = ExchangeEnd::TimedOut;
+  while (true) {
+    if (!readArrived()) {
+      result.end = ExchangeEnd::PeerClosed;
+      result.failure = deviceFailure("ReadFile");
+      result.failure.code = kLinkLost;
+      break;
+    }
+    if (received_.size() > seen) {
+      if (onPiece) onPiece(received_.mid(seen));
+      seen = received_.size();
+      sinceData.restart();
+      if (watch.isComplete(received_, replyFlags)) {
+        result.end = ExchangeEnd::Complete;
+        break;
+      }
+    } else if ((replyFlags & kReplyWhileEmpty) && watch.isComplete(received_, replyFlags)) {
+      result.end = ExchangeEnd::Complete;
+      break;
+    }
+    if (stop && stop()) {
+      result.end = ExchangeEnd::Stopped;
+      break;
+    }
+    if (sinceData.elapsed() >= timeoutMs()) break;
+    EventWait::sleep(sleepMs(timeoutMs() - sinceData.elapsed()));
+  }
+  exchanging_ = false;
+  result.reply = std::exchange(received_, QByteArray());
+  if (result.end == ExchangeEnd::Complete) {
+    linesSent_ = acks_.acknowledged();
+    linesUnknown_ = false;
+  } else {
+    linesUnknown_ = true;
+  }
+  return result;
+}
+
+qint64 SerialLink::delivered() {
+  COMSTAT stat;
+  if (isOpen() && ClearCommError(handle_, nullptr, &stat))
+    delivered_ = std::max(delivered_, handed_ - qint64(stat.cbOutQue));
+  return delivered_;
+}
+
+Delivery SerialLink::send(const QByteArray &bytes, const StopToken &stop, qint64 lines) {
+  Delivery result;
+  if (!isOpen()) {
+    result.failure = {kLinkNotOpen, kTextCommunicationError,
+                      QStringLiteral("the port is not open (") + address() + ')'};
+    return result;
+  }
+  if (lines < 0)
+    linesUnknown_ = true;
+  else
+    linesSent_ += lines;
+  // Writes of about 50 ms of line time (ten bits a byte), with at most
+  // four of them waiting in the port's output queue: a write never finds
+  // the queue full (which would block until the printer reads, while it
+  // may itself wait for its replies to be read), and a stop takes effect
+  // soon.
+  const qint64 piece = std::max<qint64>(kSmallestPiece, port_.Speed / 200);
+  const qint64 window = 4 * piece;
+  QElapsedTimer sinceProgress;
+  sinceProgress.start();
+  for (qsizetype at = 0; at < bytes.size();) {
+    const DWORD count = DWORD(std::min<qint64>(piece, bytes.size() - at));
+    DWORD written = 0;
+    const BOOL ok = WriteFile(handle_, bytes.constData() + at, count, &written, nullptr);
+    handed_ += written;
+    at += written;
+    if (!ok) {
+      result.failure = deviceFailure("WriteFile");
+      result.failure.code = kLinkWriteFailed;
+      result.failure.textNumber = kTextSendError;
+      break;
+    }
+    if (written > 0) sinceProgress.restart();
     readArrived();
-    received_.clear();
-    if (!command.isEmpty()) {
-        const Delivery d = send(command, stop, 0);
-        if (d.failure || d.stopped) {
-            result.end = d.stopped ? ExchangeEnd::Stopped : ExchangeEnd::Failed;
-            result.failure = d.failure;
-            return result;
-        }
+    if (written < count) {
+      // The queue is full: the printer reads (and may wait for its
+      // replies to be read) while this waits in the event loop.
+      if (stop && stop()) {
+        result.stopped = true;
+        break;
+      }
+      if (sinceProgress.elapsed() >= timeoutMs()) {
+        result.failure = {kLinkWriteFailed, kTextSendError,
+                          QStringLiteral("the printer took nothing for %1 s (%2)")
+                              .arg(general_.iTimeOutInSeconds)
+                              .arg(address())};
+        break;
+      }
+      // Woken as soon as the queue has room again.
+      if (writable_) writable_->setEnabled(true);
+      EventWait::sleep(sleepMs(timeoutMs() - sinceProgress.elapsed()));
+      if (writable_) writable_->setEnabled(false);
+      continue;
     }
-    exchanging_ = true;
-    ReplyEndWatch watch;
-    QElapsedTimer sinceData;
-    sinceData.start();
-    qsizetype seen = 0;
-    result.end = ExchangeEnd::TimedOut;
-    while (true) {
-        if (!readArrived()) {
-            result.end = ExchangeEnd::PeerClosed;
-            result.failure = deviceFailure("ReadFile");
-            result.failure.code = kLinkLost;
-            break;
-        }
-        if (received_.size() > seen) {
-            if (onPiece)
-                onPiece(received_.mid(seen));
-            seen = received_.size();
-            sinceData.restart();
-            if (watch.isComplete(received_, replyFlags)) {
-                result.end = ExchangeEnd::Complete;
-                break;
-            }
-        } else if ((replyFlags & kReplyWhileEmpty) &&
-                   watch.isComplete(received_, replyFlags)) {
-            result.end = ExchangeEnd::Complete;
-            break;
-        }
-        if (stop && stop()) {
-            result.end = ExchangeEnd::Stopped;
-            break;
-        }
-        if (sinceData.elapsed() >= timeoutMs())
-            break;
-        EventWait::sleep(sleepMs(timeoutMs() - sinceData.elapsed()));
+    qint64 last = delivered();
+    while (handed_ - delivered() > window) {
+      if (stop && stop()) {
+        result.stopped = true;
+        break;
+      }
+      if (delivered() > last) {
+        last = delivered();
+        sinceProgress.restart();
+      } else if (sinceProgress.elapsed() >= timeoutMs()) {
+        result.failure = {kLinkWriteFailed, kTextSendError,
+                          QStringLiteral("the printer took nothing for %1 s (%2)")
+                              .arg(general_.iTimeOutInSeconds)
+                              .arg(address())};
+        break;
+      }
+      EventWait::sleep(kQueuePollMs);
+      readArrived();
     }
-    exchanging_ = false;
-    result.reply = std::exchange(received_, QByteArray());
-    if (result.end == ExchangeEnd::Complete) {
-        linesSent_ = acks_.acknowledged();
-        linesUnknown_ = false;
-    } else {
-        linesUnknown_ = true;
+    if (result.stopped || result.failure) break;
+    if (at < bytes.size() && stop && stop()) {
+      result.stopped = true;
+      break;
     }
-    return result;
+  }
+  result.total = handed_;
+  result.delivered = delivered();
+  return result;
 }
 
-qint64 SerialLink::delivered()
-{
-    COMSTAT stat;
-    if (isOpen() && ClearCommError(handle_, nullptr, &stat))
-        delivered_ = std::max(delivered_, handed_ - qint64(stat.cbOutQue));
-    return delivered_;
+Delivery SerialLink::flush(const StopToken &, const DeliveryProgress &progress) {
+  Delivery result;
+  if (isOpen() && FlushFileBuffers(handle_)) delivered_ = handed_;
+  result.total = handed_;
+  result.delivered = delivered();
+  if (progress) progress(result.delivered, result.total);
+  return result;
 }
 
-Delivery SerialLink::send(const QByteArray &bytes, const StopToken &stop, qint64 lines)
-{
-    Delivery result;
-    if (!isOpen()) {
-        result.failure = {kLinkNotOpen, kTextCommunicationError, QStringLiteral("the port is not open (") + address() + ')'};
-        return result;
+void SerialLink::close() {
+  if (!isOpen()) return;
+  const int graceMs = closeGraceMs(general_.iTimeOutInSeconds);
+  QElapsedTimer quiet;
+  quiet.start();
+  qint64 seen = -1;
+  while (readArrived() && !(!linesUnknown_ && acks_.acknowledged() >= linesSent_) &&
+         quiet.elapsed() < graceMs) {
+    const qint64 now = acks_.acknowledged() + received_.size();
+    if (now != seen) {
+      seen = now;
+      quiet.restart();
     }
-    if (lines < 0)
-        linesUnknown_ = true;
-    else
-        linesSent_ += lines;
-    // Writes of about 50 ms of line time (ten bits a byte), with at most
-    // four of them waiting in the port's output queue: a write never finds
-    // the queue full (which would block until the printer reads, while it
-    // may itself wait for its replies to be read), and a stop takes effect
-    // soon.
-    const qint64 piece = std::max<qint64>(kSmallestPiece, port_.Speed / 200);
-    const qint64 window = 4 * piece;
-    QElapsedTimer sinceProgress;
-    sinceProgress.start();
-    for (qsizetype at = 0; at < bytes.size();) {
-        const DWORD count = DWORD(std::min<qint64>(piece, bytes.size() - at));
-        DWORD written = 0;
-        const BOOL ok = WriteFile(handle_, bytes.constData() + at, count, &written, nullptr);
-        handed_ += written;
-        at += written;
-        if (!ok) {
-            result.failure = deviceFailure("WriteFile");
-            result.failure.code = kLinkWriteFailed;
-            result.failure.textNumber = kTextSendError;
-            break;
-        }
-        if (written > 0)
-            sinceProgress.restart();
-        readArrived();
-        if (written < count) {
-            // The queue is full: the printer reads (and may wait for its
-            // replies to be read) while this waits in the event loop.
-            if (stop && stop()) {
-                result.stopped = true;
-                break;
-            }
-            if (sinceProgress.elapsed() >= timeoutMs()) {
-                result.failure = {kLinkWriteFailed, kTextSendError,
-                                  QStringLiteral("the printer took nothing for %1 s (%2)")
-                                      .arg(general_.iTimeOutInSeconds).arg(address())};
-                break;
-            }
-            // Woken as soon as the queue has room again.
-            if (writable_)
-                writable_->setEnabled(true);
-            EventWait::sleep(sleepMs(timeoutMs() - sinceProgress.elapsed()));
-            if (writable_)
-                writable_->setEnabled(false);
-            continue;
-        }
-        qint64 last = delivered();
-        while (handed_ - delivered() > window) {
-            if (stop && stop()) {
-                result.stopped = true;
-                break;
-            }
-            if (delivered() > last) {
-                last = delivered();
-                sinceProgress.restart();
-            } else if (sinceProgress.elapsed() >= timeoutMs()) {
-                result.failure = {kLinkWriteFailed, kTextSendError,
-                                  QStringLiteral("the printer took nothing for %1 s (%2)")
-                                      .arg(general_.iTimeOutInSeconds).arg(address())};
-                break;
-            }
-            EventWait::sleep(kQueuePollMs);
-            readArrived();
-        }
-        if (result.stopped || result.failure)
-            break;
-        if (at < bytes.size() && stop && stop()) {
-            result.stopped = true;
-            break;
-        }
-    }
-    result.total = handed_;
-    result.delivered = delivered();
-    return result;
-}
-
-Delivery SerialLink::flush(const StopToken &, const DeliveryProgress &progress)
-{
-    Delivery result;
-    if (isOpen() && FlushFileBuffers(handle_))
-        delivered_ = handed_;
-    result.total = handed_;
-    result.delivered = delivered();
-    if (progress)
-        progress(result.delivered, result.total);
-    return result;
-}
-
-void SerialLink::close()
-{
-    if (!isOpen())
-        return;
-    const int graceMs = closeGraceMs(general_.iTimeOutInSeconds);
-    QElapsedTimer quiet;
-    quiet.start();
-    qint64 seen = -1;
-    while (readArrived() && !(!linesUnknown_ && acks_.acknowledged() >= linesSent_) &&
-           quiet.elapsed() < graceMs) {
-        const qint64 now = acks_.acknowledged() + received_.size();
-        if (now != seen) {
-            seen = now;
-            quiet.restart();
-        }
-        EventWait::sleep(sleepMs(graceMs - quiet.elapsed()));
-    }
-    notifier_.reset();
-    writable_.reset();
-    EscapeCommFunction(handle_, CLRDTR);
-    EscapeCommFunction(handle_, CLRRTS);
-    PurgeComm(handle_, PURGE_TXABORT | PURGE_RXABORT);
-    CloseHandle(handle_);
-    handle_ = 0;
+    EventWait::sleep(sleepMs(graceMs - quiet.elapsed()));
+  }
+  notifier_.reset();
+  writable_.reset();
+  EscapeCommFunction(handle_, CLRDTR);
+  EscapeCommFunction(handle_, CLRRTS);
+  PurgeComm(handle_, PURGE_TXABORT | PURGE_RXABORT);
+  CloseHandle(handle_);
+  handle_ = 0;
 }
 
 }  // namespace links

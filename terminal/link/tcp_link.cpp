@@ -24,304 +24,281 @@ int sleepMs(qint64 left) { return int(std::clamp<qint64>(left, 0, kLongestSleepM
 }  // namespace
 
 TcpLink::TcpLink(const ClassTcpIp &settings, int timeoutSeconds)
-    : host_(settings.Adress), port_(settings.NumPortClient), timeoutSeconds_(timeoutSeconds)
-{
-}
+    : host_(settings.Adress), port_(settings.NumPortClient), timeoutSeconds_(timeoutSeconds) {}
 
 TcpLink::~TcpLink() { close(); }
 
 QString TcpLink::address() const { return host_ + QLatin1Char(':') + QString::number(port_); }
 
-bool TcpLink::isOpen() const
-{
-    return socket_ && socket_->state() == QAbstractSocket::ConnectedState && !peerClosed_;
+bool TcpLink::isOpen() const {
+  return socket_ && socket_->state() == QAbstractSocket::ConnectedState && !peerClosed_;
 }
 
-LinkFailure TcpLink::open(const StopToken &stop)
-{
-    if (isOpen())
-        return {};
-    close();
-    socket_ = std::make_unique<QTcpSocket>();
-    QTcpSocket *s = socket_.get();
-    wakeOn(s, &QTcpSocket::connected);
-    wakeOn(s, &QTcpSocket::disconnected);
-    wakeOn(s, &QTcpSocket::errorOccurred);
-    wakeOn(s, &QTcpSocket::bytesWritten);
-    QObject::connect(s, &QTcpSocket::readyRead, s, [this] {
-        readArrived();
-        EventWait::wake();
-    });
-    QObject::connect(s, &QTcpSocket::disconnected, s, [this] { peerClosed_ = true; });
-    peerClosed_ = false;
-    received_.clear();
-    acks_.reset();
-    handed_ = linesSent_ = undeliveredAtClose_ = 0;
-    linesUnknown_ = false;
+LinkFailure TcpLink::open(const StopToken &stop) {
+  if (isOpen()) return {};
+  close();
+  socket_ = std::make_unique<QTcpSocket>();
+  QTcpSocket *s = socket_.get();
+  wakeOn(s, &QTcpSocket::connected);
+  wakeOn(s, &QTcpSocket::disconnected);
+  wakeOn(s, &QTcpSocket::errorOccurred);
+  wakeOn(s, &QTcpSocket::bytesWritten);
+  QObject::connect(s, &QTcpSocket::readyRead, s, [this] {
+    readArrived();
+    EventWait::wake();
+  });
+  QObject::connect(s, &QTcpSocket::disconnected, s, [this] { peerClosed_ = true; });
+  peerClosed_ = false;
+  received_.clear();
+  acks_.reset();
+  handed_ = linesSent_ = undeliveredAtClose_ = 0;
+  linesUnknown_ = false;
 
-    s->connectToHost(host_, port_);
-    QElapsedTimer clock;
-    clock.start();
-    while (s->state() != QAbstractSocket::ConnectedState) {
-        if (stop && stop()) {
-            s->abort();
-            return {kLinkStopped, kTextOpenFailed, QStringLiteral("stopped while connecting to ") + address()};
-        }
-        if (s->state() == QAbstractSocket::UnconnectedState) {
-            switch (s->error()) {
-            case QAbstractSocket::ConnectionRefusedError:
-                return {kLinkOpenFailed, kTextOpenFailed, QStringLiteral("connection refused by ") + address()};
-            case QAbstractSocket::HostNotFoundError:
-                return {kLinkOpenFailed, kTextOpenFailed, QStringLiteral("host not found: ") + address()};
-            default:
-                return {kLinkOpenFailed, kTextOpenFailed, s->errorString() + QStringLiteral(" (") + address() + ')'};
-            }
-        }
-        if (clock.elapsed() >= timeoutMs()) {
-            s->abort();
-            return {kLinkOpenFailed, kTextOpenFailed,
-                    QStringLiteral("no answer from %1 within %2 s").arg(address()).arg(timeoutSeconds_)};
-        }
-        EventWait::sleep(sleepMs(timeoutMs() - clock.elapsed()));
+  s->connectToHost(host_, port_);
+  QElapsedTimer clock;
+  clock.start();
+  while (s->state() != QAbstractSocket::ConnectedState) {
+    if (stop && stop()) {
+      s->abort();
+      return {kLinkStopped, kTextOpenFailed, QStringLiteral("stopped while connecting to ") + address()};
     }
-    s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    return {};
+    if (s->state() == QAbstractSocket::UnconnectedState) {
+      switch (s->error()) {
+        case QAbstractSocket::ConnectionRefusedError:
+          return {kLinkOpenFailed, kTextOpenFailed, QStringLiteral("connection refused by ") + address()};
+        case QAbstractSocket::HostNotFoundError:
+          return {kLinkOpenFailed, kTextOpenFailed, QStringLiteral("host not found: ") + address()};
+        default:
+          return {kLinkOpenFailed, kTextOpenFailed,
+                  s->errorString() + QStringLiteral(" (") + address() + ')'};
+      }
+    }
+    if (clock.elapsed() >= timeoutMs()) {
+      s->abort();
+      return {kLinkOpenFailed, kTextOpenFailed,
+              QStringLiteral("no answer from %1 within %2 s").arg(address()).arg(timeoutSeconds_)};
+    }
+    EventWait::sleep(sleepMs(timeoutMs() - clock.elapsed()));
+  }
+  s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+  return {};
 }
 
-void TcpLink::readArrived()
-{
-    if (!socket_)
-        return;
-    const QByteArray bytes = socket_->readAll();
-    if (bytes.isEmpty())
-        return;
-    acks_.feed(bytes);
-    received_ += bytes;
-    if (received_.size() > kReceivedBound)
-        received_.remove(0, received_.size() - kReceivedBound);
+void TcpLink::readArrived() {
+  if (!socket_) return;
+  const QByteArray bytes = socket_->readAll();
+  if (bytes.isEmpty()) return;
+  acks_.feed(bytes);
+  received_ += bytes;
+  if (received_.size() > kReceivedBound) received_.remove(0, received_.size() - kReceivedBound);
 }
 
-qint64 TcpLink::waiting() const
-{
-    if (!socket_)
-        return undeliveredAtClose_;
-    qint64 queued = socket_->bytesToWrite();
-    int inKernel = 0;
-    const qintptr fd = socket_->socketDescriptor();
-    if (fd >= 0 && ::ioctl(int(fd), SIOCOUTQ, &inKernel) == 0)
-        queued += inKernel;
-    return queued;
+qint64 TcpLink::waiting() const {
+  if (!socket_) return undeliveredAtClose_;
+  qint64 queued = socket_->bytesToWrite();
+  int inKernel = 0;
+  const qintptr fd = socket_->socketDescriptor();
+  if (fd >= 0 && ::ioctl(int(fd), SIOCOUTQ, &inKernel) == 0) queued += inKernel;
+  return queued;
 }
 
 qint64 TcpLink::delivered() { return std::max<qint64>(0, handed_ - waiting()); }
 
-bool TcpLink::everyLineAcknowledged() const
-{
-    return !linesUnknown_ && acks_.acknowledged() >= linesSent_;
+bool TcpLink::everyLineAcknowledged() const { return !linesUnknown_ && acks_.acknowledged() >= linesSent_; }
+
+LinkFailure TcpLink::lostFailure() const {
+  if (peerClosed_ || !socket_ || socket_->error() == QAbstractSocket::RemoteHostClosedError)
+    return {kLinkLost, kTextCommunicationError,
+            QStringLiteral("the printer closed the connection (") + address() + ')'};
+  return {kLinkLost, kTextCommunicationError,
+          socket_->errorString() + QStringLiteral(" (") + address() + ')'};
 }
 
-LinkFailure TcpLink::lostFailure() const
-{
-    if (peerClosed_ || !socket_ || socket_->error() == QAbstractSocket::RemoteHostClosedError)
-        return {kLinkLost, kTextCommunicationError, QStringLiteral("the printer closed the connection (") + address() + ')'};
-    return {kLinkLost, kTextCommunicationError, socket_->errorString() + QStringLiteral(" (") + address() + ')'};
-}
-
-QByteArray TcpLink::takeReceived()
-{
-    readArrived();
-    return std::exchange(received_, QByteArray());
+QByteArray TcpLink::takeReceived() {
+  readArrived();
+  return std::exchange(received_, QByteArray());
 }
 
 ExchangeResult TcpLink::exchange(const QByteArray &command, uint8_t replyFlags, const StopToken &stop,
-                                  const ReplyPiece &onPiece)
-{
-    ExchangeResult result;
-    if (!isOpen()) {
-        result.end = ExchangeEnd::Failed;
-        result.failure = socket_ ? lostFailure()
-                                 : LinkFailure{kLinkNotOpen, kTextCommunicationError, QStringLiteral("no connection to ") + address()};
-        return result;
-    }
-    // What came before the command is no part of its reply.
-    readArrived();
-    received_.clear();
-    if (!command.isEmpty()) {
-        socket_->write(command);
-        handed_ += command.size();
-        socket_->flush();
-    }
-    exchanging_ = true;
-    ReplyEndWatch watch;
-    QElapsedTimer sinceData;
-    sinceData.start();
-    qsizetype seen = 0;
-    result.end = ExchangeEnd::TimedOut;
-    while (true) {
-        readArrived();
-        if (received_.size() > seen) {
-            if (onPiece)
-                onPiece(received_.mid(seen));
-            seen = received_.size();
-            sinceData.restart();
-            if (watch.isComplete(received_, replyFlags)) {
-                result.end = ExchangeEnd::Complete;
-                break;
-            }
-        } else if ((replyFlags & kReplyWhileEmpty) &&
-                   watch.isComplete(received_, replyFlags)) {
-            result.end = ExchangeEnd::Complete;
-            break;
-        }
-        if (stop && stop()) {
-            result.end = ExchangeEnd::Stopped;
-            break;
-        }
-        if (!isOpen()) {
-            result.end = ExchangeEnd::PeerClosed;
-            result.failure = lostFailure();
-            break;
-        }
-        if (sinceData.elapsed() >= timeoutMs())
-            break;
-        EventWait::sleep(sleepMs(timeoutMs() - sinceData.elapsed()));
-    }
-    exchanging_ = false;
-    result.reply = std::exchange(received_, QByteArray());
-    if (result.end == ExchangeEnd::Complete) {
-        linesSent_ = acks_.acknowledged();
-        linesUnknown_ = false;
-    } else {
-        linesUnknown_ = true;
-    }
+                                 const ReplyPiece &onPiece) {
+  ExchangeResult result;
+  if (!isOpen()) {
+    result.end = ExchangeEnd::Failed;
+    result.failure = socket_ ? lostFailure()
+                             : LinkFailure{kLinkNotOpen, kTextCommunicationError,
+                                           QStringLiteral("no connection to ") + address()};
     return result;
+  }
+  // What came before the command is no part of its reply.
+  readArrived();
+  received_.clear();
+  if (!command.isEmpty()) {
+    socket_->write(command);
+    handed_ += command.size();
+    socket_->flush();
+  }
+  exchanging_ = true;
+  ReplyEndWatch watch;
+  QElapsedTimer sinceData;
+  sinceData.start();
+  qsizetype seen = 0;
+  result.end = ExchangeEnd::TimedOut;
+  while (true) {
+    readArrived();
+    if (received_.size() > seen) {
+      if (onPiece) onPiece(received_.mid(seen));
+      seen = received_.size();
+      sinceData.restart();
+      if (watch.isComplete(received_, replyFlags)) {
+        result.end = ExchangeEnd::Complete;
+        break;
+      }
+    } else if ((replyFlags & kReplyWhileEmpty) && watch.isComplete(received_, replyFlags)) {
+      result.end = ExchangeEnd::Complete;
+      break;
+    }
+    if (stop && stop()) {
+      result.end = ExchangeEnd::Stopped;
+      break;
+    }
+    if (!isOpen()) {
+      result.end = ExchangeEnd::PeerClosed;
+      result.failure = lostFailure();
+      break;
+    }
+    if (sinceData.elapsed() >= timeoutMs()) break;
+    EventWait::sleep(sleepMs(timeoutMs() - sinceData.elapsed()));
+  }
+  exchanging_ = false;
+  result.reply = std::exchange(received_, QByteArray());
+  if (result.end == ExchangeEnd::Complete) {
+    linesSent_ = acks_.acknowledged();
+    linesUnknown_ = false;
+  } else {
+    linesUnknown_ = true;
+  }
+  return result;
 }
 
-Delivery TcpLink::send(const QByteArray &bytes, const StopToken &stop, qint64 lines)
-{
-    Delivery result;
-    if (!isOpen()) {
-        result.failure = socket_ ? lostFailure()
-                                 : LinkFailure{kLinkNotOpen, kTextCommunicationError, QStringLiteral("no connection to ") + address()};
-        result.total = handed_;
-        result.delivered = delivered();
-        return result;
-    }
-    socket_->write(bytes);
-    handed_ += bytes.size();
-    if (lines < 0)
-        linesUnknown_ = true;
-    else
-        linesSent_ += lines;
-    socket_->flush();
-    // What is on its way and not yet in the printer's hands is kept to a
-    // window, so a stop takes effect soon and progress stays near the truth.
-    QElapsedTimer sinceProgress;
-    sinceProgress.start();
-    qint64 last = waiting();
-    while (waiting() > kWindow) {
-        if (stop && stop()) {
-            result.stopped = true;
-            break;
-        }
-        if (!isOpen()) {
-            result.failure = lostFailure();
-            break;
-        }
-        const qint64 now = waiting();
-        if (now < last) {
-            last = now;
-            sinceProgress.restart();
-        } else if (sinceProgress.elapsed() >= timeoutMs()) {
-            result.failure = {kLinkWriteFailed, kTextSendError,
-                              QStringLiteral("the printer took nothing for %1 s (%2)")
-                                  .arg(timeoutSeconds_).arg(address())};
-            break;
-        }
-        EventWait::sleep(socket_->bytesToWrite() > 0 ? sleepMs(timeoutMs() - sinceProgress.elapsed())
-                                                     : kQueuePollMs);
-    }
+Delivery TcpLink::send(const QByteArray &bytes, const StopToken &stop, qint64 lines) {
+  Delivery result;
+  if (!isOpen()) {
+    result.failure = socket_ ? lostFailure()
+                             : LinkFailure{kLinkNotOpen, kTextCommunicationError,
+                                           QStringLiteral("no connection to ") + address()};
     result.total = handed_;
     result.delivered = delivered();
     return result;
+  }
+  socket_->write(bytes);
+  handed_ += bytes.size();
+  if (lines < 0)
+    linesUnknown_ = true;
+  else
+    linesSent_ += lines;
+  socket_->flush();
+  // What is on its way and not yet in the printer's hands is kept to a
+  // window, so a stop takes effect soon and progress stays near the truth.
+  QElapsedTimer sinceProgress;
+  sinceProgress.start();
+  qint64 last = waiting();
+  while (waiting() > kWindow) {
+    if (stop && stop()) {
+      result.stopped = true;
+      break;
+    }
+    if (!isOpen()) {
+      result.failure = lostFailure();
+      break;
+    }
+    const qint64 now = waiting();
+    if (now < last) {
+      last = now;
+      sinceProgress.restart();
+    } else if (sinceProgress.elapsed() >= timeoutMs()) {
+      result.failure = {
+          kLinkWriteFailed, kTextSendError,
+          QStringLiteral("the printer took nothing for %1 s (%2)").arg(timeoutSeconds_).arg(address())};
+      break;
+    }
+    EventWait::sleep(socket_->bytesToWrite() > 0 ? sleepMs(timeoutMs() - sinceProgress.elapsed())
+                                                 : kQueuePollMs);
+  }
+  result.total = handed_;
+  result.delivered = delivered();
+  return result;
 }
 
-Delivery TcpLink::flush(const StopToken &stop, const DeliveryProgress &progress)
-{
-    Delivery result;
-    result.total = handed_;
-    QElapsedTimer sinceProgress;
-    sinceProgress.start();
-    qint64 last = delivered();
-    while (true) {
-        result.delivered = delivered();
-        if (progress)
-            progress(result.delivered, result.total);
-        if (result.delivered >= result.total)
-            break;
-        if (stop && stop()) {
-            result.stopped = true;
-            break;
-        }
-        if (!isOpen()) {
-            result.failure = lostFailure();
-            break;
-        }
-        if (result.delivered > last) {
-            last = result.delivered;
-            sinceProgress.restart();
-        } else if (sinceProgress.elapsed() >= timeoutMs()) {
-            result.failure = {kLinkWriteFailed, kTextSendError,
-                              QStringLiteral("the printer took nothing for %1 s (%2)")
-                                  .arg(timeoutSeconds_).arg(address())};
-            break;
-        }
-        EventWait::sleep(socket_->bytesToWrite() > 0 ? sleepMs(timeoutMs() - sinceProgress.elapsed())
-                                                     : kQueuePollMs);
+Delivery TcpLink::flush(const StopToken &stop, const DeliveryProgress &progress) {
+  Delivery result;
+  result.total = handed_;
+  QElapsedTimer sinceProgress;
+  sinceProgress.start();
+  qint64 last = delivered();
+  while (true) {
+    result.delivered = delivered();
+    if (progress) progress(result.delivered, result.total);
+    if (result.delivered >= result.total) break;
+    if (stop && stop()) {
+      result.stopped = true;
+      break;
     }
-    return result;
+    if (!isOpen()) {
+      result.failure = lostFailure();
+      break;
+    }
+    if (result.delivered > last) {
+      last = result.delivered;
+      sinceProgress.restart();
+    } else if (sinceProgress.elapsed() >= timeoutMs()) {
+      result.failure = {
+          kLinkWriteFailed, kTextSendError,
+          QStringLiteral("the printer took nothing for %1 s (%2)").arg(timeoutSeconds_).arg(address())};
+      break;
+    }
+    EventWait::sleep(socket_->bytesToWrite() > 0 ? sleepMs(timeoutMs() - sinceProgress.elapsed())
+                                                 : kQueuePollMs);
+  }
+  return result;
 }
 
-void TcpLink::close()
-{
-    if (!socket_)
-        return;
-    QTcpSocket *s = socket_.get();
-    if (s->state() == QAbstractSocket::ConnectedState) {
-        readArrived();
-        const int graceMs = closeGraceMs(timeoutSeconds_);
-        // What the socket object still holds goes out first, for a while.
-        QElapsedTimer clock;
-        clock.start();
-        while (s->bytesToWrite() > 0 && !peerClosed_ && clock.elapsed() < graceMs) {
-            s->flush();
-            EventWait::sleep(sleepMs(graceMs - clock.elapsed()));
-        }
-        readArrived();
-        const qintptr fd = s->socketDescriptor();
-        if (fd >= 0 && !peerClosed_)
-            ::shutdown(int(fd), SHUT_WR);
-        QElapsedTimer quiet;
-        quiet.start();
-        qint64 seen = acks_.acknowledged() + received_.size();
-        while (!peerClosed_ && s->state() == QAbstractSocket::ConnectedState &&
-               !everyLineAcknowledged() && quiet.elapsed() < graceMs) {
-            EventWait::sleep(sleepMs(graceMs - quiet.elapsed()));
-            readArrived();
-            const qint64 now = acks_.acknowledged() + received_.size();
-            if (now != seen) {
-                seen = now;
-                quiet.restart();
-            }
-        }
-        readArrived();
+void TcpLink::close() {
+  if (!socket_) return;
+  QTcpSocket *s = socket_.get();
+  if (s->state() == QAbstractSocket::ConnectedState) {
+    readArrived();
+    const int graceMs = closeGraceMs(timeoutSeconds_);
+    // What the socket object still holds goes out first, for a while.
+    QElapsedTimer clock;
+    clock.start();
+    while (s->bytesToWrite() > 0 && !peerClosed_ && clock.elapsed() < graceMs) {
+      s->flush();
+      EventWait::sleep(sleepMs(graceMs - clock.elapsed()));
     }
-    undeliveredAtClose_ = waiting();
-    QObject::disconnect(s, nullptr, nullptr, nullptr);
-    s->abort();
-    // The socket may be the sender of the signal being handled.
-    socket_.release()->deleteLater();
-    peerClosed_ = false;
+    readArrived();
+    const qintptr fd = s->socketDescriptor();
+    if (fd >= 0 && !peerClosed_) ::shutdown(int(fd), SHUT_WR);
+    QElapsedTimer quiet;
+    quiet.start();
+    qint64 seen = acks_.acknowledged() + received_.size();
+    while (!peerClosed_ && s->state() == QAbstractSocket::ConnectedState && !everyLineAcknowledged() &&
+           quiet.elapsed() < graceMs) {
+      EventWait::sleep(sleepMs(graceMs - quiet.elapsed()));
+      readArrived();
+      const qint64 now = acks_.acknowledged() + received_.size();
+      if (now != seen) {
+        seen = now;
+        quiet.restart();
+      }
+    }
+    readArrived();
+  }
+  undeliveredAtClose_ = waiting();
+  QObject::disconnect(s, nullptr, nullptr, nullptr);
+  s->abort();
+  // The socket may be the sender of the signal being handled.
+  socket_.release()->deleteLater();
+  peerClosed_ = false;
 }
 
 }  // namespace links

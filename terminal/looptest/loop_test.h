@@ -27,17 +27,17 @@ class CGen;
 
 // What the loop needs of its window.
 class LoopView {
-public:
-    virtual ~LoopView() = default;
-    virtual void appendData(const QString &text) = 0;  // LabelData
-    virtual void clearData() = 0;
-    virtual QString dataText() = 0;
-    virtual void setMessage(const QString &text) = 0;  // Message
-    virtual void setLoopCaption(const QString &text) = 0;  // ButtonLoop
-    virtual QString commandText() = 0;  // TextCommandToSend
-    virtual bool directToFile() = 0;  // CheckDirectToFile
-    virtual QString fileName() = 0;  // FullFileName
-    virtual bool clientRole() = 0;  // OptionSockType(0)
+ public:
+  virtual ~LoopView() = default;
+  virtual void appendData(const QString &text) = 0;  // LabelData
+  virtual void clearData() = 0;
+  virtual QString dataText() = 0;
+  virtual void setMessage(const QString &text) = 0;      // Message
+  virtual void setLoopCaption(const QString &text) = 0;  // ButtonLoop
+  virtual QString commandText() = 0;                     // TextCommandToSend
+  virtual bool directToFile() = 0;                       // CheckDirectToFile
+  virtual QString fileName() = 0;                        // FullFileName
+  virtual bool clientRole() = 0;                         // OptionSockType(0)
 };
 
 inline constexpr const char *kLoopReceive = "Receive";
@@ -62,67 +62,67 @@ void SaveLoopCommand(const QString &command);
 bool WriteLoopFile(const QString &file, const QString &text, bool append);
 
 class LoopTest : public QObject {
-    Q_OBJECT
+  Q_OBJECT
 
-public:
-    // `client` and `server` are the window's own socket controls.
-    LoopTest(LoopView &view, CGen &settings, platform::WinsockControl *client,
-             platform::WinsockControl *server, QObject *parent = nullptr);
-    ~LoopTest() override;
+ public:
+  // `client` and `server` are the window's own socket controls.
+  LoopTest(LoopView &view, CGen &settings, platform::WinsockControl *client, platform::WinsockControl *server,
+           QObject *parent = nullptr);
+  ~LoopTest() override;
 
-    void LoopReceiveData();
-    void LoopReceiveData_TcpIP();
+  void LoopReceiveData();
+  void LoopReceiveData_TcpIP();
 
-    // The buttons and options of the window.
-    void ButtonLoop_Click();
-    void SendCommandToPort_Click();
-    void CheckDirectToFile_Click(bool checked);
-    void ButtonClear_Click();
-    void SendToFile_Click();
-    void OptionSockType_Click();
-    // Closing the window: the loop state becomes "Stop" and the loop ends.
-    void Exit();
-    void GenEndCommunication();
+  // The buttons and options of the window.
+  void ButtonLoop_Click();
+  void SendCommandToPort_Click();
+  void CheckDirectToFile_Click(bool checked);
+  void ButtonClear_Click();
+  void SendToFile_Click();
+  void OptionSockType_Click();
+  // Closing the window: the loop state becomes "Stop" and the loop ends.
+  void Exit();
+  void GenEndCommunication();
 
-    bool running() const { return running_; }
+  bool running() const { return running_; }
 
-    // Raises a modem line of the open port; the serial layer's by default.
-    using LineControl = std::function<platform::BOOL(platform::HANDLE, platform::DWORD)>;
-    void setLineControl(LineControl control) { lineControl_ = std::move(control); }
+  // Raises a modem line of the open port; the serial layer's by default.
+  using LineControl = std::function<platform::BOOL(platform::HANDLE, platform::DWORD)>;
+  void setLineControl(LineControl control) { lineControl_ = std::move(control); }
 
-signals:
-    // One turn of a loop has run (tests watch the loop through it).
-    void turned();
+ signals:
+  // One turn of a loop has run (tests watch the loop through it).
+  void turned();
 
-private:
-    void CheckPortState();
-    void TcpIpChangeStateManagement();
-    void SocketManagement_Initialize();
-    void InsideLoop_Client();
-    void InsideLoop_Server();
-    void showSocketState(const char *role, int state);
-    void readSerial();
-    void watchPort();
-    void closeSockets();
-    void wireSockets();
-    uint16_t tcpPort() const;
+ private:
+  void CheckPortState();
+  void TcpIpChangeStateManagement();
+  void SocketManagement_Initialize();
+  void InsideLoop_Client();
+  void InsideLoop_Server();
+  void showSocketState(const char *role, int state);
+  void readSerial();
+  void watchPort();
+  void closeSockets();
+  void wireSockets();
+  uint16_t tcpPort() const;
 
-    LoopView &view_;
-    CGen &settings_;
-    platform::WinsockControl *client_;
-    platform::WinsockControl *server_;
-    QString state_ = QString::fromLatin1(kLoopStop);
-    bool stateChanged_ = false;
-    bool stop_ = true;
-    bool sendRequested_ = false;
-    bool forceDisplay_ = false;
-    int lastSocketState_ = -1;
-    bool running_ = false;
-    bool socketsWired_ = false;
-    bool readMore_ = false;
-    platform::HANDLE watched_ = 0;
-    std::unique_ptr<QSocketNotifier> notifier_;
-    LineControl lineControl_;
+  LoopView &view_;
+  CGen &settings_;
+  platform::WinsockControl *client_;
+  platform::WinsockControl *server_;
+  QString state_ = QString::fromLatin1(kLoopStop);
+  bool stateChanged_ = false;
+  bool stop_ = true;
+  bool sendRequested_ = false;
+  bool forceDisplay_ = false;
+  int lastSocketState_ = -1;
+  bool running_ = false;
+  bool socketsWired_ = false;
+  bool readMore_ = false;
+  platform::HANDLE watched_ = 0;
+  std::unique_ptr<QSocketNotifier> notifier_;
+  LineControl lineControl_;
 };
 
 }  // namespace vastrel

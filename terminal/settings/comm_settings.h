@@ -17,11 +17,11 @@ std::vector<std::string> PrinterModelList();
 
 // The framing a model needs: what choosing it in the list sets.
 struct ModelFraming {
-    std::string StartCode1;
-    bool CheckNetwork;
-    std::string MiddleCode1;
-    std::string MiddleCode2;
-    std::string EndCode1;
+  std::string StartCode1;
+  bool CheckNetwork;
+  std::string MiddleCode1;
+  std::string MiddleCode2;
+  std::string EndCode1;
 };
 ModelFraming FramingForModel(const std::string &identifier);
 // MiddleCode1 as the network check box leaves it.
@@ -33,25 +33,25 @@ std::vector<std::string> SplitLanguageNames(const std::string &names);
 
 // The dialog's fields. A list position of -1 means nothing is selected.
 struct CommSettingsFields {
-    int link = 0;  // 0 serial, 1 TCP/IP
-    int port = -1;
-    std::string speed;
-    int dataBits = -1;
-    int parity = -1;
-    int stopBit = -1;
-    int dataControl = -1;
-    std::string tcpAddress;
-    std::string tcpPort;
-    int model = -1;
-    std::string startCode1;
-    bool checkNetwork = false;
-    std::string middleCode1;
-    std::string middleCode2;
-    std::string endCode1;
-    std::string timeout;
-    std::string drive;
-    std::string directory;
-    std::string fileToPrint;
+  int link = 0;  // 0 serial, 1 TCP/IP
+  int port = -1;
+  std::string speed;
+  int dataBits = -1;
+  int parity = -1;
+  int stopBit = -1;
+  int dataControl = -1;
+  std::string tcpAddress;
+  std::string tcpPort;
+  int model = -1;
+  std::string startCode1;
+  bool checkNetwork = false;
+  std::string middleCode1;
+  std::string middleCode2;
+  std::string endCode1;
+  std::string timeout;
+  std::string drive;
+  std::string directory;
+  std::string fileToPrint;
 };
 
 // The settings as the dialog shows them.
@@ -63,8 +63,8 @@ void SaveCommSetting(const CommSettingsFields &fields, CGen &settings);
 // A field whose text the settings cannot hold: its name and the text that
 // tells the user why.
 struct FieldProblem {
-    const char *field;  // objectName of the control
-    int text;           // language text number
+  const char *field;  // objectName of the control
+  int text;           // language text number
 };
 inline constexpr int kTimeoutRangeText = 4330;
 inline constexpr int kTcpPortRangeText = 4331;

@@ -86,113 +86,108 @@ constexpr CommandButton kButtons[] = {
 std::span<const CommandButton> CommandButtons() { return kButtons; }
 
 const CommandButton *FindCommandButton(const QString &control) {
-    for (const CommandButton &b : kButtons)
-        if (control == QLatin1String(b.control)) return &b;
-    return nullptr;
+  for (const CommandButton &b : kButtons)
+    if (control == QLatin1String(b.control)) return &b;
+  return nullptr;
 }
 
 std::pair<int, int> FindPlaceholder(const QString &command) {
-    static const QLatin1String tokens[] = {
-        QLatin1String("<CR>"),  QLatin1String("<Cr>"),  QLatin1String("<LF>"), QLatin1String("<Lf>"),
-        QLatin1String("<ESC>"), QLatin1String("<Esc>"), QLatin1String("<FF>"), QLatin1String("<Ff>")};
-    for (qsizetype open = command.indexOf(QLatin1Char('<')); open >= 0;
-         open = command.indexOf(QLatin1Char('<'), open + 1)) {
-        const qsizetype close = command.indexOf(QLatin1Char('>'), open + 1);
-        if (close < 0) break;
-        const QStringView candidate = QStringView(command).mid(open, close - open + 1);
-        if (candidate.size() < 3) continue;
-        bool token = false;
-        for (const auto &t : tokens) token = token || candidate == t;
-        if (!token) return {int(open), int(candidate.size())};
-    }
-    return {0, 0};
+  static const QLatin1String tokens[] = {
+      QLatin1String("<CR>"),  QLatin1String("<Cr>"),  QLatin1String("<LF>"), QLatin1String("<Lf>"),
+      QLatin1String("<ESC>"), QLatin1String("<Esc>"), QLatin1String("<FF>"), QLatin1String("<Ff>")};
+  for (qsizetype open = command.indexOf(QLatin1Char('<')); open >= 0;
+       open = command.indexOf(QLatin1Char('<'), open + 1)) {
+    const qsizetype close = command.indexOf(QLatin1Char('>'), open + 1);
+    if (close < 0) break;
+    const QStringView candidate = QStringView(command).mid(open, close - open + 1);
+    if (candidate.size() < 3) continue;
+    bool token = false;
+    for (const auto &t : tokens) token = token || candidate == t;
+    if (!token) return {int(open), int(candidate.size())};
+  }
+  return {0, 0};
 }
 
 namespace {
 
 ButtonClick clickOf(const CommandButton &button, bool requestForm, bool sendDirectly) {
-    const QString request = QString::fromLatin1(button.request);
-    switch (button.family) {
-    case ButtonFamily::A:
-        return {request, sendDirectly};
-    case ButtonFamily::B:
-        return {request, false};
-    case ButtonFamily::C:
-        return {requestForm ? std::optional<QString>(request) : std::nullopt, sendDirectly};
-    case ButtonFamily::D:
-        return {requestForm ? request : QString::fromLatin1(button.example), sendDirectly};
-    case ButtonFamily::AutoPrint:
-        return {request, true};
-    }
-    return {};
+  const QString request = QString::fromLatin1(button.request);
+  switch (button.family) {
+    case ButtonFamily::A: return {request, sendDirectly};
+    case ButtonFamily::B: return {request, false};
+    case ButtonFamily::C: return {requestForm ? std::optional<QString>(request) : std::nullopt, sendDirectly};
+    case ButtonFamily::D: return {requestForm ? request : QString::fromLatin1(button.example), sendDirectly};
+    case ButtonFamily::AutoPrint: return {request, true};
+  }
+  return {};
 }
 
 }  // namespace
 
 ButtonClick ClickCommandButton(const CommandButton &button, bool requestForm, bool sendDirectly) {
-    ButtonClick click = clickOf(button, requestForm, sendDirectly);
-    if (!click.commandToSend) return click;
-    const auto [from, length] = FindPlaceholder(*click.commandToSend);
-    if (length > 0) {
-        click.send = false;
-        click.placeholderFrom = from;
-        click.placeholderLength = length;
-    }
-    return click;
+  ButtonClick click = clickOf(button, requestForm, sendDirectly);
+  if (!click.commandToSend) return click;
+  const auto [from, length] = FindPlaceholder(*click.commandToSend);
+  if (length > 0) {
+    click.send = false;
+    click.placeholderFrom = from;
+    click.placeholderLength = length;
+  }
+  return click;
 }
 
 QString ButtonToolTip(const CommandButton &button) {
-    QString tip = QString::fromLatin1(button.request);
-    if (button.example && qstrcmp(button.example, button.request) != 0)
-        tip += QLatin1String("  |  ") + QString::fromLatin1(button.example);
-    return tip;
+  QString tip = QString::fromLatin1(button.request);
+  if (button.example && qstrcmp(button.example, button.request) != 0)
+    tip += QLatin1String("  |  ") + QString::fromLatin1(button.example);
+  return tip;
 }
 
 NextField::NextField(QString text, QString separator)
     : text_(std::move(text)), separator_(std::move(separator)) {}
 
 std::optional<QString> NextField::operator()() {
-    // Positions count from 1; past the end means no field is left.
-    if (position_ > text_.size()) return std::nullopt;
-    const qsizetype from = position_ - 1;
-    const qsizetype at = separator_.isEmpty() ? -1 : text_.indexOf(separator_, from);
-    if (at < 0) {
-        position_ = int(text_.size()) + 1;
-        return text_.mid(from);
-    }
-    position_ = int(at + separator_.size()) + 1;
-    return text_.mid(from, at - from);
+  // Positions count from 1; past the end means no field is left.
+  if (position_ > text_.size()) return std::nullopt;
+  const qsizetype from = position_ - 1;
+  const qsizetype at = separator_.isEmpty() ? -1 : text_.indexOf(separator_, from);
+  if (at < 0) {
+    position_ = int(text_.size()) + 1;
+    return text_.mid(from);
+  }
+  position_ = int(at + separator_.size()) + 1;
+  return text_.mid(from, at - from);
 }
 
 CustomizedButton CustomizedButtonFrom(const QString &value) {
-    CustomizedButton b;
-    if (value.isEmpty()) return b;
-    NextField next(value, QStringLiteral(","));
-    b.visible = true;
-    b.caption = next().value_or(QString());
-    const QString request = next().value_or(QString());
-    const QString example = next().value_or(QString());
-    b.tag = request + QLatin1Char(',') + example;
-    return b;
+  CustomizedButton b;
+  if (value.isEmpty()) return b;
+  NextField next(value, QStringLiteral(","));
+  b.visible = true;
+  b.caption = next().value_or(QString());
+  const QString request = next().value_or(QString());
+  const QString example = next().value_or(QString());
+  b.tag = request + QLatin1Char(',') + example;
+  return b;
 }
 
 std::vector<CustomizedButton> ReadCustomizedButtons(const std::string &buttonFile) {
-    std::vector<CustomizedButton> buttons(kCustomizedButtons);
-    if (!FileExists(buttonFile)) return buttons;
-    for (int i = 0; i < kCustomizedButtons; ++i) {
-        const std::string value = ReadIniValue(buttonFile, kCustomizedSection, std::to_string(i));
-        buttons[size_t(i)] = CustomizedButtonFrom(QString::fromLatin1(value.data(), qsizetype(value.size())));
-    }
-    return buttons;
+  std::vector<CustomizedButton> buttons(kCustomizedButtons);
+  if (!FileExists(buttonFile)) return buttons;
+  for (int i = 0; i < kCustomizedButtons; ++i) {
+    const std::string value = ReadIniValue(buttonFile, kCustomizedSection, std::to_string(i));
+    buttons[size_t(i)] = CustomizedButtonFrom(QString::fromLatin1(value.data(), qsizetype(value.size())));
+  }
+  return buttons;
 }
 
 QString CustomizedCommand(const QString &tag, bool requestForm) {
-    NextField next(tag, QStringLiteral(","));
-    const QString request = next().value_or(QString());
-    const std::optional<QString> second = next();
-    QString example = second.value_or(QString());
-    if (!second && example.isEmpty()) example = request;
-    return requestForm ? request : example;
+  NextField next(tag, QStringLiteral(","));
+  const QString request = next().value_or(QString());
+  const std::optional<QString> second = next();
+  QString example = second.value_or(QString());
+  if (!second && example.isEmpty()) example = request;
+  return requestForm ? request : example;
 }
 
 }  // namespace vastrel

@@ -13,20 +13,20 @@
 namespace vastrel {
 
 enum class ButtonFamily {
-    A,          // fixed text, sent when "send directly" is ticked
-    B,          // fixed text, never sent: a template to look at first
-    C,          // request only: the field keeps its text in the example form
-    D,          // request or example text
-    AutoPrint,  // fixed text, always sent
+  A,          // fixed text, sent when "send directly" is ticked
+  B,          // fixed text, never sent: a template to look at first
+  C,          // request only: the field keeps its text in the example form
+  D,          // request or example text
+  AutoPrint,  // fixed text, always sent
 };
 
 struct CommandButton {
-    const char *control;  // objectName
-    ButtonFamily family;
-    const char *request;  // the only text of families A, B, C
-    const char *example;  // nullptr when the button has none
-    const char *frame;    // objectName of the frame that holds it
-    int caption;          // language text number
+  const char *control;  // objectName
+  ButtonFamily family;
+  const char *request;  // the only text of families A, B, C
+  const char *example;  // nullptr when the button has none
+  const char *frame;    // objectName of the frame that holds it
+  int caption;          // language text number
 };
 
 std::span<const CommandButton> CommandButtons();
@@ -37,10 +37,10 @@ const CommandButton *FindCommandButton(const QString &control);
 // A command that holds a placeholder ("<Name>") is a template: it fills the
 // field with the placeholder selected and is not sent, whatever the options.
 struct ButtonClick {
-    std::optional<QString> commandToSend;
-    bool send = false;
-    int placeholderFrom = 0;
-    int placeholderLength = 0;
+  std::optional<QString> commandToSend;
+  bool send = false;
+  int placeholderFrom = 0;
+  int placeholderLength = 0;
 };
 ButtonClick ClickCommandButton(const CommandButton &button, bool requestForm, bool sendDirectly);
 
@@ -55,24 +55,24 @@ QString ButtonToolTip(const CommandButton &button);
 // Walks a separated list: each call returns the next field, nullopt once the
 // position has passed the end.
 class NextField {
-public:
-    NextField(QString text, QString separator);
-    std::optional<QString> operator()();
-    int position() const { return position_; }
+ public:
+  NextField(QString text, QString separator);
+  std::optional<QString> operator()();
+  int position() const { return position_; }
 
-private:
-    QString text_;
-    QString separator_;
-    int position_ = 1;
+ private:
+  QString text_;
+  QString separator_;
+  int position_ = 1;
 };
 
 inline constexpr int kCustomizedButtons = 16;
 inline constexpr const char *kCustomizedSection = "ButtonsCustomized";
 
 struct CustomizedButton {
-    bool visible = false;
-    QString caption;
-    QString tag;  // request text, ",", example text
+  bool visible = false;
+  QString caption;
+  QString tag;  // request text, ",", example text
 };
 
 // The 16 customized buttons as the button file describes them; all hidden

@@ -26,13 +26,13 @@ QString MissingCharacterText(QChar c);
 
 // start, the network number (only when `start` is not empty), middle, body,
 // end and extra; every part but the number goes through TranslateTokens.
-QString ComposeCommand(const QString &body, const QString &start, const QString &middle,
-                       const QString &end, const QString &extra, const QString &networkNumber);
+QString ComposeCommand(const QString &body, const QString &start, const QString &middle, const QString &end,
+                       const QString &extra, const QString &networkNumber);
 
 // The same with the network number of the printer chosen in the main window
 // (the command file tools and the loop test frame their lines this way).
-QString ComposeCommand(const QString &body, const QString &start, const QString &middle,
-                       const QString &end, const QString &extra);
+QString ComposeCommand(const QString &body, const QString &start, const QString &middle, const QString &end,
+                       const QString &extra);
 
 // Where the five-text ComposeCommand takes the network number from; the main
 // window installs its own while it lives. Without one the number is empty.

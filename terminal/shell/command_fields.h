@@ -7,8 +7,7 @@ namespace vastrel {
 inline constexpr const char *kCommandFieldsSection = "DirizUrevu";
 
 // The fields in the order they are restored and stored.
-inline constexpr const char *kCommandFields[] = {"CommandBefore1", "CommandAfter1",
-                                                 "CommandMiddle1", "CommandMiddle2",
-                                                 "CommandToSend"};
+inline constexpr const char *kCommandFields[] = {"CommandBefore1", "CommandAfter1", "CommandMiddle1",
+                                                 "CommandMiddle2", "CommandToSend"};
 
 }  // namespace vastrel

@@ -8,16 +8,16 @@
 namespace vastrel {
 
 class Dialogs {
-public:
-    virtual ~Dialogs() = default;
-    // Two lines and one button; returns when closed.
-    virtual void ShowMessage(const std::string &line1, const std::string &line2) = 0;
-    // Yes / No; true for yes.
-    virtual bool AskYesNo(const std::string &line1, const std::string &line2) = 0;
-    // 1 cancel, 2 yes, 0 no.
-    virtual int AskYesNoCancel(const std::string &line1, const std::string &line2) = 0;
-    // A plain box with a title and an OK button.
-    virtual void MessageBox(const std::string &text, const std::string &title) = 0;
+ public:
+  virtual ~Dialogs() = default;
+  // Two lines and one button; returns when closed.
+  virtual void ShowMessage(const std::string &line1, const std::string &line2) = 0;
+  // Yes / No; true for yes.
+  virtual bool AskYesNo(const std::string &line1, const std::string &line2) = 0;
+  // 1 cancel, 2 yes, 0 no.
+  virtual int AskYesNoCancel(const std::string &line1, const std::string &line2) = 0;
+  // A plain box with a title and an OK button.
+  virtual void MessageBox(const std::string &text, const std::string &title) = 0;
 };
 
 // The installed dialogs; never null. Passing nullptr restores the default.
@@ -38,8 +38,8 @@ void ClearError();
 // The two lines ReportError shows for text number n, the error's
 // description, a detail text and a detail text number (0 = none).
 struct ReportLines {
-    std::string line1;
-    std::string line2;
+  std::string line1;
+  std::string line2;
 };
 ReportLines ReportErrorLines(int n, const std::string &description, const std::string &detail,
                              int detailNumber);

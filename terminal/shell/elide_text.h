@@ -13,7 +13,6 @@ inline constexpr int kMessageLines = 12;
 // `text` with every line broken into pieces of at most `lineChars`
 // characters, then, when more than `maxLines` lines remain, its first and
 // last lines with a line of "\u2026" between them. Unchanged when it fits.
-QString ElideMiddle(const QString &text, int lineChars = kMessageLineChars,
-                    int maxLines = kMessageLines);
+QString ElideMiddle(const QString &text, int lineChars = kMessageLineChars, int maxLines = kMessageLines);
 
 }  // namespace vastrel

@@ -8,8 +8,8 @@
 namespace vastrel {
 
 struct CaptionText {
-    const char *control;  // objectName of the menu entry, frame, button or label
-    int text;             // language text number
+  const char *control;  // objectName of the menu entry, frame, button or label
+  int text;             // language text number
 };
 
 std::span<const CaptionText> Form1Captions();

@@ -11,14 +11,13 @@
 
 namespace vastrel {
 
-std::string ReadIniValue(const std::string &file, const std::string &section,
-                         const std::string &key) {
-    if (const int error = platform::profileFileError(file)) {
-        ShowMessage(GetLanguageText(403), error == ENOENT ? GetLanguageText(406) + file
-                                                          : file + ": " + platform::fileErrorText(error));
-        return {};
-    }
-    return platform::readProfileString(file, section, key);
+std::string ReadIniValue(const std::string &file, const std::string &section, const std::string &key) {
+  if (const int error = platform::profileFileError(file)) {
+    ShowMessage(GetLanguageText(403),
+                error == ENOENT ? GetLanguageText(406) + file : file + ": " + platform::fileErrorText(error));
+    return {};
+  }
+  return platform::readProfileString(file, section, key);
 }
 
 }  // namespace vastrel

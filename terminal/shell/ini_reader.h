@@ -7,7 +7,6 @@
 
 namespace vastrel {
 
-std::string ReadIniValue(const std::string &file, const std::string &section,
-                         const std::string &key);
+std::string ReadIniValue(const std::string &file, const std::string &section, const std::string &key);
 
 }  // namespace vastrel

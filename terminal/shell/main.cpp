@@ -5,10 +5,10 @@
 #include "shell/forms/start.h"
 
 int main(int argc, char **argv) {
-    QApplication application(argc, argv);
-    QStringList arguments = QApplication::arguments();
-    arguments.removeFirst();
-    auto window = vastrel::StartTerminal(arguments);
-    if (!window) return 0;
-    return QApplication::exec();
+  QApplication application(argc, argv);
+  QStringList arguments = QApplication::arguments();
+  arguments.removeFirst();
+  auto window = vastrel::StartTerminal(arguments);
+  if (!window) return 0;
+  return QApplication::exec();
 }

@@ -11,9 +11,9 @@ inline constexpr const char *kButtonFileName = "Vastrel.ini";
 inline constexpr const char *kSetCodesoftSwitch = "/SETCODESOFT6";
 
 struct StartRequest {
-    std::string commandLine;  // the arguments joined by blanks
-    std::string fileToOpen;   // the command line when it names an existing file
-    bool setUpLabelSoftware = false;
+  std::string commandLine;  // the arguments joined by blanks
+  std::string fileToOpen;   // the command line when it names an existing file
+  bool setUpLabelSoftware = false;
 };
 
 // The command line as one text, as the program receives it on its first
@@ -21,14 +21,14 @@ struct StartRequest {
 StartRequest ReadCommandLine(const std::vector<std::string> &arguments);
 
 struct MainModuleState {
-    std::string buttonFilePath;
-    std::string fileToOpen;
-    // Empty while the library has not been found by a check.
-    std::string libraryVersion;
-    bool libraryChecked = false;
-    bool labelSoftwarePresent = false;
-    bool labelSoftwareChecked = false;
-    std::string replyBuffer;
+  std::string buttonFilePath;
+  std::string fileToOpen;
+  // Empty while the library has not been found by a check.
+  std::string libraryVersion;
+  bool libraryChecked = false;
+  bool labelSoftwarePresent = false;
+  bool labelSoftwareChecked = false;
+  std::string replyBuffer;
 };
 
 MainModuleState &MainModule();
@@ -44,8 +44,8 @@ std::string LabelSoftwareVersionText();
 // The lines of the About window: the first holds what the program says of
 // itself, the second the versions and the companion files.
 struct AboutText {
-    std::string line1;
-    std::string line2;
+  std::string line1;
+  std::string line2;
 };
 AboutText BuildAboutText();
 

@@ -15,11 +15,11 @@ namespace vastrel {
 enum class PrinterErrorLanguage { English, French, German };
 
 struct PrinterError {
-    int first;            // a row covers first..last
-    int last;
-    const char *english;  // Windows-1252, as the language files are
-    const char *french;   // nullptr where no text is known
-    const char *german;
+  int first;  // a row covers first..last
+  int last;
+  const char *english;  // Windows-1252, as the language files are
+  const char *french;   // nullptr where no text is known
+  const char *german;
 };
 
 std::span<const PrinterError> PrinterErrors();

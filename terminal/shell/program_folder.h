@@ -29,6 +29,6 @@ std::string UserFilesFolder();
 // per-user copy that does not exist yet starts as the program folder's copy.
 std::string InUserFilesFolder(const std::string &name);
 
-bool FileExists(const std::string &path);    // exists and is not a folder
+bool FileExists(const std::string &path);  // exists and is not a folder
 
 }  // namespace vastrel

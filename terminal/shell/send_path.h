@@ -16,38 +16,38 @@ namespace vastrel {
 class CGen;
 
 struct CommandFieldTexts {
-    QString before;   // CommandBefore1
-    QString middle1;  // CommandMiddle1
-    QString middle2;  // CommandMiddle2
-    QString toSend;   // CommandToSend
-    QString after;    // CommandAfter1
+  QString before;   // CommandBefore1
+  QString middle1;  // CommandMiddle1
+  QString middle2;  // CommandMiddle2
+  QString toSend;   // CommandToSend
+  QString after;    // CommandAfter1
 };
 
 // What the send routine reads from the window and shows in it. Reads happen
 // when the routine needs the value, so a field edited during a wait is
 // stored with its new text.
 class SendView {
-public:
-    virtual ~SendView() = default;
-    virtual CommandFieldTexts fields() = 0;
-    virtual QString networkEntry() = 0;
-    virtual bool directToFile() = 0;
-    virtual QString fullFileName() = 0;
-    virtual bool requestForm() = 0;
-    // The wait indicator on with a language text, and off (with a repaint).
-    virtual void showWait(int textNumber) = 0;
-    virtual void hideWait() = 0;
-    // The reply display: emptied, then fed piece by piece; replyText() is
-    // everything it holds, as received.
-    virtual void clearReply() = 0;
-    virtual void appendReply(const QString &piece) = 0;
-    virtual QString replyText() = 0;
-    virtual void setInfoSize(const QString &text) = 0;
-    // Each exchange as the session log keeps it, once it has ended.
-    virtual void exchangeEnded(const LogEntry &entry) { (void)entry; }
-    // "Check for errors after each command": the current-errors request
-    // follows each exchange and its meanings join the exchange's entry.
-    virtual bool checkErrors() { return false; }
+ public:
+  virtual ~SendView() = default;
+  virtual CommandFieldTexts fields() = 0;
+  virtual QString networkEntry() = 0;
+  virtual bool directToFile() = 0;
+  virtual QString fullFileName() = 0;
+  virtual bool requestForm() = 0;
+  // The wait indicator on with a language text, and off (with a repaint).
+  virtual void showWait(int textNumber) = 0;
+  virtual void hideWait() = 0;
+  // The reply display: emptied, then fed piece by piece; replyText() is
+  // everything it holds, as received.
+  virtual void clearReply() = 0;
+  virtual void appendReply(const QString &piece) = 0;
+  virtual QString replyText() = 0;
+  virtual void setInfoSize(const QString &text) = 0;
+  // Each exchange as the session log keeps it, once it has ended.
+  virtual void exchangeEnded(const LogEntry &entry) { (void)entry; }
+  // "Check for errors after each command": the current-errors request
+  // follows each exchange and its meanings join the exchange's entry.
+  virtual bool checkErrors() { return false; }
 };
 
 // The longest command the send routine sends; a longer one is refused with
@@ -56,8 +56,7 @@ inline constexpr qsizetype kMaxCommandBytes = 32767;
 
 // The command the window's fields make, with the network number of the
 // chosen entry.
-QString ComposeFromFields(const CommandFieldTexts &fields, bool checkNetwork,
-                          const QString &networkEntry);
+QString ComposeFromFields(const CommandFieldTexts &fields, bool checkNetwork, const QString &networkEntry);
 
 // One send from the main window, start to end. While another operation of
 // the session runs, the send is refused and the session says so.

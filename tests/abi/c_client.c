@@ -10,8 +10,8 @@
 
 #define BIND(handle, name) ((__typeof__(name) *)client_symbol((handle), #name))
 
-static int expect_bytes(char *report, size_t size, const char *what, int result,
-                        const char *out, const char *expected, int expectedLength) {
+static int expect_bytes(char *report, size_t size, const char *what, int result, const char *out,
+                        const char *expected, int expectedLength) {
   if (result != expectedLength || memcmp(out, expected, (size_t)expectedLength + 1) != 0) {
     snprintf(report, size, "%s: result %d, expected %d", what, result, expectedLength);
     return 1;
@@ -41,14 +41,23 @@ int c_client_run(char *report, size_t size) {
     return 1;
   }
 
-  failures += expect_bytes(report, size, "status", status(1, 5, out), out, "\x1b" "05,0ZS\r\n", 9);
+  failures += expect_bytes(report, size, "status", status(1, 5, out), out,
+                           "\x1b"
+                           "05,0ZS\r\n",
+                           9);
   failures += expect_bytes(report, size, "numbered", numbered(0, 0, 10, "25", out), out,
-                           "\x1b" "0Q000025\r\n", 11);
-  failures += expect_bytes(report, size, "line box", lineBox(0, 0, -5, 120, 10, 20, 1, 1, out),
-                           out, "\x1b" "0L-00501200010002000010001\r\n", 29);
+                           "\x1b"
+                           "0Q000025\r\n",
+                           11);
+  failures += expect_bytes(report, size, "line box", lineBox(0, 0, -5, 120, 10, 20, 1, 1, out), out,
+                           "\x1b"
+                           "0L-00501200010002000010001\r\n",
+                           29);
   failures += expect_bytes(report, size, "version", (int)version(out), out, "6.00.03", 7);
   failures += expect_bytes(report, size, "code 128", (int)code128("AB\\FN1CD", out, 0), out,
-                           "AB\x7f" "CD", 5);
+                           "AB\x7f"
+                           "CD",
+                           5);
   if (classify("Loading image") != 6109) {
     snprintf(report, size, "status classification");
     ++failures;

@@ -16,7 +16,9 @@
 namespace {
 
 std::string g_messages;
-void recordMessage(const char *caption, const char *text) { g_messages += std::string(caption) + ": " + text + "\n"; }
+void recordMessage(const char *caption, const char *text) {
+  g_messages += std::string(caption) + ": " + text + "\n";
+}
 
 bool exists(const std::string &path) { return std::ifstream(path, std::ios::binary).good(); }
 
@@ -27,8 +29,8 @@ std::string readBytes(const std::string &path) {
 
 // A name of its own in the temporary folder, with "É" and "é" of code page 1252 in it.
 std::string temporaryName(const std::string &stem, const std::string &extension) {
-  return std::filesystem::temp_directory_path().string() + "/ziva_" + stem + "_" + std::to_string(::getpid()) +
-         "_\xc9t\xe9" + extension;
+  return std::filesystem::temp_directory_path().string() + "/ziva_" + stem + "_" +
+         std::to_string(::getpid()) + "_\xc9t\xe9" + extension;
 }
 
 class CodePagePaths : public ::testing::Test {
@@ -54,19 +56,27 @@ TEST_F(CodePagePaths, BitmapConvertsBetweenNamesOutsideAscii) {
   std::ofstream(source, std::ios::binary) << readBytes(ZIVA_TEST_DATA_DIR "/graphics/pattern_plain.bmp");
   ASSERT_TRUE(exists(source));
 
-  EXPECT_EQ(XDQ_BIND(BMP_TO_XDQCommandFile)(source.c_str(), destination.c_str(), XDQ_BIND(GetPrinterVersionNEW)()), 1)
+  EXPECT_EQ(
+      XDQ_BIND(BMP_TO_XDQCommandFile)(source.c_str(), destination.c_str(), XDQ_BIND(GetPrinterVersionNEW)()),
+      1)
       << g_messages;
   EXPECT_GT(readBytes(destination).size(), 20u);
   // The same name both ways is still one file: refused, the source kept whole.
   const std::string before = readBytes(source);
-  EXPECT_EQ(XDQ_BIND(BMP_TO_XDQCommandFile)(source.c_str(), source.c_str(), XDQ_BIND(GetPrinterVersionNEW)()), 0);
+  EXPECT_EQ(XDQ_BIND(BMP_TO_XDQCommandFile)(source.c_str(), source.c_str(), XDQ_BIND(GetPrinterVersionNEW)()),
+            0);
   EXPECT_EQ(readBytes(source), before);
 }
 
 TEST_F(CodePagePaths, PreviewReadsAndWritesNamesOutsideAscii) {
   const std::string format = made(temporaryName("format", ".txt"));
   const std::string picture = made(temporaryName("picture", ".bmp"));
-  std::ofstream(format, std::ios::binary) << "\x1b" "0FCP\r\n" "\x1b" "0L003203000064002000020000\r\n" "\x1b" "0K\r\n";
+  std::ofstream(format, std::ios::binary) << "\x1b"
+                                             "0FCP\r\n"
+                                             "\x1b"
+                                             "0L003203000064002000020000\r\n"
+                                             "\x1b"
+                                             "0K\r\n";
   EXPECT_EQ(XDQ_BIND(XDQ_GetPreviewFromFormat)(format.c_str(), picture.c_str(), 1), 1000);
   EXPECT_EQ(readBytes(picture).substr(0, 2), "BM");
 }

@@ -39,8 +39,7 @@ class BuilderTest : public ::testing::TestWithParam<Case> {};
 TEST_P(BuilderTest, Bytes) { check(GetParam()); }
 auto caseName = [](const auto &info) { return std::string(info.param.name); };
 
-#define PLAIN(exportName, flag, number) \
-  [](char *out) { return int{XDQ_BIND(exportName)(flag, number, out)}; }
+#define PLAIN(exportName, flag, number) [](char *out) { return int{XDQ_BIND(exportName)(flag, number, out)}; }
 
 // ---- addressing -------------------------------------------------------------
 
@@ -52,13 +51,10 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"printer1", PLAIN(XDQ_CMD_GetStatus_ESC_ZS, 1, 1), ESC + "01,0ZS" + CRLF},
         Case{"printer99", PLAIN(XDQ_CMD_GetStatus_ESC_ZS, 1, 99), ESC + "99,0ZS" + CRLF},
         Case{"number0_unaddressed", PLAIN(XDQ_CMD_GetStatus_ESC_ZS, 1, 0), ESC + "0ZS" + CRLF},
-        Case{"number100_unaddressed", PLAIN(XDQ_CMD_GetStatus_ESC_ZS, 1, 100),
-             ESC + "0ZS" + CRLF},
-        Case{"number65535_unaddressed", PLAIN(XDQ_CMD_GetStatus_ESC_ZS, 1, 65535),
-             ESC + "0ZS" + CRLF},
+        Case{"number100_unaddressed", PLAIN(XDQ_CMD_GetStatus_ESC_ZS, 1, 100), ESC + "0ZS" + CRLF},
+        Case{"number65535_unaddressed", PLAIN(XDQ_CMD_GetStatus_ESC_ZS, 1, 65535), ESC + "0ZS" + CRLF},
         Case{"flag0_ignores_number", PLAIN(XDQ_CMD_GetStatus_ESC_ZS, 0, 5), ESC + "0ZS" + CRLF},
-        Case{"negative_flag_addresses", PLAIN(XDQ_CMD_GetStatus_ESC_ZS, -1, 42),
-             ESC + "42,0ZS" + CRLF},
+        Case{"negative_flag_addresses", PLAIN(XDQ_CMD_GetStatus_ESC_ZS, -1, 42), ESC + "42,0ZS" + CRLF},
         Case{"start_alone", PLAIN(XDQ_CMD_GetStart_ESC_NN_0, 0, 0), ESC + "0"},
         Case{"start_addressed", PLAIN(XDQ_CMD_GetStart_ESC_NN_0, 1, 7), ESC + "07,0"}),
     caseName);
@@ -85,12 +81,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"ZF", PLAIN(XDQ_CMD_GetRequestFormats_ESC_ZF, 0, 0), ESC + "0ZF" + CRLF},
         Case{"A_open", PLAIN(XDQ_CMD_GetLoadAFont_ESC_A, 0, 0), ESC + "0A"},
         Case{"DV_all", PLAIN(XDQ_CMD_GetDeleteGraphics_ESC_DV, 0, 0), ESC + "0DV" + CRLF},
-        Case{"SYSRLEFT", PLAIN(XDQ_CMD_GetRibbonLeft_ESC_SYS_RLEFT, 0, 0),
-             ESC + "0ZXSYSRLEFT" + CRLF},
-        Case{"SYSREEL", PLAIN(XDQ_CMD_GetRibbonTotal_ESC_SYS_REEL, 0, 0),
-             ESC + "0ZXSYSREEL" + CRLF},
-        Case{"SYSPPM", PLAIN(XDQ_CMD_GetPrintsPerMinute_ESC_SYS_PPM, 1, 12),
-             ESC + "12,0ZXSYSPPM" + CRLF},
+        Case{"SYSRLEFT", PLAIN(XDQ_CMD_GetRibbonLeft_ESC_SYS_RLEFT, 0, 0), ESC + "0ZXSYSRLEFT" + CRLF},
+        Case{"SYSREEL", PLAIN(XDQ_CMD_GetRibbonTotal_ESC_SYS_REEL, 0, 0), ESC + "0ZXSYSREEL" + CRLF},
+        Case{"SYSPPM", PLAIN(XDQ_CMD_GetPrintsPerMinute_ESC_SYS_PPM, 1, 12), ESC + "12,0ZXSYSPPM" + CRLF},
         Case{"CIPROG", PLAIN(XDQ_CMD_GetIprog_ESC_CIPROG, 0, 5), ESC + "0CIPROG" + CRLF},
         Case{"CIPROG_refused_on_network", PLAIN(XDQ_CMD_GetIprog_ESC_CIPROG, 1, 5), "", true},
         Case{"CIPROG_refused_for_any_flag", PLAIN(XDQ_CMD_GetIprog_ESC_CIPROG, 1, 0), "", true}),
@@ -114,19 +107,17 @@ INSTANTIATE_TEST_SUITE_P(
              ESC + "0S" + blanks(15) + CRLF},
         Case{"format_exactly_15", NAMED(XDQ_CMD_GetFormat_ESC_F, 1, 9, "FORMAT_15_CHARS"),
              ESC + "09,0FFORMAT_15_CHARS" + CRLF},
-        Case{"delete_graphic_whole", NAMED(XDQ_CMD_GetDeleteAGraphic_ESC_DV, 0, 0,
-                                           "A GRAPHIC NAME LONGER THAN FIFTEEN"),
+        Case{"delete_graphic_whole",
+             NAMED(XDQ_CMD_GetDeleteAGraphic_ESC_DV, 0, 0, "A GRAPHIC NAME LONGER THAN FIFTEEN"),
              ESC + "0DVA GRAPHIC NAME LONGER THAN FIFTEEN" + CRLF},
-        Case{"delete_font", NAMED(XDQ_CMD_GetDeleteAFont_ESC_DA, 0, 0, "Sans"),
-             ESC + "0DASans" + CRLF},
+        Case{"delete_font", NAMED(XDQ_CMD_GetDeleteAFont_ESC_DA, 0, 0, "Sans"), ESC + "0DASans" + CRLF},
         Case{"delete_format_high_bytes", NAMED(XDQ_CMD_GetDeleteAFormat_ESC_DF, 0, 0, "F\xe9\xff"),
              ESC + "0DFF\xe9\xff" + CRLF}),
     caseName);
 
 // ---- numbers ------------------------------------------------------------------
 
-#define VALUE(exportName, value) \
-  [](char *out) { return int{XDQ_BIND(exportName)(0, 0, value, out)}; }
+#define VALUE(exportName, value) [](char *out) { return int{XDQ_BIND(exportName)(0, 0, value, out)}; }
 
 INSTANTIATE_TEST_SUITE_P(
     Numbers, BuilderTest,
@@ -136,8 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"quantity_999999", VALUE(XDQ_CMD_GetQuantity_ESC_Q, 999999), ESC + "0Q999999" + CRLF},
         Case{"quantity_0", VALUE(XDQ_CMD_GetQuantity_ESC_Q, 0), ESC + "0Q000000" + CRLF},
         Case{"quantity_negative_kept", VALUE(XDQ_CMD_GetQuantity_ESC_Q, -5), ESC + "0Q-000005" + CRLF},
-        Case{"quantity_lowest", VALUE(XDQ_CMD_GetQuantity_ESC_Q, INT32_MIN),
-             ESC + "0Q-2147483648" + CRLF},
+        Case{"quantity_lowest", VALUE(XDQ_CMD_GetQuantity_ESC_Q, INT32_MIN), ESC + "0Q-2147483648" + CRLF},
         Case{"speed_250", VALUE(XDQ_CMD_GetSpeed_ESC_P_SPEED, 250),
              ESC + "0PSPEED" + blanks(5) + "0025" + CRLF},
         Case{"speed_259_drops_remainder", VALUE(XDQ_CMD_GetSpeed_ESC_P_SPEED, 259),
@@ -173,14 +163,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     LineBox, BuilderTest,
-    ::testing::Values(
-        Case{"mixed_signs", LINEBOX(-5, 120, 10, 20, 1, 1),
-             ESC + "0L-00501200010002000010001" + CRLF},
-        Case{"zeros", LINEBOX(0, 0, 0, 0, 0, 0), ESC + "0L000000000000000000000000" + CRLF},
-        Case{"negative_dims", LINEBOX(-999, 9999, -12, -1, 10000, 5),
-             ESC + "0L-9999999-012-001100000005" + CRLF},
-        Case{"extremes", LINEBOX(-32768, 32767, -32768, 32767, -32768, 32767),
-             ESC + "0L-3276832767-3276832767-3276832767" + CRLF}),
+    ::testing::Values(Case{"mixed_signs", LINEBOX(-5, 120, 10, 20, 1, 1),
+                           ESC + "0L-00501200010002000010001" + CRLF},
+                      Case{"zeros", LINEBOX(0, 0, 0, 0, 0, 0), ESC + "0L000000000000000000000000" + CRLF},
+                      Case{"negative_dims", LINEBOX(-999, 9999, -12, -1, 10000, 5),
+                           ESC + "0L-9999999-012-001100000005" + CRLF},
+                      Case{"extremes", LINEBOX(-32768, 32767, -32768, 32767, -32768, 32767),
+                           ESC + "0L-3276832767-3276832767-3276832767" + CRLF}),
     caseName);
 
 // ---- fonts, date and time -------------------------------------------------------
@@ -195,16 +184,18 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"font_99", FONT("ABCDEFGHIJKLMN", 99, 1), ESC + "0AABCDEFGHIJ99000001" + CRLF + ESC},
         Case{"font_100_refused", FONT("Sans", 100, 2048), "", true},
         Case{"font_65535_refused", FONT("Sans", 65535, 2048), "", true},
-        Case{"date", [](char *out) { return int{XDQ_BIND(XDQ_CMD_GetSetDate_ESC_SYS_DATE)(0, 0, 5, 3, 2024, out)}; },
+        Case{"date",
+             [](char *out) { return int{XDQ_BIND(XDQ_CMD_GetSetDate_ESC_SYS_DATE)(0, 0, 5, 3, 2024, out)}; },
              ESC + "0XSYSDATE 05032024" + CRLF},
-        Case{"time", [](char *out) { return int{XDQ_BIND(XDQ_CMD_GetSetTime_ESC_SYS_TIME)(1, 2, 9, 7, out)}; },
+        Case{"time",
+             [](char *out) { return int{XDQ_BIND(XDQ_CMD_GetSetTime_ESC_SYS_TIME)(1, 2, 9, 7, out)}; },
              ESC + "02,0XSYSTIME 0907" + CRLF}),
     caseName);
 
 // ---- system variables -------------------------------------------------------------
 
-#define SYSVAR(request, name, value)                                                           \
-  [](char *out) {                                                                             \
+#define SYSVAR(request, name, value)                                                                \
+  [](char *out) {                                                                                   \
     return int{XDQ_BIND(XDQ_CMD_GetRequestOrSendSystemVariables)(0, 0, request, name, value, out)}; \
   }
 
@@ -212,8 +203,7 @@ INSTANTIATE_TEST_SUITE_P(
     SystemVariables, BuilderTest,
     ::testing::Values(Case{"request", SYSVAR(1, "SYSPPM", "ignored"), ESC + "0ZXSYSPPM" + CRLF},
                       Case{"setting", SYSVAR(0, "SYSREEL", "100"), ESC + "0XSYSREEL 100" + CRLF},
-                      Case{"setting_null_value", SYSVAR(0, "SYSREEL", nullptr),
-                           ESC + "0XSYSREEL " + CRLF}),
+                      Case{"setting_null_value", SYSVAR(0, "SYSREEL", nullptr), ESC + "0XSYSREEL " + CRLF}),
     caseName);
 
 TEST(Builders, SystemVariableRequestMatchesDedicatedBuilder) {

@@ -25,8 +25,9 @@ void recordMessage(const char *caption, const char *text) {
 const char *wineVersion() {
   using Version = const char *(*)();
   HMODULE ntdll = GetModuleHandleA("ntdll.dll");
-  auto version = ntdll ? reinterpret_cast<Version>(reinterpret_cast<void *>(GetProcAddress(ntdll, "wine_get_version")))
-                       : nullptr;
+  auto version =
+      ntdll ? reinterpret_cast<Version>(reinterpret_cast<void *>(GetProcAddress(ntdll, "wine_get_version")))
+            : nullptr;
   return version ? version() : nullptr;
 }
 

@@ -47,8 +47,7 @@ class LoadedLibrary {
     handle_ = dlopen(file_.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle_) return;
     convert = reinterpret_cast<decltype(convert)>(dlsym(handle_, "BMP_TO_XDQCommandFile"));
-    deleteRecord =
-        reinterpret_cast<decltype(deleteRecord)>(dlsym(handle_, "XDQ_DeleteGlobalGraphicsFile"));
+    deleteRecord = reinterpret_cast<decltype(deleteRecord)>(dlsym(handle_, "XDQ_DeleteGlobalGraphicsFile"));
     setMessageHandler =
         reinterpret_cast<decltype(setMessageHandler)>(dlsym(handle_, "XDQ_SetMessageHandler"));
     versionOld = reinterpret_cast<decltype(versionOld)>(dlsym(handle_, "GetPrinterVersionOLD"));
@@ -57,9 +56,7 @@ class LoadedLibrary {
   ~LoadedLibrary() {
     if (handle_) dlclose(handle_);
   }
-  bool loaded() const {
-    return convert && deleteRecord && setMessageHandler && versionOld && versionNew;
-  }
+  bool loaded() const { return convert && deleteRecord && setMessageHandler && versionOld && versionNew; }
   const fs::path &folder() const { return folder_.path(); }
 
   decltype(&BMP_TO_XDQCommandFile) convert = nullptr;
@@ -120,10 +117,10 @@ TEST_F(GraphicsExports, WidthsAndGenerations) {
     const char *header;
   };
   const Row rows[] = {
-      {1, kOld, "0010030000018\r\n\x1b"},    {1, kNew, "000100030000018\r\n\x1b"},
-      {8, kOld, "0080030000018\r\n\x1b"},    {8, kNew, "000800030000018\r\n\x1b"},
-      {32, kOld, "0320030000018\r\n\x1b"},   {32, kNew, "003200030000018\r\n\x1b"},
-      {33, kOld, "0330030000030\r\n\x1b"},   {33, kNew, "003300030000030\r\n\x1b"},
+      {1, kOld, "0010030000018\r\n\x1b"},     {1, kNew, "000100030000018\r\n\x1b"},
+      {8, kOld, "0080030000018\r\n\x1b"},     {8, kNew, "000800030000018\r\n\x1b"},
+      {32, kOld, "0320030000018\r\n\x1b"},    {32, kNew, "003200030000018\r\n\x1b"},
+      {33, kOld, "0330030000030\r\n\x1b"},    {33, kNew, "003300030000030\r\n\x1b"},
       {1200, kOld, "12000030000462\r\n\x1b"}, {1200, kNew, "120000030000462\r\n\x1b"},
   };
   for (const auto &r : rows) {
@@ -213,9 +210,12 @@ TEST_F(GraphicsExports, OtherHeaderFormsRowOrdersAndOffsetsGiveTheSameOutput) {
   const auto pixels = pattern(45, 7);
   const std::string expected = testbmp::commandFile(pixels, 4);
   const Form forms[] = {
-      {.headerSize = 12}, {.headerSize = 56},
-      {.headerSize = 108, .topDown = true}, {.headerSize = 124, .gap = 3},
-      {.headerSize = 40, .topDown = true}, {.headerSize = 40, .gap = 100},
+      {.headerSize = 12},
+      {.headerSize = 56},
+      {.headerSize = 108, .topDown = true},
+      {.headerSize = 124, .gap = 3},
+      {.headerSize = 40, .topDown = true},
+      {.headerSize = 40, .gap = 100},
   };
   for (const auto &form : forms)
     EXPECT_EQ(convertBytes(bitmapFile(pixels, form), kNew), expected)
@@ -247,11 +247,23 @@ TEST_F(GraphicsExports, BadBitmapsAreRefused) {
       {"compressed", 30, {2, 0, 0, 0}, all, "Graphic error: more than 2 colors", "absent"},
       {"no pixel data", 0, {}, 62, "position file-pointer error", headerOnly.c_str()},
       {"truncated pixel data", 0, {}, all - 1, "position file-pointer error", headerOnly.c_str()},
-      {"data offset past the end", 10, {0x00, 0x00, 0x01, 0x00}, all, "position file-pointer error",
+      {"data offset past the end",
+       10,
+       {0x00, 0x00, 0x01, 0x00},
+       all,
+       "position file-pointer error",
        headerOnly.c_str()},
-      {"data offset far past the end", 10, {0xFF, 0xFF, 0xFF, 0xFF}, all,
-       "position file-pointer error", headerOnly.c_str()},
-      {"height larger than the data", 22, {0xFF, 0xFF, 0, 0}, all, "position file-pointer error",
+      {"data offset far past the end",
+       10,
+       {0xFF, 0xFF, 0xFF, 0xFF},
+       all,
+       "position file-pointer error",
+       headerOnly.c_str()},
+      {"height larger than the data",
+       22,
+       {0xFF, 0xFF, 0, 0},
+       all,
+       "position file-pointer error",
        "0010655350393210\r\n\x1b"},
   };
   for (const auto &r : rows) {
@@ -280,8 +292,8 @@ TEST_F(GraphicsExports, FailureWhileWritingRowsKeepsTheRowsWritten) {
 TEST_F(GraphicsExports, DestinationThatCannotBeWrittenIsRefused) {
   writeFile(src(), bitmapFile(pattern(10, 2)));
   const std::string original = readFile(src());
-  std::vector<std::string> destinations = {(work / "no such folder" / "x.bin").string(),
-                                           src().string(), work.path().string()};
+  std::vector<std::string> destinations = {(work / "no such folder" / "x.bin").string(), src().string(),
+                                           work.path().string()};
   if (fs::exists("/dev/full")) destinations.push_back("/dev/full");
   for (const auto &d : destinations) {
     g_messages.clear();
@@ -356,8 +368,8 @@ TEST_F(GraphicsExports, RecordNames) {
     EXPECT_EQ(lib.deleteRecord(r.name, r.number), 1) << r.file;
     EXPECT_FALSE(fs::exists(record)) << r.file;
     EXPECT_EQ(lib.deleteRecord(r.name, r.number), 0) << r.file;
-    EXPECT_EQ(g_messages, (std::vector<Message>{
-                              {"Error !", "Graphics file missing (no graphic in the printer!)"}}))
+    EXPECT_EQ(g_messages,
+              (std::vector<Message>{{"Error !", "Graphics file missing (no graphic in the printer!)"}}))
         << r.file;
   }
   writeFile(lib.folder() / "ZL__03.LGL", std::string("record"));

@@ -35,11 +35,15 @@ TEST(PreviewAbi, FormatPreviewsIntoABitmap) {
   const std::filesystem::path &dir = folder.path();
   std::string formatPath = (dir / "ziva_abi_format.txt").string();
   std::string picturePath = (dir / "ziva_abi_picture.bmp").string();
-  std::ofstream(formatPath, std::ios::binary)
-      << "\x1b" "0FABI\r\n"
-      << "\x1b" "0TANYFONT   0100010024000018 Jan\r\n"
-      << "\x1b" "0L00320300006400200002" "0000\r\n"
-      << "\x1b" "0K\r\n";
+  std::ofstream(formatPath, std::ios::binary) << "\x1b"
+                                                 "0FABI\r\n"
+                                              << "\x1b"
+                                                 "0TANYFONT   0100010024000018 Jan\r\n"
+                                              << "\x1b"
+                                                 "0L00320300006400200002"
+                                                 "0000\r\n"
+                                              << "\x1b"
+                                                 "0K\r\n";
 
   struct Row {
     int16_t reset;
@@ -61,7 +65,9 @@ TEST(PreviewAbi, FormatPreviewsIntoABitmap) {
 
   // A file that is not there prints nothing and leaves no picture.
   int16_t w = -1, h = -1, l = -1, rt = -1, t = -1, b = -1;
-  EXPECT_EQ(xy((dir / "ziva_abi_missing.txt").string().c_str(), picturePath.c_str(), 1, &w, &h, &l, &rt, &t, &b), 1062);
+  EXPECT_EQ(
+      xy((dir / "ziva_abi_missing.txt").string().c_str(), picturePath.c_str(), 1, &w, &h, &l, &rt, &t, &b),
+      1062);
   EXPECT_EQ(w, 0);
   EXPECT_EQ(h, 0);
   EXPECT_FALSE(std::filesystem::exists(picturePath));
@@ -74,9 +80,21 @@ TEST(PreviewAbi, FormatPreviewsIntoABitmap) {
     int16_t code;
   };
   const CodeRow codes[] = {
-      {"command letter after the sixth character", "     \x1b" "0FABI\r\n", 1063},
-      {"format that prints nothing", "\x1b" "0FABI\r\n\x1b" "0K\r\n", 1062},
-      {"last line without a line end", "\x1b" "0FABI\r\n\x1b" "0L003203000064002000020000\r\n\x1b" "0K", 1000},
+      {"command letter after the sixth character",
+       "     \x1b"
+       "0FABI\r\n",
+       1063},
+      {"format that prints nothing",
+       "\x1b"
+       "0FABI\r\n\x1b"
+       "0K\r\n",
+       1062},
+      {"last line without a line end",
+       "\x1b"
+       "0FABI\r\n\x1b"
+       "0L003203000064002000020000\r\n\x1b"
+       "0K",
+       1000},
   };
   for (const CodeRow &c : codes) {
     std::ofstream(formatPath, std::ios::binary) << c.file;
@@ -121,12 +139,25 @@ TEST(PreviewAbi, ReportLeadsFromFieldsToTheirLines) {
   testsupport::TempFolder folder;
   const std::string formatPath = (folder.path() / "report.txt").string();
   const std::string picturePath = (folder.path() / "report.bmp").string();
-  const std::string head = "\x1b" "0FREPORT\r\n" "\x1b" "0PSPEED     100\r\n";
-  const std::string line = "\x1b" "0L00320300006400200002" "0000\r\n";
-  const std::string bad = "\x1b" "0!nonsense\r\n";
-  std::ofstream(formatPath, std::ios::binary) << head << line << "\x1b" "0K\r\n" << bad;
-  ASSERT_EQ(xy(formatPath.c_str(), picturePath.c_str(), 1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
-            1000);
+  const std::string head =
+      "\x1b"
+      "0FREPORT\r\n"
+      "\x1b"
+      "0PSPEED     100\r\n";
+  const std::string line =
+      "\x1b"
+      "0L00320300006400200002"
+      "0000\r\n";
+  const std::string bad =
+      "\x1b"
+      "0!nonsense\r\n";
+  std::ofstream(formatPath, std::ios::binary) << head << line
+                                              << "\x1b"
+                                                 "0K\r\n"
+                                              << bad;
+  ASSERT_EQ(
+      xy(formatPath.c_str(), picturePath.c_str(), 1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
+      1000);
 
   const int32_t n = report(nullptr, 0);
   ASSERT_GT(n, 0);

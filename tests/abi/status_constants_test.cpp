@@ -28,20 +28,19 @@ TEST_P(StatusTest, Classifies) {
 
 INSTANTIATE_TEST_SUITE_P(
     Replies, StatusTest,
-    ::testing::Values(StatusCase{"line_on", "Line ON", 6108}, StatusCase{"line_on_with_line_end", "LINE on\r\n", 6108},
-                      StatusCase{"online_holds_both_words", "online", 6108},
-                      StatusCase{"offline_holds_no_on", "offline", 6117}, StatusCase{"printing", "printing", 6111},
-                      StatusCase{"print_is_not_printing", "print head up", 6117},
-                      StatusCase{"load_before_image", "Loading image", 6109}, StatusCase{"image", "image", 6110},
-                      StatusCase{"cassette", "CASSETTE open", 6112},
-                      StatusCase{"break_before_count", "BREAK, COUNT", 6113},
-                      StatusCase{"init", "initialising", 6114}, StatusCase{"measure", "Measure", 6115},
-                      StatusCase{"cancel_alone", "cancel", 6118}, StatusCase{"cancelled", "cancelled", 6118},
-                      StatusCase{"count", "Counting", 6119}, StatusCase{"warn", "warning", 6120},
-                      StatusCase{"park", "park position", 6121}, StatusCase{"empty", "", 6117},
-                      StatusCase{"no_key_word", "ready", 6117},
-                      StatusCase{"upper_bytes_beside_the_word", "\xc0\xdePARK", 6121},
-                      StatusCase{"null", nullptr, 6117}),
+    ::testing::Values(
+        StatusCase{"line_on", "Line ON", 6108}, StatusCase{"line_on_with_line_end", "LINE on\r\n", 6108},
+        StatusCase{"online_holds_both_words", "online", 6108},
+        StatusCase{"offline_holds_no_on", "offline", 6117}, StatusCase{"printing", "printing", 6111},
+        StatusCase{"print_is_not_printing", "print head up", 6117},
+        StatusCase{"load_before_image", "Loading image", 6109}, StatusCase{"image", "image", 6110},
+        StatusCase{"cassette", "CASSETTE open", 6112}, StatusCase{"break_before_count", "BREAK, COUNT", 6113},
+        StatusCase{"init", "initialising", 6114}, StatusCase{"measure", "Measure", 6115},
+        StatusCase{"cancel_alone", "cancel", 6118}, StatusCase{"cancelled", "cancelled", 6118},
+        StatusCase{"count", "Counting", 6119}, StatusCase{"warn", "warning", 6120},
+        StatusCase{"park", "park position", 6121}, StatusCase{"empty", "", 6117},
+        StatusCase{"no_key_word", "ready", 6117},
+        StatusCase{"upper_bytes_beside_the_word", "\xc0\xdePARK", 6121}, StatusCase{"null", nullptr, 6117}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Constants, Values) {
@@ -103,14 +102,17 @@ TEST_P(Code128Test, Converts) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Data, Code128Test,
-    ::testing::Values(
-        Code128Case{"backslash_fnc1", "AB\\FN1CD", 0, "AB\x7f" "CD"},
-        Code128Case{"at_token_in_backslash_mode", "@1", 0, "@1"},
-        Code128Case{"backslash_token_in_at_mode", "\\FN1", 1, "\\FN1"},
-        Code128Case{"at_start_c", "@C1234@1", -7, "\x8f" "1234\x7f"},
-        Code128Case{"empty", "", 1, ""}, Code128Case{"null", nullptr, 0, ""}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Data, Code128Test,
+                         ::testing::Values(Code128Case{"backslash_fnc1", "AB\\FN1CD", 0,
+                                                       "AB\x7f"
+                                                       "CD"},
+                                           Code128Case{"at_token_in_backslash_mode", "@1", 0, "@1"},
+                                           Code128Case{"backslash_token_in_at_mode", "\\FN1", 1, "\\FN1"},
+                                           Code128Case{"at_start_c", "@C1234@1", -7,
+                                                       "\x8f"
+                                                       "1234\x7f"},
+                                           Code128Case{"empty", "", 1, ""},
+                                           Code128Case{"null", nullptr, 0, ""}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -18,7 +18,18 @@ TEST(SymbolExport, ModesAnswerThroughTheLoadedLibrary) {
   ASSERT_NE(oneString, nullptr);
   const int16_t kSymbol = ')';
   // Dot rows, 10x10 at one dot, no quiet zone: 4 + 10 x 2 bytes.
-  const std::string rows = std::string("1") + "3" "00" "0" "0" "0" "0" "01" "00" "00" "00" + "123";
+  const std::string rows = std::string("1") +
+                           "3"
+                           "00"
+                           "0"
+                           "0"
+                           "0"
+                           "0"
+                           "01"
+                           "00"
+                           "00"
+                           "00" +
+                           "123";
 
   char buffer[256];
   std::strcpy(buffer, "256");

@@ -21,8 +21,10 @@ class TextExports : public ::testing::Test {
   void SetUp() override {
     getNames_ = client::bind<decltype(XDQ_GetNetworkNames)>("XDQ_GetNetworkNames");
     oneString_ = client::bind<decltype(XDQ_GetOneString)>("XDQ_GetOneString");
-    fileLanguage_ = client::bind<decltype(XDQ_Language_GetCurrentFileLanguage)>("XDQ_Language_GetCurrentFileLanguage");
-    section_ = client::bind<decltype(XDQ_Language_GetCurrentLanguageSection)>("XDQ_Language_GetCurrentLanguageSection");
+    fileLanguage_ =
+        client::bind<decltype(XDQ_Language_GetCurrentFileLanguage)>("XDQ_Language_GetCurrentFileLanguage");
+    section_ = client::bind<decltype(XDQ_Language_GetCurrentLanguageSection)>(
+        "XDQ_Language_GetCurrentLanguageSection");
     all_ = client::bind<decltype(XDQ_Language_GetAllLanguageSection)>("XDQ_Language_GetAllLanguageSection");
     set_ = client::bind<decltype(XDQ_Language_SetLanguageSection)>("XDQ_Language_SetLanguageSection");
     text_ = client::bind<decltype(XDQ_Language_GetStringInLanguage)>("XDQ_Language_GetStringInLanguage");
@@ -66,23 +68,42 @@ class TextExports : public ::testing::Test {
 TEST_F(TextExports, LanguageListSelectionAndTexts) {
   writeFile("Xdq_Lang.ini",
             "[AllSettings]\r\nLanguage=Language2\r\n"
-            "[Language]\r\nLanguage1=English\r\nLanguage2=Fran\xE7" "ais\r\nLanguage3=Deutsch\r\n"
+            "[Language]\r\nLanguage1=English\r\nLanguage2=Fran\xE7"
+            "ais\r\nLanguage3=Deutsch\r\n"
             "[Files]\r\nLanguage2=Fr.ini\r\n");
-  writeFile("Fr.ini", "[AllSettings]\r\nLanguage=Language2\r\n[Fran\xE7" "ais]\r\n300=Erreur\r\n");
+  writeFile("Fr.ini",
+            "[AllSettings]\r\nLanguage=Language2\r\n[Fran\xE7"
+            "ais]\r\n300=Erreur\r\n");
   const std::string list = path("Xdq_Lang.ini");
 
   char buffer[512];
   std::memset(buffer, 'z', sizeof buffer);
   EXPECT_EQ(section_(list.c_str(), buffer), 8);
-  EXPECT_STREQ(buffer, "Fran\xE7" "ais");
+  EXPECT_STREQ(buffer,
+               "Fran\xE7"
+               "ais");
   EXPECT_EQ(fileLanguage_(list.c_str(), buffer), 6);
   EXPECT_STREQ(buffer, "Fr.ini");
   EXPECT_EQ(all_(list.c_str(), buffer), 25);
-  EXPECT_STREQ(buffer, "English,Fran\xE7" "ais,Deutsch,");
+  EXPECT_STREQ(buffer,
+               "English,Fran\xE7"
+               "ais,Deutsch,");
 
-  EXPECT_EQ(lookup(list, "Fran\xE7" "ais", "300", "dflt"), "Erreur");
-  EXPECT_EQ(lookup(list, "Fran\xE7" "ais", "301", "dflt"), "dflt");
-  EXPECT_EQ(lookup(list, "Fran\xE7" "ais", "50", "dflt"), "Langue");
+  EXPECT_EQ(lookup(list,
+                   "Fran\xE7"
+                   "ais",
+                   "300", "dflt"),
+            "Erreur");
+  EXPECT_EQ(lookup(list,
+                   "Fran\xE7"
+                   "ais",
+                   "301", "dflt"),
+            "dflt");
+  EXPECT_EQ(lookup(list,
+                   "Fran\xE7"
+                   "ais",
+                   "50", "dflt"),
+            "Langue");
   EXPECT_EQ(lookup(list, "Deutsch", "43"), "JA");
   EXPECT_EQ(lookup(list, "Polski", "50"), "J\xEAzyk");  // Windows-1250
 

@@ -25,29 +25,29 @@ QCoreApplication &app();
 QString framed(const QString &body);
 
 class SimulatorProcess {
-public:
-    // Starts build/bin/printer-sim on a free loopback port, with a pty when
-    // asked, and waits until it says where it listens.
-    explicit SimulatorProcess(const QStringList &extraArguments = {});
-    ~SimulatorProcess();
+ public:
+  // Starts build/bin/printer-sim on a free loopback port, with a pty when
+  // asked, and waits until it says where it listens.
+  explicit SimulatorProcess(const QStringList &extraArguments = {});
+  ~SimulatorProcess();
 
-    bool started() const { return port_ > 0; }
-    quint16 port() const { return port_; }
-    QString ptyPath() const { return ptyPath_; }
-    // Everything the simulator has written to its standard output so far.
-    QString log();
-    // Waits (bounded generously) until the log holds `text`.
-    bool waitForLog(const QString &text);
-    bool waitForLog(const QRegularExpression &pattern);
-    // Sends `signal` and waits for the process to end; its exit code, or -1.
-    int stop(int signal);
-    QProcess &process() { return process_; }
+  bool started() const { return port_ > 0; }
+  quint16 port() const { return port_; }
+  QString ptyPath() const { return ptyPath_; }
+  // Everything the simulator has written to its standard output so far.
+  QString log();
+  // Waits (bounded generously) until the log holds `text`.
+  bool waitForLog(const QString &text);
+  bool waitForLog(const QRegularExpression &pattern);
+  // Sends `signal` and waits for the process to end; its exit code, or -1.
+  int stop(int signal);
+  QProcess &process() { return process_; }
 
-private:
-    QProcess process_;
-    QByteArray output_;
-    quint16 port_ = 0;
-    QString ptyPath_;
+ private:
+  QProcess process_;
+  QByteArray output_;
+  quint16 port_ = 0;
+  QString ptyPath_;
 };
 
 // The simulator's log line that a TCP peer on loopback port `port` left
@@ -59,25 +59,25 @@ const char *linkName(Link link);
 
 // The link front of the terminal core, opened on the simulator.
 class TerminalLink {
-public:
-    TerminalLink(Link link, SimulatorProcess &simulator);
-    ~TerminalLink();
-    bool open();
-    // Sends the framed command and returns the reply collected until "OK"
-    // and a line feed (or the time-out).
-    QString exchange(const QString &body);
-    // The local port of the TCP connection while it is open.
-    quint16 localPort() const;
-    void close();
+ public:
+  TerminalLink(Link link, SimulatorProcess &simulator);
+  ~TerminalLink();
+  bool open();
+  // Sends the framed command and returns the reply collected until "OK"
+  // and a line feed (or the time-out).
+  QString exchange(const QString &body);
+  // The local port of the TCP connection while it is open.
+  quint16 localPort() const;
+  void close();
 
-    links::ClassGeneralComm general;
-    links::ClassComm comm;
+  links::ClassGeneralComm general;
+  links::ClassComm comm;
 
-private:
-    Link link_;
-    QTemporaryDir folder_;
-    std::string portsFile_;
-    std::unique_ptr<platform::WinsockControl> client_;
+ private:
+  Link link_;
+  QTemporaryDir folder_;
+  std::string portsFile_;
+  std::unique_ptr<platform::WinsockControl> client_;
 };
 
 }  // namespace e2e

@@ -117,11 +117,13 @@ TEST_F(HostilePaths, PreviewInputsAreRefusedPromptly) {
   fs::create_symlink("/dev/zero", path("zero.txt"));
   {
     // Sparse: one byte past the bound costs no disk.
-    std::ofstream(path("huge.txt")) << "\x1b" "0FBIG\r\n";
+    std::ofstream(path("huge.txt")) << "\x1b"
+                                       "0FBIG\r\n";
     fs::resize_file(path("huge.txt"), platform::kFormatFileLimit + 1);
   }
   preview::PreviewPipeline pipeline;
-  for (const std::string &input : {fifo, path("folder.txt"), path("zero.txt"), std::string("/dev/zero"), path("huge.txt")}) {
+  for (const std::string &input :
+       {fifo, path("folder.txt"), path("zero.txt"), std::string("/dev/zero"), path("huge.txt")}) {
     const std::string picture = path("out.bmp");
     std::ofstream(picture) << "older";
     EXPECT_EQ(pipeline.run(input, picture, true).code, preview::kPreviewNothingPrinted) << input;

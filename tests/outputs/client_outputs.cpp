@@ -95,11 +95,13 @@ void builders() {
     const std::string at = address(a);
     for (uint16_t v : {0, 5, 99, 1234, 65535}) {
       record(log, "speed " + at + " " + std::to_string(v), speed(flag, number, v, out.data()), out.data());
-      record(log, "home " + at + " " + std::to_string(v), homeOffset(flag, number, v, out.data()), out.data());
+      record(log, "home " + at + " " + std::to_string(v), homeOffset(flag, number, v, out.data()),
+             out.data());
       record(log, "peel " + at + " " + std::to_string(v), peel(flag, number, v, out.data()), out.data());
     }
     for (int32_t q : {-1, 0, 25, 999999, 1000000, INT32_MAX})
-      record(log, "quantity " + at + " " + std::to_string(q), quantity(flag, number, q, out.data()), out.data());
+      record(log, "quantity " + at + " " + std::to_string(q), quantity(flag, number, q, out.data()),
+             out.data());
     record(log, "line box " + at, lineBox(flag, number, -5, 120, 10, 20, 1, 1, out.data()), out.data());
     record(log, "line box max " + at, lineBox(flag, number, 32767, -32768, 9999, -1, 0, 32767, out.data()),
            out.data());
@@ -137,39 +139,49 @@ void statusAndConstants() {
   auto separator = BIND(XDQ_GetSeparatedStringsVC_VB);
   auto code128 = BIND(XDQ_GetBC128Data);
   const std::pair<const char *, decltype(&XDQ_CONST_MsgError_ZS)> constants[] = {
-      {"msg error", BIND(XDQ_CONST_MsgError_ZS)},
-      {"first", BIND(XDQ_CONST_FirstNetworkPrinter_0)},
-      {"last", BIND(XDQ_CONST_LastNetworkPrinter_99)},
-      {"fixed", BIND(XDQ_CONST_VariableFixedText)},
-      {"limit", BIND(XDQ_CONST_VariableUsingLimit)},
-      {"time24", BIND(XDQ_CONST_VariableTime24Hour)},
-      {"counter", BIND(XDQ_CONST_VariableCounter)},
-      {"day", BIND(XDQ_CONST_VariableDay)},
-      {"year", BIND(XDQ_CONST_VariableYear)},
-      {"month", BIND(XDQ_CONST_VariableMonth)},
+      {"msg error", BIND(XDQ_CONST_MsgError_ZS)},      {"first", BIND(XDQ_CONST_FirstNetworkPrinter_0)},
+      {"last", BIND(XDQ_CONST_LastNetworkPrinter_99)}, {"fixed", BIND(XDQ_CONST_VariableFixedText)},
+      {"limit", BIND(XDQ_CONST_VariableUsingLimit)},   {"time24", BIND(XDQ_CONST_VariableTime24Hour)},
+      {"counter", BIND(XDQ_CONST_VariableCounter)},    {"day", BIND(XDQ_CONST_VariableDay)},
+      {"year", BIND(XDQ_CONST_VariableYear)},          {"month", BIND(XDQ_CONST_VariableMonth)},
       {"time12", BIND(XDQ_CONST_VariableTime12Hour)},
   };
   auto versionOld = BIND(GetPrinterVersionOLD);
   auto versionNew = BIND(GetPrinterVersionNEW);
   if (g_missingExports) return;
   std::string log;
-  const char *replies[] = {"",           "ON LINE",        "on line",   "Loading image", "IMAGE",
-                           "PRINTING",   "cassette open",  "BREAK",     "init",          "MEASURE",
-                           "cancel",     "count",          "warn",      "PARK",          "nothing",
-                           "\x1b" "0ZS ONLINE\r\n", "printing load", "\xff\xfe"};
+  const char *replies[] = {"",
+                           "ON LINE",
+                           "on line",
+                           "Loading image",
+                           "IMAGE",
+                           "PRINTING",
+                           "cassette open",
+                           "BREAK",
+                           "init",
+                           "MEASURE",
+                           "cancel",
+                           "count",
+                           "warn",
+                           "PARK",
+                           "nothing",
+                           "\x1b"
+                           "0ZS ONLINE\r\n",
+                           "printing load",
+                           "\xff\xfe"};
   for (const char *reply : replies) record(log, std::string("status ") + reply, classify(reply), "");
   for (const auto &[name, constant] : constants) record(log, name, constant(), "");
   record(log, "old", versionOld(), "");
   record(log, "new", versionNew(), "");
   char out[300];
   record(log, "separator", separator(out), out);
-  const char *tokens[] = {"AB\\FN1CD", "@A@B@C@1@2@3@4@S", "\\CA\\CB\\CC\\FN1\\FN2\\FN3\\FN4\\SH", "plain", "",
-                          "\\FN", "@"};
+  const char *tokens[] = {
+      "AB\\FN1CD", "@A@B@C@1@2@3@4@S", "\\CA\\CB\\CC\\FN1\\FN2\\FN3\\FN4\\SH", "plain", "", "\\FN", "@"};
   for (const char *text : tokens)
     for (int32_t notation : {0, 1}) {
       std::memset(out, 0, sizeof out);
-      record(log, std::string("code128 ") + text + " " + std::to_string(notation), code128(text, out, notation),
-             out);
+      record(log, std::string("code128 ") + text + " " + std::to_string(notation),
+             code128(text, out, notation), out);
     }
   output("status.txt", log);
 }
@@ -187,12 +199,16 @@ void texts(const std::string &work) {
   const std::string list = join(work, "Xdq_Lang.ini");
   writeFile(list,
             "[Language]\r\nLanguage1=English\r\nLanguage2=Deutsch\r\nLanguage3=Polski\r\n"
-            "[Files]\r\nEnglish=en.txt\r\nDeutsch=de.txt\r\nPolski=pl.txt\r\n[AllSettings]\r\nLanguage=Language2\r\n");
-  writeFile(join(work, "de.txt"), "[Deutsch]\r\nGREETING=Gr\xfc\xdf" "e\r\nQUOTED=\"  mit Leerzeichen  \"\r\n");
+            "[Files]\r\nEnglish=en.txt\r\nDeutsch=de.txt\r\nPolski=pl.txt\r\n[AllSettings]\r\nLanguage="
+            "Language2\r\n");
+  writeFile(join(work, "de.txt"),
+            "[Deutsch]\r\nGREETING=Gr\xfc\xdf"
+            "e\r\nQUOTED=\"  mit Leerzeichen  \"\r\n");
   writeFile(join(work, "pl.txt"), "[Polski]\r\nGREETING=Dzie\xf1 dobry\r\n");
   std::string log;
   char buffer[1100];
-  for (const char *language : {"English", "French", "German", "Spanish", "Dutch", "Italian", "Danish", "Polish"})
+  for (const char *language :
+       {"English", "French", "German", "Spanish", "Dutch", "Italian", "Danish", "Polish"})
     for (int key = 0; key <= 196; ++key) {
       std::strcpy(buffer, "default");
       const std::string k = std::to_string(key);
@@ -212,8 +228,9 @@ void texts(const std::string &work) {
   readFile(list, listAfter);
   log += "list file after set:\n" + listAfter;
 
-  writeFile(join(work, "PZL2.NWK"), "[LINE1]\r\nPrinterName01=Filler\r\nPrinterName07=Capper \xe9\r\n"
-                                    "PrinterName99=A name longer than thirty-one characters\r\n");
+  writeFile(join(work, "PZL2.NWK"),
+            "[LINE1]\r\nPrinterName01=Filler\r\nPrinterName07=Capper \xe9\r\n"
+            "PrinterName99=A name longer than thirty-one characters\r\n");
   std::vector<char> list99(4000);
   record(log, "network names", names(work.c_str(), 0, "LINE1", list99.data()), list99.data());
   output("texts.txt", log);
@@ -227,7 +244,8 @@ void graphics() {
   if (g_missingExports) return;
   static std::string messages;
   messages.clear();
-  setHandler([](const char *caption, const char *text) { messages += std::string(caption) + ": " + text + "\n"; });
+  setHandler(
+      [](const char *caption, const char *text) { messages += std::string(caption) + ": " + text + "\n"; });
   std::string log;
   for (const char *name : {"pattern_plain.bmp", "pattern_v4.bmp", "pattern_v5.bmp", "missing.bmp"}) {
     std::string source;
@@ -253,9 +271,51 @@ void symbols() {
   std::string log;
   const char *parameters[] = {
       // kind, mode, size, encodation, rotation, text, -, width, height, quiet, -
-      "12000000" "01" "00" "00" "00",  "12000010" "03" "00" "02" "00", "12127000" "02" "03" "01" "00",
-      "12313100" "01" "00" "00" "00",  "12002200" "04" "00" "00" "00", "12006300" "01" "00" "00" "00",
-      "12004000" "02" "00" "00" "00",  "12005000" "01" "00" "00" "00", "12000000" "99" "00" "00" "00",
+      "12000000"
+      "01"
+      "00"
+      "00"
+      "00",
+      "12000010"
+      "03"
+      "00"
+      "02"
+      "00",
+      "12127000"
+      "02"
+      "03"
+      "01"
+      "00",
+      "12313100"
+      "01"
+      "00"
+      "00"
+      "00",
+      "12002200"
+      "04"
+      "00"
+      "00"
+      "00",
+      "12006300"
+      "01"
+      "00"
+      "00"
+      "00",
+      "12004000"
+      "02"
+      "00"
+      "00"
+      "00",
+      "12005000"
+      "01"
+      "00"
+      "00"
+      "00",
+      "12000000"
+      "99"
+      "00"
+      "00"
+      "00",
   };
   const char *data[] = {"Lot 4711", "0123456789012345678901234567890123456789", "ABC-abc \xe9\xff", ""};
   std::vector<char> buffer(70000);
@@ -265,12 +325,17 @@ void symbols() {
       std::fill(buffer.begin(), buffer.end(), '\0');
       std::snprintf(buffer.data(), buffer.size(), "%zu", buffer.size());
       const int16_t n = oneString(')', text.c_str(), buffer.data());
-      record(log, text, n, buffer.data(), n > 0 && n < 10000 ? static_cast<std::size_t>(n) : std::strlen(buffer.data()));
+      record(log, text, n, buffer.data(),
+             n > 0 && n < 10000 ? static_cast<std::size_t>(n) : std::strlen(buffer.data()));
     }
   output("symbols.txt", log);
 }
 
-std::string command(const std::string &body) { return "\x1b" "0" + body + "\r\n"; }
+std::string command(const std::string &body) {
+  return "\x1b"
+         "0" +
+         body + "\r\n";
+}
 
 void previews(const std::string &work) {
   auto preview = BIND(XDQ_GetPreviewFromFormat_XY);
@@ -283,20 +348,97 @@ void previews(const std::string &work) {
   }
   std::string texts = command("FTEXTS");
   // Name (10), X (4), Y (4), size (2), quarter turns, two flags, text.
-  const char *turns[] = {"0100" "0300" "40" "0", "0800" "0250" "40" "1", "1200" "1000" "40" "2", "0300" "1100" "40" "3"};
+  const char *turns[] = {
+      "0100"
+      "0300"
+      "40"
+      "0",
+      "0800"
+      "0250"
+      "40"
+      "1",
+      "1200"
+      "1000"
+      "40"
+      "2",
+      "0300"
+      "1100"
+      "40"
+      "3"};
   for (const char *turn : turns)
     texts += command(std::string("TARIAL     ") + turn + "00" + "Turned \xc4\xd6\xdc \xe9 " + turn[12]);
   texts += command("TANY       0040080008000Small 0123456789 !\"#$%&'()*+,-./") +
-           command("TANY       0040100012000Medium \xa3\x80\xa9\xb0") + command("TANY       0040130064000Big") +
-           command("L0020002010500220000300000") + command("L0600150040002000001000001") + command("K");
-  const std::string barcodes =
-      command("FBARCODES") + command("B01" "0060" "0040" "0120" "0" "2" "3" "1" "0" "0" "590123412345") +
-      command("B05" "0060" "0260" "0100" "0" "2" "3" "1" "0" "0" "LOT-42") +
-      command("B02" "0600" "0040" "0100" "0" "2" "3" "0" "0" "0" "Best before 05/27") +
-      command("B07" "0600" "0260" "0100" "0" "2" "3" "0" "0" "0" "12345") +
-      command("B20" "0060" "0500" "00" "0" "0" "1" "0" "05" "00" "00" "00" "Lot 4711") + command("K");
-  const std::pair<const char *, std::string> formats[] = {
-      {"example", example}, {"texts", texts}, {"barcodes", barcodes}, {"nothing", command("FNONE") + command("K")}};
+           command("TANY       0040100012000Medium \xa3\x80\xa9\xb0") +
+           command("TANY       0040130064000Big") + command("L0020002010500220000300000") +
+           command("L0600150040002000001000001") + command("K");
+  const std::string barcodes = command("FBARCODES") +
+                               command(
+                                   "B01"
+                                   "0060"
+                                   "0040"
+                                   "0120"
+                                   "0"
+                                   "2"
+                                   "3"
+                                   "1"
+                                   "0"
+                                   "0"
+                                   "590123412345") +
+                               command(
+                                   "B05"
+                                   "0060"
+                                   "0260"
+                                   "0100"
+                                   "0"
+                                   "2"
+                                   "3"
+                                   "1"
+                                   "0"
+                                   "0"
+                                   "LOT-42") +
+                               command(
+                                   "B02"
+                                   "0600"
+                                   "0040"
+                                   "0100"
+                                   "0"
+                                   "2"
+                                   "3"
+                                   "0"
+                                   "0"
+                                   "0"
+                                   "Best before 05/27") +
+                               command(
+                                   "B07"
+                                   "0600"
+                                   "0260"
+                                   "0100"
+                                   "0"
+                                   "2"
+                                   "3"
+                                   "0"
+                                   "0"
+                                   "0"
+                                   "12345") +
+                               command(
+                                   "B20"
+                                   "0060"
+                                   "0500"
+                                   "00"
+                                   "0"
+                                   "0"
+                                   "1"
+                                   "0"
+                                   "05"
+                                   "00"
+                                   "00"
+                                   "00"
+                                   "Lot 4711") +
+                               command("K");
+  const std::pair<const char *, std::string> formats[] = {{"example", example},
+                                                          {"texts", texts},
+                                                          {"barcodes", barcodes},
+                                                          {"nothing", command("FNONE") + command("K")}};
   std::string log;
   for (const auto &[name, format] : formats) {
     const std::string formatPath = join(work, std::string(name) + ".txt");
@@ -304,9 +446,9 @@ void previews(const std::string &work) {
     writeFile(formatPath, format);
     int16_t w = -1, h = -1, l = -1, r = -1, t = -1, b = -1;
     const int16_t result = preview(formatPath.c_str(), picture.c_str(), 1, &w, &h, &l, &r, &t, &b);
-    log += std::string(name) + " -> " + std::to_string(result) + " " + std::to_string(w) + "x" + std::to_string(h) +
-           " columns " + std::to_string(l) + ".." + std::to_string(r) + " rows " + std::to_string(t) + ".." +
-           std::to_string(b) + "\n";
+    log += std::string(name) + " -> " + std::to_string(result) + " " + std::to_string(w) + "x" +
+           std::to_string(h) + " columns " + std::to_string(l) + ".." + std::to_string(r) + " rows " +
+           std::to_string(t) + ".." + std::to_string(b) + "\n";
     std::string reply;
     if (readFile(join(work, "outfile.txt"), reply)) log += "reply: " + reply + "\n";
     if (result == 1000) g_written.push_back(std::string("preview_") + name + ".bmp");
@@ -330,8 +472,8 @@ int compare(const std::string &reference) {
     }
     std::size_t at = 0;
     while (at < mine.size() && at < theirs.size() && mine[at] == theirs[at]) ++at;
-    std::printf("DIFFERENT: %s (%zu and %zu bytes, first difference at byte %zu)\n", name.c_str(), mine.size(),
-                theirs.size(), at);
+    std::printf("DIFFERENT: %s (%zu and %zu bytes, first difference at byte %zu)\n", name.c_str(),
+                mine.size(), theirs.size(), at);
     ++differ;
   }
   return differ;

@@ -111,14 +111,24 @@ TEST_F(FilesTest, ReadsOnlyRegularFilesWithinTheBound) {
 
 TEST_F(FilesTest, ReplacesOnlyARegularFile) {
   const Target targets[] = {
-      {"folder", [](FilesTest &, const std::string &p) { fs::create_directory(p); put(p + "/inside", "x"); return p; }},
+      {"folder",
+       [](FilesTest &, const std::string &p) {
+         fs::create_directory(p);
+         put(p + "/inside", "x");
+         return p;
+       }},
       {"fifo", [](FilesTest &, const std::string &p) { return makeFifo(p); }},
       {"device", [](FilesTest &, const std::string &p) { return makeDevice(p); }},
-      {"link to a device", [](FilesTest &, const std::string &p) { fs::create_symlink("/dev/null", p); return p; }},
+      {"link to a device",
+       [](FilesTest &, const std::string &p) {
+         fs::create_symlink("/dev/null", p);
+         return p;
+       }},
   };
   for (const Target &target : targets) {
     for (Links links : {Links::Follow, Links::Refuse}) {
-      const std::string p = target.make(*this, path(std::string(target.name) + (links == Links::Follow ? "F" : "R")));
+      const std::string p =
+          target.make(*this, path(std::string(target.name) + (links == Links::Follow ? "F" : "R")));
       struct stat before {};
       ASSERT_EQ(::lstat(p.c_str(), &before), 0);
       const int error = replaceFile(p, "new contents", links);
@@ -239,10 +249,11 @@ TEST_F(FilesTest, AFolderThatTakesNoNewFileGetsTheFileRewrittenInPlace) {
   EXPECT_EQ(first, 0);
   EXPECT_EQ(get(file), "shorter");
   // A write that fails half way puts the old contents back.
-  EXPECT_EQ(withoutFolderWrites(dir_, [&] {
-              failNextReplaceWrite(ENOSPC, 4);
-              return replaceFile(file, "a much longer new version of it");
-            }),
+  EXPECT_EQ(withoutFolderWrites(dir_,
+                                [&] {
+                                  failNextReplaceWrite(ENOSPC, 4);
+                                  return replaceFile(file, "a much longer new version of it");
+                                }),
             ENOSPC);
   EXPECT_EQ(get(file), "shorter");
   EXPECT_EQ(names(dir_), std::vector<std::string>{"settings.ini"});

@@ -16,12 +16,20 @@ TEST(Paths, AbsoluteAndSeparators) {
     bool absolute;
   };
   const Row rows[] = {
-      {"/opt/app", true}, {"relative/name", false}, {"name", false}, {"", false},
+    {"/opt/app", true},
+    {"relative/name", false},
+    {"name", false},
+    {"", false},
 #if defined(_WIN32)
-      {"C:\\app\\x.ini", true}, {"c:/app/x.ini", true}, {"\\\\server\\share\\x", true}, {"\\x", true},
-      {"C:x.ini", false},       {"app\\x.ini", false},
+    {"C:\\app\\x.ini", true},
+    {"c:/app/x.ini", true},
+    {"\\\\server\\share\\x", true},
+    {"\\x", true},
+    {"C:x.ini", false},
+    {"app\\x.ini", false},
 #else
-      {"C:\\app\\x.ini", false}, {"\\x", false},
+    {"C:\\app\\x.ini", false},
+    {"\\x", false},
 #endif
   };
   for (const Row &r : rows) EXPECT_EQ(platform::isAbsolutePath(r.path), r.absolute) << r.path;

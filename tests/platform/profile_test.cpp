@@ -27,9 +27,7 @@ class ProfileTest : public ::testing::Test {
     file_ = (dir_ / "test.ini").string();
   }
 
-  void write(const std::string &bytes) {
-    std::ofstream(file_, std::ios::binary) << bytes;
-  }
+  void write(const std::string &bytes) { std::ofstream(file_, std::ios::binary) << bytes; }
   std::string read() {
     std::ifstream in(file_, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -41,27 +39,28 @@ class ProfileTest : public ::testing::Test {
 };
 
 TEST_F(ProfileTest, ReadsWithWindowsSemantics) {
-  write("; comment\r\n"
-        "[Main]\r\n"
-        "  Name  =  first value  \r\n"
-        "name=second\r\n"
-        "Quoted=\"  kept blanks \"\r\n"
-        "Single='x'\r\n"
-        "Half=\"open\r\n"
-        "[main]\r\n"
-        "Other=from second section\r\n"
-        "[Lf]\n"
-        "Key=unix line\n");
+  write(
+      "; comment\r\n"
+      "[Main]\r\n"
+      "  Name  =  first value  \r\n"
+      "name=second\r\n"
+      "Quoted=\"  kept blanks \"\r\n"
+      "Single='x'\r\n"
+      "Half=\"open\r\n"
+      "[main]\r\n"
+      "Other=from second section\r\n"
+      "[Lf]\n"
+      "Key=unix line\n");
   struct Case {
     const char *section, *key, *expected;
   } cases[] = {
-      {"Main", "Name", "first value"},          // trimmed, first key wins
-      {"MAIN", "NAME", "first value"},          // case-insensitive
-      {" Main ", " Name ", "first value"},      // blanks around the names
-      {"Main", "Quoted", "  kept blanks "},     // matching quotes removed
+      {"Main", "Name", "first value"},       // trimmed, first key wins
+      {"MAIN", "NAME", "first value"},       // case-insensitive
+      {" Main ", " Name ", "first value"},   // blanks around the names
+      {"Main", "Quoted", "  kept blanks "},  // matching quotes removed
       {"Main", "Single", "x"},
-      {"Main", "Half", "\"open"},               // unmatched quote stays
-      {"Main", "Other", "dflt"},                // only the first [main] counts
+      {"Main", "Half", "\"open"},  // unmatched quote stays
+      {"Main", "Other", "dflt"},   // only the first [main] counts
       {"Lf", "Key", "unix line"},
       {"Missing", "Key", "dflt"},
   };
@@ -154,18 +153,16 @@ TEST_F(ProfileTest, ListIsCutInsideTheBuffer) {
     uint32_t result;
     std::string bytes;
   } cases[] = {
-      {16, 6, std::string("A\0\0BC\0\0", 7)},
-      {7, 6, std::string("A\0\0BC\0\0", 7)},
-      {6, 4, std::string("A\0\0B\0\0", 6)},
-      {5, 3, std::string("A\0\0\0\0", 5)},
-      {4, 2, std::string("A\0\0\0", 4)},
-      {3, 1, std::string("A\0\0", 3)},
+      {16, 6, std::string("A\0\0BC\0\0", 7)}, {7, 6, std::string("A\0\0BC\0\0", 7)},
+      {6, 4, std::string("A\0\0B\0\0", 6)},   {5, 3, std::string("A\0\0\0\0", 5)},
+      {4, 2, std::string("A\0\0\0", 4)},      {3, 1, std::string("A\0\0", 3)},
       {2, 0, std::string("\0\0", 2)},
   };
   for (const Case &c : cases) {
     std::string buf(c.size + 8, '#');
     EXPECT_EQ(platform::GetPrivateProfileStringA(nullptr, nullptr, "", buf.data(), c.size, file_.c_str()),
-              c.result) << "size " << c.size;
+              c.result)
+        << "size " << c.size;
     EXPECT_EQ(buf.substr(0, c.bytes.size()), c.bytes) << "size " << c.size;
     EXPECT_EQ(buf.substr(c.size), std::string(8, '#')) << "wrote past size " << c.size;
   }

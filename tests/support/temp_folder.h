@@ -18,7 +18,8 @@ class TempFolder {
 #if defined(_WIN32)
     std::random_device random;
     for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
-      const auto candidate = std::filesystem::temp_directory_path() / ("ziva-test-" + std::to_string(random()));
+      const auto candidate =
+          std::filesystem::temp_directory_path() / ("ziva-test-" + std::to_string(random()));
       std::error_code ec;
       if (std::filesystem::create_directory(candidate, ec)) path_ = candidate;
     }
@@ -57,8 +58,10 @@ class ScopedEnv {
 #if defined(_WIN32)
     _putenv_s(name, value ? value : "");
 #else
-    if (value) ::setenv(name, value, 1);
-    else ::unsetenv(name);
+    if (value)
+      ::setenv(name, value, 1);
+    else
+      ::unsetenv(name);
 #endif
   }
   std::string name_;

@@ -38,305 +38,310 @@ namespace vastrel {
 namespace {
 
 class Answers final : public Dialogs {
-public:
-    Answers() { InstallDialogs(this); }
-    ~Answers() override { InstallDialogs(nullptr); }
-    void ShowMessage(const std::string &a, const std::string &b) override {
-        shown << QString::fromStdString(a) + "|" + QString::fromStdString(b);
-    }
-    bool AskYesNo(const std::string &a, const std::string &b) override {
-        ShowMessage(a, b);
-        return yes;
-    }
-    int AskYesNoCancel(const std::string &a, const std::string &b) override {
-        ShowMessage(a, b);
-        return threeWay;
-    }
-    void MessageBox(const std::string &a, const std::string &b) override { ShowMessage(b, a); }
-    QStringList shown;
-    bool yes = true;
-    int threeWay = 2;
+ public:
+  Answers() { InstallDialogs(this); }
+  ~Answers() override { InstallDialogs(nullptr); }
+  void ShowMessage(const std::string &a, const std::string &b) override {
+    shown << QString::fromStdString(a) + "|" + QString::fromStdString(b);
+  }
+  bool AskYesNo(const std::string &a, const std::string &b) override {
+    ShowMessage(a, b);
+    return yes;
+  }
+  int AskYesNoCancel(const std::string &a, const std::string &b) override {
+    ShowMessage(a, b);
+    return threeWay;
+  }
+  void MessageBox(const std::string &a, const std::string &b) override { ShowMessage(b, a); }
+  QStringList shown;
+  bool yes = true;
+  int threeWay = 2;
 };
 
 QByteArray allBytes() {
-    QByteArray b;
-    for (int i = 0; i < 256; ++i) b += char(i);
-    return b;
+  QByteArray b;
+  for (int i = 0; i < 256; ++i) b += char(i);
+  return b;
 }
 
 void put(const QString &path, const QByteArray &bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(bytes);
 }
 
 QByteArray read(const QString &path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 class FilesWindows : public ::testing::Test {
-protected:
-    void SetUp() override {
-        platform::setUserStoreFolder(store.path());
-        setProgramFolder(program.path().toStdString());
-        settings.DefaultDirectory = dir.path().toStdString();
-        settings.GLB_FileSaveSettings = program.filePath(kSettingsFileName).toStdString();
-        files::ClearStopToSend();
-        links::waitFlags() = {};
-    }
-    void TearDown() override {
-        links::AllDevices_End();
-        links::commAllDevices().comm = nullptr;
-        links::waitFlags() = {};
-    }
-    template <typename T>
-    T *child(QObject &o, const char *name) {
-        return o.findChild<T *>(QString::fromLatin1(name));
-    }
+ protected:
+  void SetUp() override {
+    platform::setUserStoreFolder(store.path());
+    setProgramFolder(program.path().toStdString());
+    settings.DefaultDirectory = dir.path().toStdString();
+    settings.GLB_FileSaveSettings = program.filePath(kSettingsFileName).toStdString();
+    files::ClearStopToSend();
+    links::waitFlags() = {};
+  }
+  void TearDown() override {
+    links::AllDevices_End();
+    links::commAllDevices().comm = nullptr;
+    links::waitFlags() = {};
+  }
+  template <typename T>
+  T *child(QObject &o, const char *name) {
+    return o.findChild<T *>(QString::fromLatin1(name));
+  }
 
-    QTemporaryDir store, program, dir, temp;
-    // The editor puts a selection's file in the temporary folder: this test's own.
-    testsupport::ScopedEnv tmpdir{"TMPDIR", temp.path().toStdString()};
-    Answers answers;
-    CGen settings;
-    links::LinkSession session;
+  QTemporaryDir store, program, dir, temp;
+  // The editor puts a selection's file in the temporary folder: this test's own.
+  testsupport::ScopedEnv tmpdir{"TMPDIR", temp.path().toStdString()};
+  Answers answers;
+  CGen settings;
+  links::LinkSession session;
 };
 
 TEST_F(FilesWindows, EveryByteOpensAndSavesUnchanged) {
-    const QByteArray cases[] = {allBytes(), allBytes() + "\r\nZS\r\nZM\r\n", "one\ntwo\n",
-                                "\xa0\x1b\r\r\n"};
-    ManageFile editor(settings, session, nullptr);
-    for (const auto &bytes : cases) {
-        put(dir.filePath("in.cmd"), bytes);
-        editor.OpenFile(dir.path(), "in.cmd");
-        EXPECT_FALSE(editor.fileModified());
-        ASSERT_TRUE(editor.SaveTheFile(dir.filePath("out.cmd")));
-        EXPECT_EQ(read(dir.filePath("out.cmd")), bytes) << bytes.toHex().constData();
-        // A file that holds an escape is sent unchanged.
-        EXPECT_EQ(child<QRadioButton>(editor, "FileForm(1)")->isChecked(),
-                  bytes.contains('\x1b'));
-    }
+  const QByteArray cases[] = {allBytes(), allBytes() + "\r\nZS\r\nZM\r\n", "one\ntwo\n", "\xa0\x1b\r\r\n"};
+  ManageFile editor(settings, session, nullptr);
+  for (const auto &bytes : cases) {
+    put(dir.filePath("in.cmd"), bytes);
+    editor.OpenFile(dir.path(), "in.cmd");
+    EXPECT_FALSE(editor.fileModified());
+    ASSERT_TRUE(editor.SaveTheFile(dir.filePath("out.cmd")));
+    EXPECT_EQ(read(dir.filePath("out.cmd")), bytes) << bytes.toHex().constData();
+    // A file that holds an escape is sent unchanged.
+    EXPECT_EQ(child<QRadioButton>(editor, "FileForm(1)")->isChecked(), bytes.contains('\x1b'));
+  }
 }
 
 TEST_F(FilesWindows, EditorFlagNewAndSave) {
-    ManageFile editor(settings, session, nullptr);
-    EXPECT_EQ(editor.CurrentFileWithoutPath(), "NEW.TXT");
-    EXPECT_FALSE(child<QPushButton>(editor, "ButtonSaveFile")->isEnabled());
-    editor.RichTextBox1()->insertPlainText("ZS");
-    EXPECT_TRUE(editor.fileModified());
+  ManageFile editor(settings, session, nullptr);
+  EXPECT_EQ(editor.CurrentFileWithoutPath(), "NEW.TXT");
+  EXPECT_FALSE(child<QPushButton>(editor, "ButtonSaveFile")->isEnabled());
+  editor.RichTextBox1()->insertPlainText("ZS");
+  EXPECT_TRUE(editor.fileModified());
 
-    // New with the change unsaved: the answer "no" keeps the text.
-    answers.yes = false;
-    editor.NewFile();
-    EXPECT_EQ(editor.RichTextBox1()->toPlainText(), "ZS");
-    answers.yes = true;
-    editor.NewFile();
-    EXPECT_TRUE(editor.RichTextBox1()->toPlainText().isEmpty());
-    EXPECT_FALSE(editor.fileModified());
+  // New with the change unsaved: the answer "no" keeps the text.
+  answers.yes = false;
+  editor.NewFile();
+  EXPECT_EQ(editor.RichTextBox1()->toPlainText(), "ZS");
+  answers.yes = true;
+  editor.NewFile();
+  EXPECT_TRUE(editor.RichTextBox1()->toPlainText().isEmpty());
+  EXPECT_FALSE(editor.fileModified());
 
-    put(dir.filePath("a.cmd"), "ZS\r\n");
-    editor.OpenFile(dir.path(), "a.cmd");
-    EXPECT_TRUE(child<QPushButton>(editor, "ButtonSaveFile")->isEnabled());
-    editor.RichTextBox1()->moveCursor(QTextCursor::End);
-    editor.RichTextBox1()->insertPlainText("\nZM");
-    editor.SaveFile();
-    EXPECT_FALSE(editor.fileModified());
-    EXPECT_EQ(read(dir.filePath("a.cmd")), "ZS\r\n\r\nZM");
+  put(dir.filePath("a.cmd"), "ZS\r\n");
+  editor.OpenFile(dir.path(), "a.cmd");
+  EXPECT_TRUE(child<QPushButton>(editor, "ButtonSaveFile")->isEnabled());
+  editor.RichTextBox1()->moveCursor(QTextCursor::End);
+  editor.RichTextBox1()->insertPlainText("\nZM");
+  editor.SaveFile();
+  EXPECT_FALSE(editor.fileModified());
+  EXPECT_EQ(read(dir.filePath("a.cmd")), "ZS\r\n\r\nZM");
 
-    // A folder that cannot be written: reported, still modified.
-    editor.RichTextBox1()->insertPlainText("X");
-    editor.setCurrentFile(dir.filePath("no/such"), "a.cmd");
-    answers.shown.clear();
-    editor.SaveFile();
-    EXPECT_TRUE(editor.fileModified());
-    EXPECT_EQ(answers.shown.size(), 1);
+  // A folder that cannot be written: reported, still modified.
+  editor.RichTextBox1()->insertPlainText("X");
+  editor.setCurrentFile(dir.filePath("no/such"), "a.cmd");
+  answers.shown.clear();
+  editor.SaveFile();
+  EXPECT_TRUE(editor.fileModified());
+  EXPECT_EQ(answers.shown.size(), 1);
 }
 
 TEST_F(FilesWindows, ControlCharacterHelperAndCharacterUnderTheCursor) {
-    ManageFile editor(settings, session, nullptr);
-    auto *code = child<QLineEdit>(editor, "SpecialChar");
-    auto *character = child<QLineEdit>(editor, "SpecialChar1");
-    EXPECT_EQ(code->text(), "27");
-    EXPECT_EQ(character->text(), QString(QChar(27)));
-    const struct {
-        const char *typed;
-        QString code, character;
-    } cases[] = {{"256", "", ""}, {"0", "0", QString(QChar(0))}, {"65", "65", "A"}, {"x", "", ""}};
-    for (const auto &c : cases) {
-        code->setText(QString::fromLatin1(c.typed));
-        EXPECT_EQ(code->text(), c.code) << c.typed;
-        EXPECT_EQ(character->text(), c.character) << c.typed;
-    }
+  ManageFile editor(settings, session, nullptr);
+  auto *code = child<QLineEdit>(editor, "SpecialChar");
+  auto *character = child<QLineEdit>(editor, "SpecialChar1");
+  EXPECT_EQ(code->text(), "27");
+  EXPECT_EQ(character->text(), QString(QChar(27)));
+  const struct {
+    const char *typed;
+    QString code, character;
+  } cases[] = {{"256", "", ""}, {"0", "0", QString(QChar(0))}, {"65", "65", "A"}, {"x", "", ""}};
+  for (const auto &c : cases) {
+    code->setText(QString::fromLatin1(c.typed));
+    EXPECT_EQ(code->text(), c.code) << c.typed;
+    EXPECT_EQ(character->text(), c.character) << c.typed;
+  }
 
-    put(dir.filePath("c.cmd"), QByteArray("A\0\r\n", 4));
-    editor.OpenFile(dir.path(), "c.cmd");
-    auto *value = child<QLineEdit>(editor, "DecimalValue");
-    const struct {
-        int at;
-        const char *shown;
-    } at[] = {{1, "<NULL>"}, {0, "A=<65>"}, {2, "\r=<13>"}, {3, ""}};
-    for (const auto &c : at) {
-        QTextCursor cursor = editor.RichTextBox1()->textCursor();
-        cursor.setPosition(c.at);
-        editor.RichTextBox1()->setTextCursor(cursor);
-        EXPECT_EQ(value->text(), QString::fromLatin1(c.shown)) << c.at;
-    }
+  put(dir.filePath("c.cmd"), QByteArray("A\0\r\n", 4));
+  editor.OpenFile(dir.path(), "c.cmd");
+  auto *value = child<QLineEdit>(editor, "DecimalValue");
+  const struct {
+    int at;
+    const char *shown;
+  } at[] = {{1, "<NULL>"}, {0, "A=<65>"}, {2, "\r=<13>"}, {3, ""}};
+  for (const auto &c : at) {
+    QTextCursor cursor = editor.RichTextBox1()->textCursor();
+    cursor.setPosition(c.at);
+    editor.RichTextBox1()->setTextCursor(cursor);
+    EXPECT_EQ(value->text(), QString::fromLatin1(c.shown)) << c.at;
+  }
 }
 
 TEST_F(FilesWindows, FileWindowBrowsesSelectsAndDeletes) {
-    for (const char *name : {"a.cmd", "b.cmd", "fw.hex", "c.cmd"}) put(dir.filePath(name), "ZS");
-    ManageFile editor(settings, session, nullptr);
-    FrmFiles files(editor, settings, dir.path());
-    auto *list = child<QListWidget>(files, "File1");
-    EXPECT_EQ(list->count(), 4);
+  for (const char *name : {"a.cmd", "b.cmd", "fw.hex", "c.cmd"}) put(dir.filePath(name), "ZS");
+  ManageFile editor(settings, session, nullptr);
+  FrmFiles files(editor, settings, dir.path());
+  auto *list = child<QListWidget>(files, "File1");
+  EXPECT_EQ(list->count(), 4);
 
-    // The ".HEX" rule, letter case ignored.
-    EXPECT_TRUE(child<QRadioButton>(files, "FileForm(0)")->isChecked());
-    files.selectFiles({"fw.hex"});
-    EXPECT_TRUE(child<QRadioButton>(files, "FileForm(1)")->isChecked());
+  // The ".HEX" rule, letter case ignored.
+  EXPECT_TRUE(child<QRadioButton>(files, "FileForm(0)")->isChecked());
+  files.selectFiles({"fw.hex"});
+  EXPECT_TRUE(child<QRadioButton>(files, "FileForm(1)")->isChecked());
 
-    // One question, every selected file.
-    files.selectFiles({"a.cmd", "b.cmd"});
-    EXPECT_EQ(files.selectedFiles().size(), 2);
-    answers.yes = false;
-    files.CmdDelete_Click();
-    EXPECT_EQ(list->count(), 4);
-    answers.yes = true;
-    answers.shown.clear();
-    files.CmdDelete_Click();
-    EXPECT_EQ(answers.shown.size(), 1);
-    EXPECT_EQ(list->count(), 2);
-    EXPECT_FALSE(QFile::exists(dir.filePath("a.cmd")));
-    EXPECT_TRUE(QFile::exists(dir.filePath("c.cmd")));
+  // One question, every selected file.
+  files.selectFiles({"a.cmd", "b.cmd"});
+  EXPECT_EQ(files.selectedFiles().size(), 2);
+  answers.yes = false;
+  files.CmdDelete_Click();
+  EXPECT_EQ(list->count(), 4);
+  answers.yes = true;
+  answers.shown.clear();
+  files.CmdDelete_Click();
+  EXPECT_EQ(answers.shown.size(), 1);
+  EXPECT_EQ(list->count(), 2);
+  EXPECT_FALSE(QFile::exists(dir.filePath("a.cmd")));
+  EXPECT_TRUE(QFile::exists(dir.filePath("c.cmd")));
 
-    // Edit opens the file in the editor and remembers the folder.
-    settings.DefaultDirectory = "/";
-    files.selectFiles({"c.cmd"});
-    files.CmdEdit_Click();
-    EXPECT_EQ(editor.CurrentFileWithoutPath(), "c.cmd");
-    EXPECT_EQ(editor.CurrentPathOnly(), QDir::cleanPath(dir.path()));
-    EXPECT_EQ(QString::fromStdString(settings.DefaultDirectory), QDir::cleanPath(dir.path()));
-    EXPECT_TRUE(QFile::exists(program.filePath(kSettingsFileName)));
+  // Edit opens the file in the editor and remembers the folder.
+  settings.DefaultDirectory = "/";
+  files.selectFiles({"c.cmd"});
+  files.CmdEdit_Click();
+  EXPECT_EQ(editor.CurrentFileWithoutPath(), "c.cmd");
+  EXPECT_EQ(editor.CurrentPathOnly(), QDir::cleanPath(dir.path()));
+  EXPECT_EQ(QString::fromStdString(settings.DefaultDirectory), QDir::cleanPath(dir.path()));
+  EXPECT_TRUE(QFile::exists(program.filePath(kSettingsFileName)));
 
-    // A folder that does not exist falls back to the home folder.
-    FrmFiles other(editor, settings, dir.filePath("absent"));
-    EXPECT_EQ(other.folder(), QDir::homePath());
+  // A folder that does not exist falls back to the home folder.
+  FrmFiles other(editor, settings, dir.filePath("absent"));
+  EXPECT_EQ(other.folder(), QDir::homePath());
 }
 
 // A printer on a loopback port that keeps what it receives.
 class Peer : public QObject {
-public:
-    Peer() {
-        server.listen(QHostAddress::LocalHost, 0);
-        connect(&server, &QTcpServer::newConnection, this, [this] {
-            auto *s = server.nextPendingConnection();
-            connect(s, &QTcpSocket::readyRead, this, [this, s] { received += s->readAll(); });
-        });
-    }
-    bool waitReceived(qsizetype n) {
-        QElapsedTimer t;
-        t.start();
-        while (received.size() < n && t.elapsed() < 30000)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        return received.size() >= n;
-    }
-    QTcpServer server;
-    QByteArray received;
+ public:
+  Peer() {
+    server.listen(QHostAddress::LocalHost, 0);
+    connect(&server, &QTcpServer::newConnection, this, [this] {
+      auto *s = server.nextPendingConnection();
+      connect(s, &QTcpSocket::readyRead, this, [this, s] { received += s->readAll(); });
+    });
+  }
+  bool waitReceived(qsizetype n) {
+    QElapsedTimer t;
+    t.start();
+    while (received.size() < n && t.elapsed() < 30000)
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    return received.size() >= n;
+  }
+  QTcpServer server;
+  QByteArray received;
 };
 
 TEST_F(FilesWindows, FirmwareAfterProgrammingModeWithTheSendTime) {
-    Peer peer;
-    settings.CommunicationUsed = links::kLinkTcpIp;
-    settings.TcpIpAdress = "127.0.0.1";
-    settings.TcpIpPortNumberClient = std::to_string(peer.server.serverPort());
-    settings.StartCode1 = "<ESC>";
-    settings.EndCode1 = "<CR><LF>";
-    settings.MiddleCode1.clear();
-    settings.MiddleCode2.clear();
-    settings.CheckNetwork = false;
-    settings.cCommGeneral.iTimeOutInSeconds = 20;
-    platform::WinsockControl client;
-    links::AllDevices_Initialise(links::kLinkTcpIp, &settings.cCommGeneral, &settings.cComm, &client);
+  Peer peer;
+  settings.CommunicationUsed = links::kLinkTcpIp;
+  settings.TcpIpAdress = "127.0.0.1";
+  settings.TcpIpPortNumberClient = std::to_string(peer.server.serverPort());
+  settings.StartCode1 = "<ESC>";
+  settings.EndCode1 = "<CR><LF>";
+  settings.MiddleCode1.clear();
+  settings.MiddleCode2.clear();
+  settings.CheckNetwork = false;
+  settings.cCommGeneral.iTimeOutInSeconds = 20;
+  platform::WinsockControl client;
+  links::AllDevices_Initialise(links::kLinkTcpIp, &settings.cCommGeneral, &settings.cComm, &client);
 
-    QByteArray firmware;
-    for (int i = 0; i < 70000; ++i) firmware += char(i * 13);
-    put(dir.filePath("MAIN.Hex"), firmware);
-    put(dir.filePath("NEXT.Hex"), "next");
-    ManageFile editor(settings, session, nullptr);
-    FrmFiles files(editor, settings, dir.path());
-    files.selectFiles({"MAIN.Hex"});
-    answers.threeWay = 2;  // yes: programming mode first
-    QElapsedTimer clock;
-    clock.start();
-    files.CmdSendAFile_Click();
-    // The pause after the switch lasted its five seconds.
-    EXPECT_GE(clock.elapsed(), 4900);
-    const QByteArray expected = QByteArray("\x1b" "CIPROG\r\n") + firmware;
-    ASSERT_TRUE(peer.waitReceived(expected.size()));
-    EXPECT_EQ(peer.received, expected);
-    EXPECT_TRUE(QRegularExpression("\\d+'\\d+''\\.$").match(files.LoadedTime()).hasMatch())
-        << files.LoadedTime().toStdString();
-    EXPECT_FALSE(editor.fileModified());
-    // The sent file stays in the editor under its own name.
-    EXPECT_EQ(editor.CurrentFileWithoutPath(), "MAIN.Hex");
-    EXPECT_EQ(editor.boxBytes(editor.RichTextBox1()), firmware);
+  QByteArray firmware;
+  for (int i = 0; i < 70000; ++i) firmware += char(i * 13);
+  put(dir.filePath("MAIN.Hex"), firmware);
+  put(dir.filePath("NEXT.Hex"), "next");
+  ManageFile editor(settings, session, nullptr);
+  FrmFiles files(editor, settings, dir.path());
+  files.selectFiles({"MAIN.Hex"});
+  answers.threeWay = 2;  // yes: programming mode first
+  QElapsedTimer clock;
+  clock.start();
+  files.CmdSendAFile_Click();
+  // The pause after the switch lasted its five seconds.
+  EXPECT_GE(clock.elapsed(), 4900);
+  const QByteArray expected = QByteArray(
+                                  "\x1b"
+                                  "CIPROG\r\n") +
+                              firmware;
+  ASSERT_TRUE(peer.waitReceived(expected.size()));
+  EXPECT_EQ(peer.received, expected);
+  EXPECT_TRUE(QRegularExpression("\\d+'\\d+''\\.$").match(files.LoadedTime()).hasMatch())
+      << files.LoadedTime().toStdString();
+  EXPECT_FALSE(editor.fileModified());
+  // The sent file stays in the editor under its own name.
+  EXPECT_EQ(editor.CurrentFileWithoutPath(), "MAIN.Hex");
+  EXPECT_EQ(editor.boxBytes(editor.RichTextBox1()), firmware);
 
-    // Cancel in the three-way question sends nothing: the next send's bytes
-    // are all that arrives.
-    peer.received.clear();
-    answers.threeWay = 1;
-    files.CmdSendAFile_Click();
-    files.selectFiles({"NEXT.Hex"});
-    answers.threeWay = 0;  // no: without programming mode
-    files.CmdSendAFile_Click();
-    ASSERT_TRUE(peer.waitReceived(4));
-    EXPECT_EQ(peer.received, "next");
+  // Cancel in the three-way question sends nothing: the next send's bytes
+  // are all that arrives.
+  peer.received.clear();
+  answers.threeWay = 1;
+  files.CmdSendAFile_Click();
+  files.selectFiles({"NEXT.Hex"});
+  answers.threeWay = 0;  // no: without programming mode
+  files.CmdSendAFile_Click();
+  ASSERT_TRUE(peer.waitReceived(4));
+  EXPECT_EQ(peer.received, "next");
 }
 
 TEST_F(FilesWindows, EditorSendsItsTextAndItsSelection) {
-    Peer peer;
-    settings.CommunicationUsed = links::kLinkTcpIp;
-    settings.TcpIpAdress = "127.0.0.1";
-    settings.TcpIpPortNumberClient = std::to_string(peer.server.serverPort());
-    settings.StartCode1 = "<ESC>";
-    settings.EndCode1 = "<CR><LF>";
-    settings.MiddleCode1.clear();
-    settings.MiddleCode2.clear();
-    settings.CheckNetwork = false;
-    settings.cCommGeneral.iTimeOutInSeconds = 20;
-    platform::WinsockControl client;
-    links::AllDevices_Initialise(links::kLinkTcpIp, &settings.cCommGeneral, &settings.cComm, &client);
+  Peer peer;
+  settings.CommunicationUsed = links::kLinkTcpIp;
+  settings.TcpIpAdress = "127.0.0.1";
+  settings.TcpIpPortNumberClient = std::to_string(peer.server.serverPort());
+  settings.StartCode1 = "<ESC>";
+  settings.EndCode1 = "<CR><LF>";
+  settings.MiddleCode1.clear();
+  settings.MiddleCode2.clear();
+  settings.CheckNetwork = false;
+  settings.cCommGeneral.iTimeOutInSeconds = 20;
+  platform::WinsockControl client;
+  links::AllDevices_Initialise(links::kLinkTcpIp, &settings.cCommGeneral, &settings.cComm, &client);
 
-    ManageFile editor(settings, session, nullptr);
-    editor.RichTextBox1()->setPlainText("ZS\nZM");
-    ASSERT_TRUE(editor.fileModified());
-    // Not saved, and the answer is no: nothing goes out (the next send's
-    // bytes are all that arrives).
-    answers.yes = false;
-    editor.SendTheFile();
-    answers.yes = true;
-    editor.SendTheFile();
-    const QByteArray whole("\x1b" "ZS\r\n\x1b" "ZM\r\n");
-    ASSERT_TRUE(peer.waitReceived(whole.size()));
-    EXPECT_EQ(peer.received, whole);
-    EXPECT_FALSE(QFile::exists(program.filePath(files::kTempCommandFile)));
+  ManageFile editor(settings, session, nullptr);
+  editor.RichTextBox1()->setPlainText("ZS\nZM");
+  ASSERT_TRUE(editor.fileModified());
+  // Not saved, and the answer is no: nothing goes out (the next send's
+  // bytes are all that arrives).
+  answers.yes = false;
+  editor.SendTheFile();
+  answers.yes = true;
+  editor.SendTheFile();
+  const QByteArray whole(
+      "\x1b"
+      "ZS\r\n\x1b"
+      "ZM\r\n");
+  ASSERT_TRUE(peer.waitReceived(whole.size()));
+  EXPECT_EQ(peer.received, whole);
+  EXPECT_FALSE(QFile::exists(program.filePath(files::kTempCommandFile)));
 
-    peer.received.clear();
-    QTextCursor cursor = editor.RichTextBox1()->textCursor();
-    cursor.setPosition(3);
-    cursor.setPosition(5, QTextCursor::KeepAnchor);
-    editor.RichTextBox1()->setTextCursor(cursor);
-    const auto selectionFiles = [] {
-        return QDir::temp().entryList({QStringLiteral("SELECTION_*.CMD")}, QDir::Files).size();
-    };
-    const auto before = selectionFiles();
-    editor.SendSelection();
-    ASSERT_TRUE(peer.waitReceived(5));
-    EXPECT_EQ(peer.received, QByteArray("\x1b" "ZM\r\n"));
-    // The selection went through a temporary file of its own, gone after the send.
-    EXPECT_EQ(selectionFiles(), before);
-    EXPECT_EQ(editor.RichTextBox1()->toPlainText(), "ZS\nZM");
+  peer.received.clear();
+  QTextCursor cursor = editor.RichTextBox1()->textCursor();
+  cursor.setPosition(3);
+  cursor.setPosition(5, QTextCursor::KeepAnchor);
+  editor.RichTextBox1()->setTextCursor(cursor);
+  const auto selectionFiles = [] {
+    return QDir::temp().entryList({QStringLiteral("SELECTION_*.CMD")}, QDir::Files).size();
+  };
+  const auto before = selectionFiles();
+  editor.SendSelection();
+  ASSERT_TRUE(peer.waitReceived(5));
+  EXPECT_EQ(peer.received, QByteArray("\x1b"
+                                      "ZM\r\n"));
+  // The selection went through a temporary file of its own, gone after the send.
+  EXPECT_EQ(selectionFiles(), before);
+  EXPECT_EQ(editor.RichTextBox1()->toPlainText(), "ZS\nZM");
 }
 
 }  // namespace

@@ -43,254 +43,257 @@ namespace vastrel {
 namespace {
 
 class Recorded final : public Dialogs {
-public:
-    void ShowMessage(const std::string &a, const std::string &b) override { shown.push_back(a + "|" + b); }
-    bool AskYesNo(const std::string &, const std::string &) override { return false; }
-    int AskYesNoCancel(const std::string &, const std::string &) override { return 0; }
-    void MessageBox(const std::string &a, const std::string &b) override { shown.push_back(a + "|" + b); }
-    std::vector<std::string> shown;
+ public:
+  void ShowMessage(const std::string &a, const std::string &b) override { shown.push_back(a + "|" + b); }
+  bool AskYesNo(const std::string &, const std::string &) override { return false; }
+  int AskYesNoCancel(const std::string &, const std::string &) override { return 0; }
+  void MessageBox(const std::string &a, const std::string &b) override { shown.push_back(a + "|" + b); }
+  std::vector<std::string> shown;
 };
 
 std::string repoRoot() {
-    QDir dir(QStringLiteral(ZIVA_TEST_DATA_DIR));
-    for (int up = 0; up < 4 && !QDir(dir.filePath("terminal/lang")).exists(); ++up)
-        dir.setPath(QDir::cleanPath(dir.filePath("..")));
-    return dir.path().toStdString();
+  QDir dir(QStringLiteral(ZIVA_TEST_DATA_DIR));
+  for (int up = 0; up < 4 && !QDir(dir.filePath("terminal/lang")).exists(); ++up)
+    dir.setPath(QDir::cleanPath(dir.filePath("..")));
+  return dir.path().toStdString();
 }
 
 class OperatorView : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(sim.started());
-        previousFolder_ = ProgramFolder();
-        setProgramFolder(dir_.path().toStdString());
-        platform::setUserStoreFolder(store_.path());
-        InstallDialogs(&dialogs);
-        MainModule() = {};
-        ZivaLibrary::instance().setPath(ZIVA_LIBRARY_FILE);
-        Language().Reset();
-        const QDir lang(QString::fromStdString(repoRoot() + "/terminal/lang"));
-        for (const auto &f : lang.entryList({"*.ini", "*.lng"}, QDir::Files))
-            QFile::copy(lang.filePath(f), dir_.filePath(f));
-        std::ofstream(dir_.filePath("XDQ_Term.ini").toStdString(), std::ios::binary)
-            << "[CommunicationUsed]\r\n1000\r\n[TcpIpAdress]\r\n127.0.0.1\r\n"
-            << "[TcpIpPortNumberClient]\r\n" << sim.port()
-            << "\r\n[CheckNetwork]\r\nFalse\r\n[TimeOutInSeconds]\r\n30\r\n";
-        window = std::make_unique<Form1>();
-        window->Load();
-        window->resize(1100, 760);
-        window->show();
-    }
-    void TearDown() override {
-        window.reset();
-        InstallDialogs(nullptr);
-        setProgramFolder(previousFolder_);
-        Language().Reset();
-    }
-    template <class T = QWidget>
-    T *child(const char *name) {
-        return window->findChild<T *>(QString::fromLatin1(name));
-    }
-    void send(const QString &body) {
-        child<QLineEdit>("CommandToSend")->setText(body);
-        child<QAbstractButton>("CmdSend")->click();
-    }
-    QString cell(int row, int column) {
-        SessionLog &log = window->sessionLog();
-        return log.data(log.index(row, column), Qt::DisplayRole).toString();
-    }
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(sim.started());
+    previousFolder_ = ProgramFolder();
+    setProgramFolder(dir_.path().toStdString());
+    platform::setUserStoreFolder(store_.path());
+    InstallDialogs(&dialogs);
+    MainModule() = {};
+    ZivaLibrary::instance().setPath(ZIVA_LIBRARY_FILE);
+    Language().Reset();
+    const QDir lang(QString::fromStdString(repoRoot() + "/terminal/lang"));
+    for (const auto &f : lang.entryList({"*.ini", "*.lng"}, QDir::Files))
+      QFile::copy(lang.filePath(f), dir_.filePath(f));
+    std::ofstream(dir_.filePath("XDQ_Term.ini").toStdString(), std::ios::binary)
+        << "[CommunicationUsed]\r\n1000\r\n[TcpIpAdress]\r\n127.0.0.1\r\n"
+        << "[TcpIpPortNumberClient]\r\n"
+        << sim.port() << "\r\n[CheckNetwork]\r\nFalse\r\n[TimeOutInSeconds]\r\n30\r\n";
+    window = std::make_unique<Form1>();
+    window->Load();
+    window->resize(1100, 760);
+    window->show();
+  }
+  void TearDown() override {
+    window.reset();
+    InstallDialogs(nullptr);
+    setProgramFolder(previousFolder_);
+    Language().Reset();
+  }
+  template <class T = QWidget>
+  T *child(const char *name) {
+    return window->findChild<T *>(QString::fromLatin1(name));
+  }
+  void send(const QString &body) {
+    child<QLineEdit>("CommandToSend")->setText(body);
+    child<QAbstractButton>("CmdSend")->click();
+  }
+  QString cell(int row, int column) {
+    SessionLog &log = window->sessionLog();
+    return log.data(log.index(row, column), Qt::DisplayRole).toString();
+  }
 
-    e2e::SimulatorProcess sim;
-    QTemporaryDir dir_;
-    QTemporaryDir store_;
-    std::string previousFolder_;
-    Recorded dialogs;
-    std::unique_ptr<Form1> window;
+  e2e::SimulatorProcess sim;
+  QTemporaryDir dir_;
+  QTemporaryDir store_;
+  std::string previousFolder_;
+  Recorded dialogs;
+  std::unique_ptr<Form1> window;
 };
 
 TEST_F(OperatorView, FiveCommandsLeaveFiveEntriesWithHexAndHistory) {
-    const QString bodies[] = {"ZS", "ZF", "ZI", "ZE", "ZV"};
-    for (const QString &b : bodies) send(b);
-    SessionLog &log = window->sessionLog();
-    ASSERT_EQ(log.count(), 5);
-    const QString link = QStringLiteral("TCP/IP 127.0.0.1:%1").arg(sim.port());
-    for (int i = 0; i < 5; ++i) {
-        const LogEntry &e = log.at(i);
-        EXPECT_EQ(e.sent, "\x1b,0" + bodies[i].toLatin1() + "\r\n");
-        EXPECT_TRUE(e.reply.endsWith("OK\n")) << e.reply.toStdString();
-        EXPECT_EQ(e.end, ExchangeEnd::Complete);
-        EXPECT_EQ(cell(i, SessionLog::ColPrinter), link);
-        EXPECT_EQ(cell(i, SessionLog::ColSent), "<ESC>,0" + bodies[i] + "<CR><LF>");
-        // A long reply's cell is cut; its tokens show all the same.
-        EXPECT_TRUE(cell(i, SessionLog::ColReply).contains("<LF>"));
-        EXPECT_EQ(cell(i, SessionLog::ColResult), "OK");
-        if (i) EXPECT_LE(log.at(i - 1).time, e.time);
-    }
-    EXPECT_TRUE(child<QLabel>("WaitStatus")->text().contains("OK"));
-    // The summary line shows this reply's size, not an earlier one.
-    EXPECT_TRUE(child<QLineEdit>("InfoSize")->text().startsWith(QString::number(log.at(4).reply.size())));
+  const QString bodies[] = {"ZS", "ZF", "ZI", "ZE", "ZV"};
+  for (const QString &b : bodies) send(b);
+  SessionLog &log = window->sessionLog();
+  ASSERT_EQ(log.count(), 5);
+  const QString link = QStringLiteral("TCP/IP 127.0.0.1:%1").arg(sim.port());
+  for (int i = 0; i < 5; ++i) {
+    const LogEntry &e = log.at(i);
+    EXPECT_EQ(e.sent, "\x1b,0" + bodies[i].toLatin1() + "\r\n");
+    EXPECT_TRUE(e.reply.endsWith("OK\n")) << e.reply.toStdString();
+    EXPECT_EQ(e.end, ExchangeEnd::Complete);
+    EXPECT_EQ(cell(i, SessionLog::ColPrinter), link);
+    EXPECT_EQ(cell(i, SessionLog::ColSent), "<ESC>,0" + bodies[i] + "<CR><LF>");
+    // A long reply's cell is cut; its tokens show all the same.
+    EXPECT_TRUE(cell(i, SessionLog::ColReply).contains("<LF>"));
+    EXPECT_EQ(cell(i, SessionLog::ColResult), "OK");
+    if (i) EXPECT_LE(log.at(i - 1).time, e.time);
+  }
+  EXPECT_TRUE(child<QLabel>("WaitStatus")->text().contains("OK"));
+  // The summary line shows this reply's size, not an earlier one.
+  EXPECT_TRUE(child<QLineEdit>("InfoSize")->text().startsWith(QString::number(log.at(4).reply.size())));
 
-    child<QCheckBox>("CheckLogHex")->setChecked(true);
-    EXPECT_EQ(cell(0, SessionLog::ColSent), "1B 2C 30 5A 53 0D 0A");
-    child<QCheckBox>("CheckLogHex")->setChecked(false);
-    EXPECT_EQ(cell(0, SessionLog::ColSent), "<ESC>,0ZS<CR><LF>");
+  child<QCheckBox>("CheckLogHex")->setChecked(true);
+  EXPECT_EQ(cell(0, SessionLog::ColSent), "1B 2C 30 5A 53 0D 0A");
+  child<QCheckBox>("CheckLogHex")->setChecked(false);
+  EXPECT_EQ(cell(0, SessionLog::ColSent), "<ESC>,0ZS<CR><LF>");
 
-    auto *field = child<QLineEdit>("CommandToSend");
-    field->setText("draft");
-    field->setFocus();
-    QTest::keyClick(field, Qt::Key_Up);
-    EXPECT_EQ(field->text(), "ZV");
-    QTest::keyClick(field, Qt::Key_Up);
-    EXPECT_EQ(field->text(), "ZE");
-    QTest::keyClick(field, Qt::Key_Down);
-    QTest::keyClick(field, Qt::Key_Down);
-    EXPECT_EQ(field->text(), "draft");
+  auto *field = child<QLineEdit>("CommandToSend");
+  field->setText("draft");
+  field->setFocus();
+  QTest::keyClick(field, Qt::Key_Up);
+  EXPECT_EQ(field->text(), "ZV");
+  QTest::keyClick(field, Qt::Key_Up);
+  EXPECT_EQ(field->text(), "ZE");
+  QTest::keyClick(field, Qt::Key_Down);
+  QTest::keyClick(field, Qt::Key_Down);
+  EXPECT_EQ(field->text(), "draft");
 
-    // Append to the stored file: one plain line per entry.
-    const QString file = dir_.filePath("session.log");
-    platform::SaveSetting(platform::applicationTitle(), SessionLogView::kStoreSection,
-                          SessionLogView::kStoreKey, file);
-    window->sessionLogView()->appendToFile();
-    QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll().count("\r\n"), 5);
-    EXPECT_TRUE(dialogs.shown.empty());
+  // Append to the stored file: one plain line per entry.
+  const QString file = dir_.filePath("session.log");
+  platform::SaveSetting(platform::applicationTitle(), SessionLogView::kStoreSection,
+                        SessionLogView::kStoreKey, file);
+  window->sessionLogView()->appendToFile();
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll().count("\r\n"), 5);
+  EXPECT_TRUE(dialogs.shown.empty());
 }
 
 TEST_F(OperatorView, RefusedCommandWithTheErrorCheckShowsTheMeaning) {
-    child<QCheckBox>("CheckErrors")->setChecked(true);
-    // "Q" outside a format is a command the printer refuses.
-    send("QQ");
-    SessionLog &log = window->sessionLog();
-    ASSERT_EQ(log.count(), 2);
-    EXPECT_EQ(log.at(1).sent, "\x1b,0ZZ\r\n");
-    EXPECT_TRUE(log.at(1).errorCheck);
-    const QString result = cell(0, SessionLog::ColResult);
-    EXPECT_TRUE(result.contains("1034 unknown command")) << result.toStdString();
-    EXPECT_EQ(log.data(log.index(0, SessionLog::ColResult), SessionLog::SeverityRole).toInt(),
-              int(SessionLog::Severity::Failed));
-    EXPECT_EQ(log.data(log.index(1, SessionLog::ColResult), SessionLog::SeverityRole).toInt(),
-              int(SessionLog::Severity::Failed));
-    EXPECT_TRUE(child<QLabel>("WaitStatus")->text().contains("1034")) << child<QLabel>("WaitStatus")->text().toStdString();
-    // The reply display keeps the command's own reply, not the check's.
-    EXPECT_FALSE(child<QPlainTextEdit>("Label1")->toPlainText().contains("Z1034"));
+  child<QCheckBox>("CheckErrors")->setChecked(true);
+  // "Q" outside a format is a command the printer refuses.
+  send("QQ");
+  SessionLog &log = window->sessionLog();
+  ASSERT_EQ(log.count(), 2);
+  EXPECT_EQ(log.at(1).sent, "\x1b,0ZZ\r\n");
+  EXPECT_TRUE(log.at(1).errorCheck);
+  const QString result = cell(0, SessionLog::ColResult);
+  EXPECT_TRUE(result.contains("1034 unknown command")) << result.toStdString();
+  EXPECT_EQ(log.data(log.index(0, SessionLog::ColResult), SessionLog::SeverityRole).toInt(),
+            int(SessionLog::Severity::Failed));
+  EXPECT_EQ(log.data(log.index(1, SessionLog::ColResult), SessionLog::SeverityRole).toInt(),
+            int(SessionLog::Severity::Failed));
+  EXPECT_TRUE(child<QLabel>("WaitStatus")->text().contains("1034"))
+      << child<QLabel>("WaitStatus")->text().toStdString();
+  // The reply display keeps the command's own reply, not the check's.
+  EXPECT_FALSE(child<QPlainTextEdit>("Label1")->toPlainText().contains("Z1034"));
 
-    // Asked for directly, the error request's numbers carry their meaning too.
-    child<QCheckBox>("CheckErrors")->setChecked(false);
-    send("ZZ");
-    ASSERT_EQ(log.count(), 3);
-    EXPECT_TRUE(cell(2, SessionLog::ColResult).contains("1034 unknown command"));
+  // Asked for directly, the error request's numbers carry their meaning too.
+  child<QCheckBox>("CheckErrors")->setChecked(false);
+  send("ZZ");
+  ASSERT_EQ(log.count(), 3);
+  EXPECT_TRUE(cell(2, SessionLog::ColResult).contains("1034 unknown command"));
 }
 
 TEST_F(OperatorView, EachWaitSaysHowItEnded) {
-    // A printer that never sends "OK": the wait ends by time-out or by a stop.
-    e2e::SimulatorProcess quiet({"--no-ok"});
-    ASSERT_TRUE(quiet.started());
-    auto pointAt = [this](quint16 port, int timeout) {
-        std::ofstream(dir_.filePath("XDQ_Term.ini").toStdString(), std::ios::binary)
-            << "[CommunicationUsed]\r\n1000\r\n[TcpIpAdress]\r\n127.0.0.1\r\n"
-            << "[TcpIpPortNumberClient]\r\n" << port
-            << "\r\n[CheckNetwork]\r\nFalse\r\n[TimeOutInSeconds]\r\n" << timeout << "\r\n";
-        window->LoadAllSettings();
-    };
-    SessionLog &log = window->sessionLog();
-    pointAt(quiet.port(), 1);
-    send("ZS");
-    ASSERT_EQ(log.count(), 1);
-    EXPECT_EQ(log.at(0).end, ExchangeEnd::TimedOut);
-    EXPECT_TRUE(log.at(0).reply.startsWith("\x1bS"));  // what came is kept
-    EXPECT_EQ(cell(0, SessionLog::ColResult), "time-out after 1 s");
+  // A printer that never sends "OK": the wait ends by time-out or by a stop.
+  e2e::SimulatorProcess quiet({"--no-ok"});
+  ASSERT_TRUE(quiet.started());
+  auto pointAt = [this](quint16 port, int timeout) {
+    std::ofstream(dir_.filePath("XDQ_Term.ini").toStdString(), std::ios::binary)
+        << "[CommunicationUsed]\r\n1000\r\n[TcpIpAdress]\r\n127.0.0.1\r\n"
+        << "[TcpIpPortNumberClient]\r\n"
+        << port << "\r\n[CheckNetwork]\r\nFalse\r\n[TimeOutInSeconds]\r\n"
+        << timeout << "\r\n";
+    window->LoadAllSettings();
+  };
+  SessionLog &log = window->sessionLog();
+  pointAt(quiet.port(), 1);
+  send("ZS");
+  ASSERT_EQ(log.count(), 1);
+  EXPECT_EQ(log.at(0).end, ExchangeEnd::TimedOut);
+  EXPECT_TRUE(log.at(0).reply.startsWith("\x1bS"));  // what came is kept
+  EXPECT_EQ(cell(0, SessionLog::ColResult), "time-out after 1 s");
 
-    // The operator stops a long wait.
-    pointAt(quiet.port(), 60);
-    QTimer stopper;
-    QObject::connect(&stopper, &QTimer::timeout, [this] {
-        if (child("MsgWait")->isVisible() && child<QLabel>("WaitStatus")->text().contains("s left"))
-            child<QAbstractButton>("MsgWait")->click();
-    });
-    stopper.start(20);
-    send("ZS");
-    stopper.stop();
-    ASSERT_EQ(log.count(), 2);
-    EXPECT_EQ(log.at(1).end, ExchangeEnd::Stopped);
-    EXPECT_EQ(cell(1, SessionLog::ColResult), "stopped");
+  // The operator stops a long wait.
+  pointAt(quiet.port(), 60);
+  QTimer stopper;
+  QObject::connect(&stopper, &QTimer::timeout, [this] {
+    if (child("MsgWait")->isVisible() && child<QLabel>("WaitStatus")->text().contains("s left"))
+      child<QAbstractButton>("MsgWait")->click();
+  });
+  stopper.start(20);
+  send("ZS");
+  stopper.stop();
+  ASSERT_EQ(log.count(), 2);
+  EXPECT_EQ(log.at(1).end, ExchangeEnd::Stopped);
+  EXPECT_EQ(cell(1, SessionLog::ColResult), "stopped");
 
-    // Nobody listens any more: a link error in the link's own words.
-    const quint16 gone = quiet.port();
-    quiet.stop(SIGTERM);
-    pointAt(gone, 2);
-    send("ZS");
-    ASSERT_EQ(log.count(), 3);
-    EXPECT_EQ(log.at(2).end, ExchangeEnd::LinkError);
-    EXPECT_FALSE(log.at(2).detail.isEmpty());
-    EXPECT_EQ(log.data(log.index(2, SessionLog::ColResult), SessionLog::SeverityRole).toInt(),
-              int(SessionLog::Severity::Failed));
+  // Nobody listens any more: a link error in the link's own words.
+  const quint16 gone = quiet.port();
+  quiet.stop(SIGTERM);
+  pointAt(gone, 2);
+  send("ZS");
+  ASSERT_EQ(log.count(), 3);
+  EXPECT_EQ(log.at(2).end, ExchangeEnd::LinkError);
+  EXPECT_FALSE(log.at(2).detail.isEmpty());
+  EXPECT_EQ(log.data(log.index(2, SessionLog::ColResult), SessionLog::SeverityRole).toInt(),
+            int(SessionLog::Severity::Failed));
 }
 
 TEST_F(OperatorView, PlaceholderButtonFillsAndDoesNotSend) {
-    child<QCheckBox>("SendDirectly")->setChecked(true);
-    child<QAbstractButton>("CommandReq1Form")->click();
-    auto *field = child<QLineEdit>("CommandToSend");
-    EXPECT_EQ(field->text(), "ZF<Name>");
-    EXPECT_EQ(field->selectedText(), "<Name>");
-    EXPECT_EQ(window->sessionLog().count(), 0);
-    // Typing replaces the placeholder; then it goes.
-    QTest::keyClicks(field, "LABEL1");
-    EXPECT_EQ(field->text(), "ZFLABEL1");
-    child<QAbstractButton>("CommandReqStatus")->click();
-    ASSERT_EQ(window->sessionLog().count(), 1);
-    EXPECT_EQ(window->sessionLog().at(0).sent, "\x1b,0ZS\r\n");
+  child<QCheckBox>("SendDirectly")->setChecked(true);
+  child<QAbstractButton>("CommandReq1Form")->click();
+  auto *field = child<QLineEdit>("CommandToSend");
+  EXPECT_EQ(field->text(), "ZF<Name>");
+  EXPECT_EQ(field->selectedText(), "<Name>");
+  EXPECT_EQ(window->sessionLog().count(), 0);
+  // Typing replaces the placeholder; then it goes.
+  QTest::keyClicks(field, "LABEL1");
+  EXPECT_EQ(field->text(), "ZFLABEL1");
+  child<QAbstractButton>("CommandReqStatus")->click();
+  ASSERT_EQ(window->sessionLog().count(), 1);
+  EXPECT_EQ(window->sessionLog().at(0).sent, "\x1b,0ZS\r\n");
 }
 
 TEST_F(OperatorView, CommandOverTheLimitIsRefusedWhole) {
-    const QString body(int(kMaxCommandBytes), QLatin1Char('A'));
-    child<QLineEdit>("CommandToSend")->setText(body);
-    EXPECT_EQ(child<QLineEdit>("CommandToSend")->text().size(), body.size());  // not cut by the field
-    child<QAbstractButton>("CmdSend")->click();
-    ASSERT_EQ(window->sessionLog().count(), 1);
-    EXPECT_EQ(window->sessionLog().at(0).end, ExchangeEnd::Refused);
-    ASSERT_EQ(dialogs.shown.size(), 1u);
-    EXPECT_NE(dialogs.shown[0].find(std::to_string(kMaxCommandBytes + 5)), std::string::npos)
-        << dialogs.shown[0];
-    EXPECT_FALSE(sim.log().contains("AAAA"));
+  const QString body(int(kMaxCommandBytes), QLatin1Char('A'));
+  child<QLineEdit>("CommandToSend")->setText(body);
+  EXPECT_EQ(child<QLineEdit>("CommandToSend")->text().size(), body.size());  // not cut by the field
+  child<QAbstractButton>("CmdSend")->click();
+  ASSERT_EQ(window->sessionLog().count(), 1);
+  EXPECT_EQ(window->sessionLog().at(0).end, ExchangeEnd::Refused);
+  ASSERT_EQ(dialogs.shown.size(), 1u);
+  EXPECT_NE(dialogs.shown[0].find(std::to_string(kMaxCommandBytes + 5)), std::string::npos)
+      << dialogs.shown[0];
+  EXPECT_FALSE(sim.log().contains("AAAA"));
 }
 
 TEST_F(OperatorView, LongMessageStaysWithinTheScreen) {
-    QStringList lines;
-    for (int i = 0; i < 400; ++i) lines << QStringLiteral("line %1 ").arg(i) + QString(300, QLatin1Char('x'));
-    const QString text = lines.join('\n');
-    Remark box(window.get());
-    box.Prepare(Remark::Mode::Message, "Cannot write the file", text);
-    box.show();
-    EXPECT_LE(box.height(), 1024);
-    EXPECT_LE(box.width(), 1280);
-    auto *details = box.findChild<QPushButton *>("CmdShowDetails");
-    ASSERT_TRUE(details && details->isVisible());
-    details->click();
-    EXPECT_LE(box.height(), 1024);
-    EXPECT_TRUE(box.findChild<QPlainTextEdit *>("TextDetails")->toPlainText().contains("line 399 "));
-    // A short message has nothing behind a details button.
-    Remark small(window.get());
-    small.Prepare(Remark::Mode::Message, "Error", "short");
-    small.show();
-    EXPECT_FALSE(small.findChild<QPushButton *>("CmdShowDetails")->isVisible());
+  QStringList lines;
+  for (int i = 0; i < 400; ++i) lines << QStringLiteral("line %1 ").arg(i) + QString(300, QLatin1Char('x'));
+  const QString text = lines.join('\n');
+  Remark box(window.get());
+  box.Prepare(Remark::Mode::Message, "Cannot write the file", text);
+  box.show();
+  EXPECT_LE(box.height(), 1024);
+  EXPECT_LE(box.width(), 1280);
+  auto *details = box.findChild<QPushButton *>("CmdShowDetails");
+  ASSERT_TRUE(details && details->isVisible());
+  details->click();
+  EXPECT_LE(box.height(), 1024);
+  EXPECT_TRUE(box.findChild<QPlainTextEdit *>("TextDetails")->toPlainText().contains("line 399 "));
+  // A short message has nothing behind a details button.
+  Remark small(window.get());
+  small.Prepare(Remark::Mode::Message, "Error", "short");
+  small.show();
+  EXPECT_FALSE(small.findChild<QPushButton *>("CmdShowDetails")->isVisible());
 }
 
 TEST_F(OperatorView, LanguageChangeRecaptionsAnOpenEditor) {
-    ConnectCommandFiles(*window);
-    emit window->manageFileRequested();
-    auto *editor = window->findChild<ManageFile *>();
-    ASSERT_NE(editor, nullptr);
-    auto *newFile = editor->findChild<QAbstractButton *>("ButtonNewFile");
-    ASSERT_NE(newFile, nullptr);
-    EXPECT_EQ(newFile->text(), "&New");
-    ZivaLibrary::instance().LanguageSetSection(Language().listFile(), "Deutsch");
-    Language().Reset();
-    window->ApplyCaptions();
-    EXPECT_EQ(newFile->text(), "&Neu");
-    EXPECT_EQ(child<QAbstractButton>("CmdSend")->text(), "&Senden");
-    EXPECT_EQ(window->sessionLog().headerData(SessionLog::ColReply, Qt::Horizontal, Qt::DisplayRole), "Antwort");
-    editor->close();
+  ConnectCommandFiles(*window);
+  emit window->manageFileRequested();
+  auto *editor = window->findChild<ManageFile *>();
+  ASSERT_NE(editor, nullptr);
+  auto *newFile = editor->findChild<QAbstractButton *>("ButtonNewFile");
+  ASSERT_NE(newFile, nullptr);
+  EXPECT_EQ(newFile->text(), "&New");
+  ZivaLibrary::instance().LanguageSetSection(Language().listFile(), "Deutsch");
+  Language().Reset();
+  window->ApplyCaptions();
+  EXPECT_EQ(newFile->text(), "&Neu");
+  EXPECT_EQ(child<QAbstractButton>("CmdSend")->text(), "&Senden");
+  EXPECT_EQ(window->sessionLog().headerData(SessionLog::ColReply, Qt::Horizontal, Qt::DisplayRole),
+            "Antwort");
+  editor->close();
 }
 
 }  // namespace

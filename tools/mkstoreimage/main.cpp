@@ -68,8 +68,10 @@ int main(int argc, char **argv) {
   }
   for (const Input &in : inputs) {
     int h = store.open(in.name, OpenMode::kWrite, in.type, volume);
-    if (h < 0 || store.write(h, in.bytes.data(), static_cast<int64_t>(in.bytes.size())) < 0 || store.close(h) < 0) {
-      std::cerr << "mkstoreimage: cannot store " << in.host << " as " << in.name << ": " << storeErrorText(store.error()) << "\n";
+    if (h < 0 || store.write(h, in.bytes.data(), static_cast<int64_t>(in.bytes.size())) < 0 ||
+        store.close(h) < 0) {
+      std::cerr << "mkstoreimage: cannot store " << in.host << " as " << in.name << ": "
+                << storeErrorText(store.error()) << "\n";
       return 1;
     }
   }

@@ -132,8 +132,8 @@ Simulator::Simulator(const Options &options, std::FILE *log)
   std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
-  printer_.clock().setDateTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
-                               std::min(local.tm_sec, 59));
+  printer_.clock().setDateTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                               local.tm_min, std::min(local.tm_sec, 59));
   clockBase_ = std::chrono::steady_clock::now();
   client_.socket = true;
   client_.name = "tcp";
@@ -157,8 +157,8 @@ bool Simulator::start(std::string &error) {
   addr.sin_family = AF_INET;
   addr.sin_port = htons(static_cast<uint16_t>(options_.port));
   inet_pton(AF_INET, options_.address.c_str(), &addr.sin_addr);
-  if (::bind(listenFd_, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 || ::listen(listenFd_, 4) != 0 ||
-      !setNonBlocking(listenFd_)) {
+  if (::bind(listenFd_, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 ||
+      ::listen(listenFd_, 4) != 0 || !setNonBlocking(listenFd_)) {
     error = "cannot listen on " + options_.address + ":" + std::to_string(options_.port) + ": " +
             std::strerror(errno);
     return false;
@@ -274,8 +274,10 @@ void Simulator::flush(Peer &peer) {
       continue;
     }
     if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
-    if (peer.socket) disconnect(peer, n < 0 ? std::strerror(errno) : "closed");
-    else peer.out.clear();
+    if (peer.socket)
+      disconnect(peer, n < 0 ? std::strerror(errno) : "closed");
+    else
+      peer.out.clear();
     return;
   }
 }

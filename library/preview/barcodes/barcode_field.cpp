@@ -77,7 +77,8 @@ class FieldFrame {
     int first = std::max(left, 0) / 16, last = right / 16;
     constexpr int kBand = 16;
     for (int band = 0; band < height; band += kBand)
-      for (int v = band; v < std::min(height, band + kBand); ++v) canvas_.orRow(top + v, pattern, first, last);
+      for (int v = band; v < std::min(height, band + kBand); ++v)
+        canvas_.orRow(top + v, pattern, first, last);
   }
 
   void strip(const TextStrip &t, int u0, int v0) {
@@ -101,7 +102,8 @@ constexpr int kTextGap = 2;
 
 // Renders the human-readable line before anything is drawn, so that a font
 // failure leaves the field out entirely.
-int prepareText(const BarcodeContext &context, bool wanted, std::string_view text, int heightDots, TextStrip &strip) {
+int prepareText(const BarcodeContext &context, bool wanted, std::string_view text, int heightDots,
+                TextStrip &strip) {
   strip = {};
   if (!wanted || text.empty() || !context.renderText) return barcode_error::kOk;
   int rc = context.renderText(text, heightDots, strip);
@@ -140,8 +142,10 @@ int drawRetail(Canvas &canvas, int x, int y, int rotation, int module, int heigh
     const int w = symbol.elements[i] * module;
     const uint8_t reach = i < symbol.reach.size() ? symbol.reach[i] : 0;
     if (i % 2 == 0) {
-      if (reach == 2) frame.fill(u, addOnTop, w, guardBottom - addOnTop);
-      else frame.fill(u, 0, w, reach == 1 ? guardBottom : height);
+      if (reach == 2)
+        frame.fill(u, addOnTop, w, guardBottom - addOnTop);
+      else
+        frame.fill(u, 0, w, reach == 1 ? guardBottom : height);
     }
     u += w;
   }
@@ -168,13 +172,15 @@ int drawLinear(Canvas &canvas, std::string_view rec, const Symbology &sym, const
 
   int wide = wideWidth(narrow, ratio);
   long width = static_cast<long>(symbol.quietLeft + symbol.quietRight) * narrow;
-  for (uint8_t e : symbol.elements) width += symbol.twoWidth ? (e == 2 ? wide : narrow) : static_cast<long>(e) * narrow;
+  for (uint8_t e : symbol.elements)
+    width += symbol.twoWidth ? (e == 2 ? wide : narrow) : static_cast<long>(e) * narrow;
   if (width > kMaxBarcodeWidthDots) return barcode_error::kSymbolTooWide;
 
   const int textHeight = std::clamp(narrow * 9, 12, 90);
   const int barsLeft = symbol.quietLeft * narrow;
   const long barsWidth = width - static_cast<long>(symbol.quietLeft + symbol.quietRight) * narrow;
-  if (humanReadable && !symbol.groups.empty()) return drawRetail(canvas, x, y, rotation, narrow, height, textHeight, symbol, context, box);
+  if (humanReadable && !symbol.groups.empty())
+    return drawRetail(canvas, x, y, rotation, narrow, height, textHeight, symbol, context, box);
 
   TextStrip text;
   if (int rc = prepareText(context, humanReadable, symbol.text, textHeight, text)) return rc;
@@ -215,7 +221,8 @@ int drawDataMatrix(Canvas &canvas, std::string_view rec, const BarcodeContext &c
   ModuleMatrix m;
   if (int rc = encodeDataMatrix(data, o, m)) return failed(rc);
   int mw = o.moduleSize, mh = o.moduleHeight > 0 ? o.moduleHeight : o.moduleSize;
-  if (static_cast<long>(m.cols) * mw > kMaxBarcodeWidthDots || static_cast<long>(m.rows) * mh > kMaxBarcodeWidthDots)
+  if (static_cast<long>(m.cols) * mw > kMaxBarcodeWidthDots ||
+      static_cast<long>(m.rows) * mh > kMaxBarcodeWidthDots)
     return failed(dm_status::kTooLarge);
 
   TextStrip text;
@@ -255,7 +262,8 @@ void BarcodeBox::add(int x, int y, int w, int h) {
   bottom = std::max(bottom, y + h);
 }
 
-int drawBarcodeField(Canvas &canvas, std::string_view record, const BarcodeContext &context, BarcodeBox *box) {
+int drawBarcodeField(Canvas &canvas, std::string_view record, const BarcodeContext &context,
+                     BarcodeBox *box) {
   if (!record.empty() && (record.front() == 'B' || record.front() == 'b')) record.remove_prefix(1);
   while (!record.empty() && (record.back() == '\n' || record.back() == '\r')) record.remove_suffix(1);
   if (record.size() < 2) return barcode_error::kNoSymbology;

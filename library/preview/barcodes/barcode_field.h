@@ -35,8 +35,7 @@ struct TextStrip {
 // Renders `text` upright with the "_ZELBARL" face at about `heightDots` dot
 // rows into `out`. Returns 0, or the font failure 1075..1078. The field
 // rotates and places the strip itself.
-using HumanReadableRenderer =
-    std::function<int(std::string_view text, int heightDots, TextStrip &out)>;
+using HumanReadableRenderer = std::function<int(std::string_view text, int heightDots, TextStrip &out)>;
 
 struct BarcodeContext {
   // Sum of the printer-wide rotation settings, in quarter turns (any integer).

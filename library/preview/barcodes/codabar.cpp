@@ -7,9 +7,10 @@ namespace ziva::preview {
 namespace {
 
 constexpr std::string_view kSet = "0123456789-$:/.+ABCD";
-constexpr std::array<std::string_view, 20> kPatterns{
-    "nnnnnww", "nnnnwwn", "nnnwnnw", "wwnnnnn", "nnwnnwn", "wnnnnwn", "nwnnnnw", "nwnnwnn", "nwwnnnn", "wnnwnnn",
-    "nnnwwnn", "nnwwnnn", "wnnnwnw", "wnwnnnw", "wnwnwnn", "nnwnwnw", "nnwwnwn", "nwnwnnw", "nnnwnww", "nnnwwwn"};
+constexpr std::array<std::string_view, 20> kPatterns{"nnnnnww", "nnnnwwn", "nnnwnnw", "wwnnnnn", "nnwnnwn",
+                                                     "wnnnnwn", "nwnnnnw", "nwnnwnn", "nwwnnnn", "wnnwnnn",
+                                                     "nnnwwnn", "nnwwnnn", "wnnnwnw", "wnwnnnw", "wnwnwnn",
+                                                     "nnwnwnw", "nnwwnwn", "nwnwnnw", "nnnwnww", "nnnwwwn"};
 
 bool isStartStop(char c) { return c >= 'A' && c <= 'D'; }
 

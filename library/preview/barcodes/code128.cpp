@@ -70,7 +70,8 @@ Set chooseSet(std::string_view d, std::size_t i, std::optional<Set> current) {
     return true;
   };
   if (digitsAhead(4)) return Set::C;
-  if (current == Set::C && (digitsAhead(2) || static_cast<uint8_t>(d[i]) == byteOf(Code128Byte::Fnc1))) return Set::C;
+  if (current == Set::C && (digitsAhead(2) || static_cast<uint8_t>(d[i]) == byteOf(Code128Byte::Fnc1)))
+    return Set::C;
   for (std::size_t k = i; k < d.size(); ++k) {
     auto c = static_cast<uint8_t>(d[k]);
     if (c < 32) return Set::A;

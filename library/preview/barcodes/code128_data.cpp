@@ -7,8 +7,7 @@ std::string convertCode128Data(std::string_view text, Code128Notation notation) 
   // One pass per token kind, in table order. Every token is ASCII and every
   // byte put in its place is not, so a pass can never form a new token.
   for (const Code128Token &token : kCode128Tokens) {
-    const std::string_view from =
-        notation == Code128Notation::At ? token.atToken : token.backslashToken;
+    const std::string_view from = notation == Code128Notation::At ? token.atToken : token.backslashToken;
     std::string next;
     next.reserve(data.size());
     std::size_t start = 0;

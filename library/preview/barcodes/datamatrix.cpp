@@ -36,8 +36,8 @@ int encodeDataMatrix(std::string_view data, const DataMatrixOptions &o, ModuleMa
   constexpr int kSmallestScheme = 7;
   if (o.scheme < 0 || o.scheme > kSmallestScheme) return dm_status::kBadScheme;
   int scheme = o.scheme == kSmallestScheme ? DmtxSchemeAutoBest
-               : o.scheme == 0            ? DmtxSchemeAscii
-                                          : DmtxSchemeAscii + o.scheme - 1;
+               : o.scheme == 0             ? DmtxSchemeAscii
+                                           : DmtxSchemeAscii + o.scheme - 1;
   if (o.rotation < 0 || o.rotation > 3) return dm_status::kBadRotation;
   if (o.moduleSize < 1 || o.moduleSize > 99) return dm_status::kBadModuleSize;
 
@@ -60,14 +60,16 @@ int encodeDataMatrix(std::string_view data, const DataMatrixOptions &o, ModuleMa
     const DmtxImage *img = h.enc->image;
     // At one pixel a module and no margin the encoder's own picture is the
     // module matrix; reading it is far cheaper than asking module by module.
-    if (rows <= 0 || cols <= 0 || !img || img->width != cols || img->height != rows || img->bytesPerPixel != 1)
+    if (rows <= 0 || cols <= 0 || !img || img->width != cols || img->height != rows ||
+        img->bytesPerPixel != 1)
       return dm_status::kEncoderFailed;
     out.rows = rows;
     out.cols = cols;
     out.modules.assign(static_cast<std::size_t>(rows) * cols, 0);
     for (int r = 0; r < rows; ++r) {
       const unsigned char *line = img->pxl + static_cast<std::size_t>(r) * img->rowSizeBytes;
-      for (int c = 0; c < cols; ++c) out.modules[static_cast<std::size_t>(r) * cols + c] = line[c] == 0 ? 1 : 0;
+      for (int c = 0; c < cols; ++c)
+        out.modules[static_cast<std::size_t>(r) * cols + c] = line[c] == 0 ? 1 : 0;
     }
   } catch (const std::bad_alloc &) {
     out = {};
@@ -93,7 +95,8 @@ ModuleMatrix rotateMatrix(const ModuleMatrix &m, int quarterTurns) {
       } else {
         ny = m.cols - 1 - x, nx = y;
       }
-      r.modules[static_cast<std::size_t>(ny) * r.cols + nx] = m.modules[static_cast<std::size_t>(y) * m.cols + x];
+      r.modules[static_cast<std::size_t>(ny) * r.cols + nx] =
+          m.modules[static_cast<std::size_t>(y) * m.cols + x];
     }
   }
   return r;

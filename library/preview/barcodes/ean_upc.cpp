@@ -6,17 +6,17 @@ namespace ziva::preview {
 namespace {
 
 // Left-hand odd-parity digit patterns: space, bar, space, bar widths.
-constexpr std::array<std::string_view, 10> kDigitWidths{
-    "3211", "2221", "2122", "1411", "1132", "1231", "1114", "1312", "1213", "3112"};
+constexpr std::array<std::string_view, 10> kDigitWidths{"3211", "2221", "2122", "1411", "1132",
+                                                        "1231", "1114", "1312", "1213", "3112"};
 // Parity of the left half of EAN-13 by its leading digit (L odd, G even).
-constexpr std::array<std::string_view, 10> kEan13Parity{
-    "LLLLLL", "LLGLGG", "LLGGLG", "LLGGGL", "LGLLGG", "LGGLLG", "LGGGLL", "LGLGLG", "LGLGGL", "LGGLGL"};
+constexpr std::array<std::string_view, 10> kEan13Parity{"LLLLLL", "LLGLGG", "LLGGLG", "LLGGGL", "LGLLGG",
+                                                        "LGGLLG", "LGGGLL", "LGLGLG", "LGLGGL", "LGGLGL"};
 // Parity of UPC-E digits in number system 0 by the check digit; system 1 swaps.
-constexpr std::array<std::string_view, 10> kUpcEParity{
-    "GGGLLL", "GGLGLL", "GGLLGL", "GGLLLG", "GLGGLL", "GLLGGL", "GLLLGG", "GLGLGL", "GLGLLG", "GLLGLG"};
+constexpr std::array<std::string_view, 10> kUpcEParity{"GGGLLL", "GGLGLL", "GGLLGL", "GGLLLG", "GLGGLL",
+                                                       "GLLGGL", "GLLLGG", "GLGLGL", "GLGLLG", "GLLGLG"};
 constexpr std::array<std::string_view, 4> kAddOn2Parity{"LL", "LG", "GL", "GG"};
-constexpr std::array<std::string_view, 10> kAddOn5Parity{
-    "GGLLL", "GLGLL", "GLLGL", "GLLLG", "LGGLL", "LLGGL", "LLLGG", "LGLGL", "LGLLG", "LLGLG"};
+constexpr std::array<std::string_view, 10> kAddOn5Parity{"GGLLL", "GLGLL", "GLLGL", "GLLLG", "LGGLL",
+                                                         "LLGGL", "LLLGG", "LGLGL", "LGLLG", "LLGLG"};
 
 constexpr int kAddOnGap = 9;
 constexpr int kDigitModules = 7;
@@ -132,7 +132,9 @@ int gs1CheckDigit(std::string_view digits) {
 std::string expandUpcE(std::string_view d) {
   std::string m, p;  // manufacturer and product parts, five digits each
   switch (d[5]) {
-    case '0': case '1': case '2':
+    case '0':
+    case '1':
+    case '2':
       m = {d[0], d[1], d[5], '0', '0'};
       p = {'0', '0', d[2], d[3], d[4]};
       break;

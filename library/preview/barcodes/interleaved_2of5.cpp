@@ -6,8 +6,8 @@
 namespace ziva::preview {
 namespace {
 
-constexpr std::array<std::string_view, 10> kDigits{
-    "nnwwn", "wnnnw", "nwnnw", "wwnnn", "nnwnw", "wnwnn", "nwwnn", "nnnww", "wnnwn", "nwnwn"};
+constexpr std::array<std::string_view, 10> kDigits{"nnwwn", "wnnnw", "nwnnw", "wwnnn", "nnwnw",
+                                                   "wnwnn", "nwwnn", "nnnww", "wnnwn", "nwnwn"};
 
 }  // namespace
 

@@ -14,9 +14,9 @@ struct LinearSymbol {
   // 2 = wide; the others write the element's width in modules (1..4).
   bool twoWidth = false;
   std::vector<uint8_t> elements;
-  int quietLeft = 10;   // in narrow elements / modules
+  int quietLeft = 10;  // in narrow elements / modules
   int quietRight = 10;
-  std::string text;     // the human-readable line
+  std::string text;  // the human-readable line
 
   // Retail layout of EAN and UPC; with no groups the text is centred under
   // the bars. A group's digits are centred on `width` modules from `module`

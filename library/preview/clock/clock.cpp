@@ -34,7 +34,8 @@ int32_t dayNumberFromDate(int yearIn, int monthIn, int day) {
     month += 12;
   }
   int64_t b = 0;
-  if (fromGregorian) b = 2 - floorToInt(static_cast<double>(year) / 100.0) + floorToInt(static_cast<double>(year) / 400.0);
+  if (fromGregorian)
+    b = 2 - floorToInt(static_cast<double>(year) / 100.0) + floorToInt(static_cast<double>(year) / 400.0);
   return static_cast<int32_t>(floorToInt(365.25 * static_cast<double>(year + 4716)) +
                               floorToInt(30.6001 * static_cast<double>(month + 1)) + day + b - 1524);
 }
@@ -50,7 +51,8 @@ CivilDate dateFromDayNumber(int32_t dayNumber) {
   int64_t d = floorToInt(365.25 * static_cast<double>(c));
   int64_t e = floorToInt((b - static_cast<double>(d)) / 30.6001);
   CivilDate out;
-  out.day = static_cast<int>(b - static_cast<double>(d) - static_cast<double>(floorToInt(30.6001 * static_cast<double>(e))));
+  out.day = static_cast<int>(b - static_cast<double>(d) -
+                             static_cast<double>(floorToInt(30.6001 * static_cast<double>(e))));
   out.month = static_cast<int>(e < 14 ? e - 1 : e - 13);
   out.year = static_cast<int>(out.month > 2 ? c - 4716 : c - 4715);
   return out;

@@ -167,7 +167,8 @@ int parseShifts(std::string_view s, Element &e) {
 // The day that a date element stands for: the clock moved back by the minute
 // offset (or by SYSTIMEOFF), then by the day offset.
 int32_t referenceDay(const Element &e, const ElementContext &ctx) {
-  double minutes = e.minuteOffset != 0 ? static_cast<double>(e.minuteOffset) : ctx.variables.real("SYSTIMEOFF");
+  double minutes =
+      e.minuteOffset != 0 ? static_cast<double>(e.minuteOffset) : ctx.variables.real("SYSTIMEOFF");
   int64_t seconds = ctx.clock.seconds() - std::llround(minutes * 60);
   return static_cast<int32_t>(ctx.clock.day() + floorDiv(seconds, Clock::kSecondsPerDay) + e.dayOffset);
 }
@@ -187,7 +188,8 @@ std::string dayText(const Element &e, const ElementContext &ctx) {
     case 5:
       if (d.month == 2 && d.day == 29) return "366";
       return printf2("%03d", kMonthStarts[d.month - 1] + d.day);
-    case 6: return printf2("%03d", kMonthStarts[d.month - 1] + d.day + (d.month > 2 && d.year % 4 == 0 ? 1 : 0));
+    case 6:
+      return printf2("%03d", kMonthStarts[d.month - 1] + d.day + (d.month > 2 && d.year % 4 == 0 ? 1 : 0));
     default: return "???";
   }
 }
@@ -254,12 +256,14 @@ ElementText counterText(const Element &e) {
   const CounterState &c = e.counter;
   int64_t steps = counterSteps(c);
   if (steps > c.limit) steps = 0;  // the count restarts as this print takes it
-  int errorCode = e.kind == ElementKind::kSilentCounter ? kElementSilentCounterTooWide : kElementCounterTooWide;
+  int errorCode =
+      e.kind == ElementKind::kSilentCounter ? kElementSilentCounterTooWide : kElementCounterTooWide;
   int64_t value = 0;
   // A value past 64 bits has more digits than any width.
   if (__builtin_mul_overflow(steps, c.step, &value) || __builtin_add_overflow(value, c.start, &value))
     return {"", errorCode};
-  std::string digits = std::to_string(value < 0 ? -static_cast<uint64_t>(value) : static_cast<uint64_t>(value));
+  std::string digits =
+      std::to_string(value < 0 ? -static_cast<uint64_t>(value) : static_cast<uint64_t>(value));
   std::string sign = value < 0 ? "-" : "";
   if (sign.size() + digits.size() > static_cast<std::size_t>(c.width)) return {"", errorCode};
   if (e.kind == ElementKind::kSilentCounter) return {"", kElementOk};
@@ -277,7 +281,8 @@ int parseElement(std::string_view line, Element &element) {
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
   Element e;
   std::size_t blank = line.find(' ');
-  if (blank == 0 || blank == std::string_view::npos || blank > Element::kMaxNameLength) return kElementUnknownKind;
+  if (blank == 0 || blank == std::string_view::npos || blank > Element::kMaxNameLength)
+    return kElementUnknownKind;
   e.name = std::string(line.substr(0, blank));
   std::string_view rest = line.substr(blank);
   skipBlanks(rest);
@@ -295,7 +300,10 @@ int parseElement(std::string_view line, Element &element) {
     case '1': result = parseUsingLimit(definition, e); break;
     case '2': break;
     case '3':
-    case '8': e.kind = static_cast<ElementKind>(kind); result = parseTimeDefinition(definition, e); break;
+    case '8':
+      e.kind = static_cast<ElementKind>(kind);
+      result = parseTimeDefinition(definition, e);
+      break;
     case '4':
     case 'B': result = parseCounterDefinition(definition, e); break;
     case '5':
@@ -306,8 +314,10 @@ int parseElement(std::string_view line, Element &element) {
       // Two digits, written together ("12") or apart ("1,2", "1 2").
       std::string digits;
       for (char c : definition) {
-        if (isDigit(c)) digits += c;
-        else if (c != ' ' && c != ',') return kElementUnknownKind;
+        if (isDigit(c))
+          digits += c;
+        else if (c != ' ' && c != ',')
+          return kElementUnknownKind;
       }
       if (digits.size() != 2) return kElementUnknownKind;
       e.attributes[0] = digits[0] - '0';
@@ -372,26 +382,32 @@ int ElementList::define(std::string_view line) {
   if (int code = parseElement(line, e)) return code;
   // A change the store refuses is no change.
   std::vector<Element> before = elements_;
-  auto it = std::find_if(elements_.begin(), elements_.end(), [&](const Element &x) { return x.name == e.name; });
-  if (it != elements_.end()) *it = std::move(e);
-  else elements_.push_back(std::move(e));
+  auto it =
+      std::find_if(elements_.begin(), elements_.end(), [&](const Element &x) { return x.name == e.name; });
+  if (it != elements_.end())
+    *it = std::move(e);
+  else
+    elements_.push_back(std::move(e));
   int code = save();
   if (code) elements_ = std::move(before);
   return code;
 }
 
 Element *ElementList::find(std::string_view name) {
-  auto it = std::find_if(elements_.begin(), elements_.end(), [&](const Element &x) { return x.name == name; });
+  auto it =
+      std::find_if(elements_.begin(), elements_.end(), [&](const Element &x) { return x.name == name; });
   return it == elements_.end() ? nullptr : &*it;
 }
 
 const Element *ElementList::find(std::string_view name) const {
-  auto it = std::find_if(elements_.begin(), elements_.end(), [&](const Element &x) { return x.name == name; });
+  auto it =
+      std::find_if(elements_.begin(), elements_.end(), [&](const Element &x) { return x.name == name; });
   return it == elements_.end() ? nullptr : &*it;
 }
 
 int ElementList::remove(std::string_view name) {
-  auto it = std::find_if(elements_.begin(), elements_.end(), [&](const Element &x) { return x.name == name; });
+  auto it =
+      std::find_if(elements_.begin(), elements_.end(), [&](const Element &x) { return x.name == name; });
   if (it == elements_.end()) return -1;
   std::vector<Element> before = elements_;
   elements_.erase(it);
@@ -410,7 +426,8 @@ int ElementList::save() {
   store_->remove(kTemporaryStoreFile, kInternalFileType);
   int h = store_->open(kTemporaryStoreFile, OpenMode::kWrite, kInternalFileType);
   if (h < 0) return kElementStoreFailed;
-  bool written = store_->write(h, text.data(), static_cast<int64_t>(text.size())) == static_cast<int64_t>(text.size());
+  bool written =
+      store_->write(h, text.data(), static_cast<int64_t>(text.size())) == static_cast<int64_t>(text.size());
   written = store_->close(h) == 0 && written;
   if (!written) {
     store_->remove(kTemporaryStoreFile, kInternalFileType);
@@ -428,15 +445,18 @@ int ElementList::load() {
   if (h < 0) return kElementOk;  // no list stored yet
   std::string text;
   char buffer[512];
-  for (int64_t n; (n = store_->read(h, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+  for (int64_t n; (n = store_->read(h, buffer, sizeof buffer)) > 0;)
+    text.append(buffer, static_cast<std::size_t>(n));
   store_->close(h);
   for (std::size_t start = 0; start < text.size();) {
     std::size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
     Element e;
     if (parseElement(std::string_view(text).substr(start, end - start), e) == kElementOk) {
-      if (Element *old = find(e.name)) *old = std::move(e);
-      else elements_.push_back(std::move(e));
+      if (Element *old = find(e.name))
+        *old = std::move(e);
+      else
+        elements_.push_back(std::move(e));
     }
     start = end + 1;
   }

@@ -254,8 +254,7 @@ void EmulatedPrinter::onPayload(std::string_view bytes) {
       if (updateGraphicBytes_.size() + bytes.size() <= StoreFiles::kCapacity)
         updateGraphicBytes_.append(bytes);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -286,8 +285,7 @@ long EmulatedPrinter::outside(std::string_view cmd) {
   switch (letter) {
     case '?':
     case 'N':
-    case 'O':
-      return 0;
+    case 'O': return 0;
     case 'A': {
       std::string_view p = afterLetters(cmd, 1);
       std::string name = storedName(cut(p, layout::font_download::kName));
@@ -354,7 +352,10 @@ long EmulatedPrinter::outside(std::string_view cmd) {
         case 'X':
           if (int e = variables_.reset(name)) fail(e);
           break;
-        case 'Z': errors_.clear(); lastError_ = 0; break;
+        case 'Z':
+          errors_.clear();
+          lastError_ = 0;
+          break;
         default: fail(kErrUnknownDelete); break;
       }
       return 0;
@@ -446,18 +447,14 @@ long EmulatedPrinter::outside(std::string_view cmd) {
       if (int e = formatVariableData_[activeFormat_].define(cut(cmd, letter == 'I' ? 1 : 2))) fail(e);
       return 0;
     }
-    case 'S':
-      activeFormat_ = storedName(cut(afterLetters(cmd, 1), layout::file_name::kName));
-      return 0;
+    case 'S': activeFormat_ = storedName(cut(afterLetters(cmd, 1), layout::file_name::kName)); return 0;
     case 'X': {
       std::string name, value;
       splitNameValue(cut(cmd, 1), name, value);
       if (int e = variables_.setFromLine(name, value, true)) fail(e);
       return 0;
     }
-    case 'Z':
-      request(cmd);
-      return 0;
+    case 'Z': request(cmd); return 0;
     default:
       fail(kErrUnknownCommand);
       // A refused command's payload must not be read as commands.
@@ -472,7 +469,15 @@ long EmulatedPrinter::inside(std::string_view cmd) {
     if (!files_.write(formatHandle_, bytes)) formatWriteFailed_ = true;
   };
   switch (letter) {
-    case 'B': case 'E': case 'L': case 'P': case 'Q': case 'T': case 'W': case 'X': case 'Y': {
+    case 'B':
+    case 'E':
+    case 'L':
+    case 'P':
+    case 'Q':
+    case 'T':
+    case 'W':
+    case 'X':
+    case 'Y': {
       std::string line(1, letter);
       line.append(cmd.substr(1));
       line.push_back('\n');
@@ -508,11 +513,8 @@ long EmulatedPrinter::inside(std::string_view cmd) {
       formatWasActive_ = false;
       return 0;
     }
-    case 'O':
-      return 0;
-    default:
-      fail(kErrNotInFormat);
-      return 0;
+    case 'O': return 0;
+    default: fail(kErrNotInFormat); return 0;
   }
 }
 
@@ -553,14 +555,16 @@ void EmulatedPrinter::request(std::string_view cmd) {
       for (const Element &e : globalElements_.elements()) {
         std::string line = e.line();
         std::size_t blank = line.find(' ');
-        reply("GE" + line.substr(0, blank) + " " + (blank == std::string::npos ? "" : line.substr(blank + 1)));
+        reply("GE" + line.substr(0, blank) + " " +
+              (blank == std::string::npos ? "" : line.substr(blank + 1)));
       }
       break;
     case 'I':
       for (auto records : {systemVariableRecords(), machineParameterRecords()})
         for (const VariableRecord &record : records) {
           std::string value;
-          if (variables_.read(record.name, value) == 0) reply(std::string("X") + record.name + " " + replyValue(value));
+          if (variables_.read(record.name, value) == 0)
+            reply(std::string("X") + record.name + " " + replyValue(value));
         }
       break;
     case 'M':
@@ -597,13 +601,15 @@ void EmulatedPrinter::request(std::string_view cmd) {
         reply(buf);
       }
       break;
-    case '7': case '8': case 'P': case 'Y': case ' ':
+    case '7':
+    case '8':
+    case 'P':
+    case 'Y':
+    case ' ':
       std::snprintf(buf, sizeof buf, "S%d,%s", lastError_, what == ' ' ? "ZIVA EMULATED PRINTER" : "READY");
       reply(buf);
       break;
-    default:
-      fail(kErrUnknownRequest);
-      break;
+    default: fail(kErrUnknownRequest); break;
   }
 }
 
@@ -621,7 +627,8 @@ void EmulatedPrinter::finishGraphicUpdate() {
     std::size_t next = std::min(end + 1, source.size());
     if (!line.empty() && line[0] == 'V') {
       long length = trailingLength(line);
-      std::size_t payloadEnd = std::min(source.size(), next + static_cast<std::size_t>(std::max(length + 1, 0L)));
+      std::size_t payloadEnd =
+          std::min(source.size(), next + static_cast<std::size_t>(std::max(length + 1, 0L)));
       std::string name = storedName(cut(afterLetters(line, 1), layout::embedded_graphic::kName));
       if (!replaced && name == updateGraphicName_) {
         char digits[24];
@@ -705,8 +712,8 @@ void EmulatedPrinter::emit(FieldEvent &field) {
   if (fieldListener_) fieldListener_(field, e);
 }
 
-void EmulatedPrinter::printLine(std::string_view line, std::string_view payload, int lineNumber, int &barcodes,
-                                const std::vector<std::string> &placedGraphics,
+void EmulatedPrinter::printLine(std::string_view line, std::string_view payload, int lineNumber,
+                                int &barcodes, const std::vector<std::string> &placedGraphics,
                                 ElementList &elements) {
   if (line.empty()) return;
   std::string_view p = line.substr(1);
@@ -755,7 +762,8 @@ void EmulatedPrinter::printLine(std::string_view line, std::string_view payload,
     case 'X': {
       std::string name, value;
       splitNameValue(p, name, value);
-      int e = line[0] == 'P' ? variables_.setFormatParameter(name, value) : variables_.setFromLine(name, value, false);
+      int e = line[0] == 'P' ? variables_.setFormatParameter(name, value)
+                             : variables_.setFromLine(name, value, false);
       if (e) fail(e);
       return;
     }
@@ -764,9 +772,7 @@ void EmulatedPrinter::printLine(std::string_view line, std::string_view payload,
       if (number(cut(p, layout::quantity::kQuantity), q) && q >= 0) quantity_ = q;
       return;
     }
-    case 'T':
-      printText(p, lineNumber, 0, false, elements);
-      return;
+    case 'T': printText(p, lineNumber, 0, false, elements); return;
     case 'Y': {
       int alignment = 0, reverse = 0;
       namespace second = layout::second_text_field;
@@ -813,8 +819,7 @@ void EmulatedPrinter::printLine(std::string_view line, std::string_view payload,
       placeGraphic(name, *stored, 0, lineNumber, x, y, rotation, scale);
       return;
     }
-    default:
-      return;
+    default: return;
   }
 }
 
@@ -842,8 +847,8 @@ std::optional<std::string_view> EmulatedPrinter::fontBytes(const std::string &na
   return face;
 }
 
-void EmulatedPrinter::placeGraphic(const std::string &name, std::string_view raster, int width, int line, int x,
-                                   int y, int rotation, int scale) {
+void EmulatedPrinter::placeGraphic(const std::string &name, std::string_view raster, int width, int line,
+                                   int x, int y, int rotation, int scale) {
   auto dots = parseGraphic(raster, width);
   if (!dots) return;
   FieldEvent field;
@@ -858,8 +863,7 @@ void EmulatedPrinter::placeGraphic(const std::string &name, std::string_view ras
   emit(field);
 }
 
-bool EmulatedPrinter::expandElements(std::string_view text, ElementList &elements,
-                                     std::string &out) {
+bool EmulatedPrinter::expandElements(std::string_view text, ElementList &elements, std::string &out) {
   out.clear();
   while (!text.empty()) {
     std::size_t open = text.find('{');

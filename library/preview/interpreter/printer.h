@@ -147,7 +147,7 @@ class EmulatedPrinter : private LineConsumer {
   struct Download {
     std::string name;
     int type = 0;
-    int error = 0;   // reported when the file cannot be stored whole
+    int error = 0;  // reported when the file cannot be stored whole
     bool failed = false;
   };
   Download download_;

@@ -15,7 +15,11 @@
 
 namespace ziva::preview {
 
-enum FileType : int { kFileFont = kFontFileType, kFileFormat = kFormatFileType, kFileGraphic = kGraphicFileType };
+enum FileType : int {
+  kFileFont = kFontFileType,
+  kFileFormat = kFormatFileType,
+  kFileGraphic = kGraphicFileType
+};
 
 class PrinterFiles {
  public:

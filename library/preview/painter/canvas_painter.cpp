@@ -12,8 +12,7 @@ namespace ziva::preview {
 int CanvasPainter::paint(FieldEvent &field) {
   field.rect = FieldRect{field.x, field.y, 0, 0};
   switch (field.kind) {
-    case FieldKind::kText:
-      return paintText(field);
+    case FieldKind::kText: return paintText(field);
     case FieldKind::kLineBox: {
       drawLineBox(canvas_, field.x, field.y, field.width, field.height, field.thickness, field.fill);
       field.rect = FieldRect{field.width < 0 ? field.x + field.width : field.x,
@@ -21,8 +20,7 @@ int CanvasPainter::paint(FieldEvent &field) {
                              std::max(std::abs(field.width), 1), std::max(std::abs(field.height), 1)};
       return 0;
     }
-    case FieldKind::kBarcode:
-      return paintBarcode(field);
+    case FieldKind::kBarcode: return paintBarcode(field);
     case FieldKind::kGraphic: {
       if (!field.dots) return 0;
       placeDots(canvas_, *field.dots, field.x, field.y, field.rotation, field.scale);
@@ -73,7 +71,8 @@ int CanvasPainter::paintBarcode(FieldEvent &field) {
   };
   BarcodeBox box;
   int e = drawBarcodeField(canvas_, field.record, context, &box);
-  if (e == 0 && box.right >= box.left) field.rect = FieldRect{box.left, box.top, box.right - box.left, box.bottom - box.top};
+  if (e == 0 && box.right >= box.left)
+    field.rect = FieldRect{box.left, box.top, box.right - box.left, box.bottom - box.top};
   return e;
 }
 

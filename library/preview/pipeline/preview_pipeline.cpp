@@ -44,11 +44,11 @@ long digitsAt(std::string_view s, std::size_t pos, std::size_t len) {
 }
 
 struct Command {
-  std::string_view bytes;  // from ESC through the line end
-  std::string_view text;   // the same without the line end
+  std::string_view bytes;                       // from ESC through the line end
+  std::string_view text;                        // the same without the line end
   std::size_t letter = std::string_view::npos;  // index of the letter in bytes
-  std::string_view block;  // binary block after it ("H", "V")
-  bool terminated = true;  // false for a last line with no line end
+  std::string_view block;                       // binary block after it ("H", "V")
+  bool terminated = true;                       // false for a last line with no line end
 };
 
 // Cuts the file into commands; with the binary block of "H" and "V".
@@ -144,7 +144,8 @@ void PreviewPipeline::initialise() {
   printer_.reset();
 }
 
-PreviewResult PreviewPipeline::run(const std::string &formatPath, const std::string &picturePath, bool reset) {
+PreviewResult PreviewPipeline::run(const std::string &formatPath, const std::string &picturePath,
+                                   bool reset) {
   // A file refused (not a regular file, or beyond the bound) reads as one
   // that cannot be opened: empty.
   std::string bytes;
@@ -183,7 +184,8 @@ PreviewResult PreviewPipeline::runBytes(std::string_view file, const std::string
       // A face an earlier run stored whole stays: storing it is most of a run's work.
       const std::optional<std::string> held = files_.read(kBuiltinFontName, kFileFont);
       if (!held || held->size() != face.size() + 1 || held->compare(1, std::string::npos, face) != 0) {
-        auto download = protocol::downloadFont(protocol::Address{}, kBuiltinFontName, 0, static_cast<int32_t>(face.size()));
+        auto download = protocol::downloadFont(protocol::Address{}, kBuiltinFontName, 0,
+                                               static_cast<int32_t>(face.size()));
         printer_.sendAll(download.bytes());
         printer_.sendAll(face);
       }
@@ -191,7 +193,8 @@ PreviewResult PreviewPipeline::runBytes(std::string_view file, const std::string
       // a store that ran full part-way leaves a cut font, which is no font.
       const long whole = static_cast<long>(face.size()) + 1;
       bool stored = false;
-      for (const auto &[name, size] : files_.list(kFileFont)) stored = stored || (name == kBuiltinFontName && size == whole);
+      for (const auto &[name, size] : files_.list(kFileFont))
+        stored = stored || (name == kBuiltinFontName && size == whole);
       if (!stored) {
         files_.remove(kBuiltinFontName, kFileFont);
         result.code = kPreviewNoFont;
@@ -216,11 +219,16 @@ PreviewResult PreviewPipeline::runBytes(std::string_view file, const std::string
           storedLineOffset_.push_back(commandOffset_);
         }
         switch (letter) {
-          case '\r': case '\n': case 'A': case 'P': case 'Q': case 'X': case 'Z':
-            return;
+          case '\r':
+          case '\n':
+          case 'A':
+          case 'P':
+          case 'Q':
+          case 'X':
+          case 'Z': return;
           case 'F': {
-            formatName =
-                EmulatedPrinter::storedName(layout::field(c.text.substr(c.letter + 1), layout::file_name::kName));
+            formatName = EmulatedPrinter::storedName(
+                layout::field(c.text.substr(c.letter + 1), layout::file_name::kName));
             haveFormat = true;
             printer_.sendAll(c.bytes);
             return;
@@ -228,7 +236,8 @@ PreviewResult PreviewPipeline::runBytes(std::string_view file, const std::string
           case 'T':
           case 'Y': {
             // A "Y" field holds a "T" field after its two mode digits.
-            const std::size_t at = c.letter + 1 + (letter == 'Y' ? layout::second_text_field::kTextField.offset : 0);
+            const std::size_t at =
+                c.letter + 1 + (letter == 'Y' ? layout::second_text_field::kTextField.offset : 0);
             if (c.text.size() < at + text::kText.offset) break;  // too short to carry the fields
             std::string rewritten(c.bytes);
             char name[16];
@@ -245,8 +254,7 @@ PreviewResult PreviewPipeline::runBytes(std::string_view file, const std::string
             printer_.sendAll(c.bytes);
             printer_.sendAll(c.block);
             return;
-          default:
-            break;
+          default: break;
         }
         printer_.sendAll(c.bytes);
       };

@@ -72,7 +72,7 @@ class PreviewPipeline {
   ReplyFile replies_;
   EmulatedPrinter printer_;
   PreviewReport report_;
-  long commandOffset_ = -1;           // the command being sent, -1 while printing
+  long commandOffset_ = -1;             // the command being sent, -1 while printing
   std::vector<long> storedLineOffset_;  // stored format line n - 1 -> offset
 };
 

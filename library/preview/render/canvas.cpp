@@ -56,7 +56,8 @@ void Canvas::fillRect(int x, int y, int w, int h) {
     for (int col = x0; col < x1;) {
       int bit = col % 16;
       int n = std::min(16 - bit, x1 - col);
-      uint16_t mask = static_cast<uint16_t>((0xFFFFu >> bit) & ~(n + bit >= 16 ? 0u : (0xFFFFu >> (bit + n))));
+      uint16_t mask =
+          static_cast<uint16_t>((0xFFFFu >> bit) & ~(n + bit >= 16 ? 0u : (0xFFFFu >> (bit + n))));
       line[col / 16] |= mask;
       col += n;
     }

@@ -34,7 +34,9 @@ class Canvas {
 
   // True when no dot of the row is set.
   bool rowEmpty(int row) const;
-  uint16_t word(int row, int column) const { return words_[static_cast<std::size_t>(row) * wordsPerRow_ + column]; }
+  uint16_t word(int row, int column) const {
+    return words_[static_cast<std::size_t>(row) * wordsPerRow_ + column];
+  }
   const std::vector<uint16_t> &words() const { return words_; }
 
  private:

@@ -14,17 +14,38 @@ void placeDots(Canvas &canvas, const Dots &src, int x, int y, int rotation, int 
   placePiece(canvas, src, 0, 0, src.width, src.height, x, y, rotation, scale);
 }
 
-void placePiece(Canvas &canvas, const Dots &src, int pieceX, int pieceY, int boxWidth, int boxHeight, int x, int y,
-                int rotation, int scale) {
+void placePiece(Canvas &canvas, const Dots &src, int pieceX, int pieceY, int boxWidth, int boxHeight, int x,
+                int y, int rotation, int scale) {
   rotation &= 3;
   if (scale < 1) scale = 1;
   // Box dot (u, v) lands at (dx0 + ax*u + bx*v, dy0 + ay*u + by*v) before
   // scaling; piece dot (sx, sy) is box dot (pieceX + sx, pieceY + sy).
   long dx0 = 0, ax = 1, bx = 0, dy0 = 0, ay = 0, by = 1;
   switch (rotation) {
-    case 1: dx0 = boxHeight - 1; ax = 0; bx = -1; dy0 = 0; ay = 1; by = 0; break;
-    case 2: dx0 = boxWidth - 1; ax = -1; bx = 0; dy0 = boxHeight - 1; ay = 0; by = -1; break;
-    case 3: dx0 = 0; ax = 0; bx = 1; dy0 = boxWidth - 1; ay = -1; by = 0; break;
+    case 1:
+      dx0 = boxHeight - 1;
+      ax = 0;
+      bx = -1;
+      dy0 = 0;
+      ay = 1;
+      by = 0;
+      break;
+    case 2:
+      dx0 = boxWidth - 1;
+      ax = -1;
+      bx = 0;
+      dy0 = boxHeight - 1;
+      ay = 0;
+      by = -1;
+      break;
+    case 3:
+      dx0 = 0;
+      ax = 0;
+      bx = 1;
+      dy0 = boxWidth - 1;
+      ay = -1;
+      by = 0;
+      break;
     default: break;
   }
   dx0 += ax * pieceX + bx * pieceY;
@@ -32,13 +53,19 @@ void placePiece(Canvas &canvas, const Dots &src, int pieceX, int pieceY, int box
   const long cw = canvas.width(), ch = canvas.height();
   // Corners of the turned piece decide whether any dot needs clipping.
   long minX = x + std::min({dx0, dx0 + ax * (src.width - 1), dx0 + bx * (src.height - 1),
-                            dx0 + ax * (src.width - 1) + bx * (src.height - 1)}) * scale;
+                            dx0 + ax * (src.width - 1) + bx * (src.height - 1)}) *
+                      scale;
   long maxX = x + (std::max({dx0, dx0 + ax * (src.width - 1), dx0 + bx * (src.height - 1),
-                             dx0 + ax * (src.width - 1) + bx * (src.height - 1)}) + 1) * scale;
+                             dx0 + ax * (src.width - 1) + bx * (src.height - 1)}) +
+                   1) *
+                      scale;
   long minY = y + std::min({dy0, dy0 + ay * (src.width - 1), dy0 + by * (src.height - 1),
-                            dy0 + ay * (src.width - 1) + by * (src.height - 1)}) * scale;
+                            dy0 + ay * (src.width - 1) + by * (src.height - 1)}) *
+                      scale;
   long maxY = y + (std::max({dy0, dy0 + ay * (src.width - 1), dy0 + by * (src.height - 1),
-                             dy0 + ay * (src.width - 1) + by * (src.height - 1)}) + 1) * scale;
+                             dy0 + ay * (src.width - 1) + by * (src.height - 1)}) +
+                   1) *
+                      scale;
   if (maxX <= 0 || maxY <= 0 || minX >= cw || minY >= ch) return;
   const bool inside = minX >= 0 && minY >= 0 && maxX <= cw && maxY <= ch;
   for (int sy = 0; sy < src.height; ++sy) {

@@ -28,8 +28,8 @@ void placeDots(Canvas &canvas, const Dots &src, int x, int y, int rotation, int 
 // The same for a piece of a larger upright picture of boxWidth x boxHeight
 // whose top-left corner stands at (pieceX, pieceY) in it: the piece lands
 // where it would if the whole picture were placed.
-void placePiece(Canvas &canvas, const Dots &piece, int pieceX, int pieceY, int boxWidth, int boxHeight, int x, int y,
-                int rotation, int scale = 1);
+void placePiece(Canvas &canvas, const Dots &piece, int pieceX, int pieceY, int boxWidth, int boxHeight, int x,
+                int y, int rotation, int scale = 1);
 
 // Width and height of src's bounding box after placeDots' turn and scale.
 void turnedSize(const Dots &src, int rotation, int scale, int &w, int &h);

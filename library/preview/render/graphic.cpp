@@ -8,7 +8,7 @@ namespace ziva::preview {
 namespace {
 // Rows wider than the canvas carry nothing that could be printed.
 constexpr int kMaxRowBytes = 2 * Canvas::kWidth / 8;
-}
+}  // namespace
 
 int graphicHeaderWidth(std::string_view header) {
   while (!header.empty() && (header.back() == '\r' || header.back() == '\n')) header.remove_suffix(1);

@@ -5,8 +5,14 @@
 namespace ziva::preview {
 
 void drawLineBox(Canvas &canvas, int x, int y, int w, int h, int thickness, int fill) {
-  if (w < 0) { x += w; w = -w; }
-  if (h < 0) { y += h; h = -h; }
+  if (w < 0) {
+    x += w;
+    w = -w;
+  }
+  if (h < 0) {
+    y += h;
+    h = -h;
+  }
   if (w == 0) w = 1;
   if (h == 0) h = 1;
   const int t = std::max(thickness, 1);

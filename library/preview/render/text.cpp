@@ -12,10 +12,10 @@
 namespace ziva::preview {
 
 char32_t cp1252ToUnicode(unsigned char c) {
-  static constexpr char16_t high[32] = {
-      0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-      0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+  static constexpr char16_t high[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                        0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                        0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                        0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
   if (c >= 0x80 && c < 0xA0) return high[c - 0x80];
   return c;
 }
@@ -123,7 +123,8 @@ int TextRenderer::render(const std::string &fontKey, std::string_view fontBytes,
   long pen = 0;
   int right = 0;
   const uint64_t sizeKey = (static_cast<uint64_t>(heightPt & 0xFFFF) << 40) |
-                           (static_cast<uint64_t>(widthPt & 0xFFFF) << 24) | (static_cast<uint64_t>(dpi & 0xFFFF) << 8);
+                           (static_cast<uint64_t>(widthPt & 0xFFFF) << 24) |
+                           (static_cast<uint64_t>(dpi & 0xFFFF) << 8);
   for (unsigned char c : text) {
     auto cached = slot.glyphs.find(sizeKey | c);
     if (cached == slot.glyphs.end()) {
@@ -141,8 +142,9 @@ int TextRenderer::render(const std::string &fontKey, std::string_view fontBytes,
         r.dots = Dots(static_cast<int>(bm.width), static_cast<int>(bm.rows));
         const int pitch = bm.pitch < 0 ? -bm.pitch : bm.pitch;
         for (int y = 0; y < r.dots.height; ++y) {
-          const unsigned char *src = bm.pitch < 0 ? bm.buffer + static_cast<std::size_t>(r.dots.height - 1 - y) * pitch
-                                                  : bm.buffer + static_cast<std::size_t>(y) * pitch;
+          const unsigned char *src = bm.pitch < 0
+                                         ? bm.buffer + static_cast<std::size_t>(r.dots.height - 1 - y) * pitch
+                                         : bm.buffer + static_cast<std::size_t>(y) * pitch;
           for (int x = 0; x < r.dots.width; ++x)
             if (src[x >> 3] & (0x80 >> (x & 7))) r.dots.at(x, y) = 1;
         }

@@ -91,7 +91,9 @@ bool storeNameMatches(std::string_view pattern, std::string_view name) {
 }
 
 int checkStoreName(std::string_view name) {
-  auto alnum = [](unsigned char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+  auto alnum = [](unsigned char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+  };
   // The printer's own built-in files ("_ZELBARL", "_INT_218", "_GUTMP") begin with "_".
   if (name.empty() || !(alnum(static_cast<unsigned char>(name[0])) || name[0] == '_')) return kStoreBadName;
   if (name.size() > static_cast<std::size_t>(FileStore::kMaxNameLength)) return kStoreInvalidArgument;
@@ -123,7 +125,8 @@ FileStore::OpenFile *FileStore::fileAt(int handle) {
 }
 
 int FileStore::openFileCount() const {
-  return static_cast<int>(std::count_if(files_.begin(), files_.end(), [](const OpenFile &f) { return f.used; }));
+  return static_cast<int>(
+      std::count_if(files_.begin(), files_.end(), [](const OpenFile &f) { return f.used; }));
 }
 
 bool FileStore::isOpen(int volume, int entry) const {
@@ -132,7 +135,8 @@ bool FileStore::isOpen(int volume, int entry) const {
 }
 
 int FileStore::format(const BlockDevice &device, uint64_t size, std::string_view volumeName) {
-  if (volumeName.empty() || volumeName.size() > static_cast<std::size_t>(kMaxNameLength)) return fail(kStoreInvalidArgument);
+  if (volumeName.empty() || volumeName.size() > static_cast<std::size_t>(kMaxNameLength))
+    return fail(kStoreInvalidArgument);
   if (!device.read || device.read(nullptr, 0) != kStoreBlockSize) return fail(kStoreAccessFail);
   if (!device.write) return fail(kStoreReadOnly);
   uint64_t blocks64 = size / kStoreBlockSize;
@@ -180,7 +184,8 @@ int FileStore::mount(const BlockDevice &device) {
   if (std::memcmp(b.data() + 16, kMagic, 4) != 0) return fail(kStoreBadDirectory);
   std::size_t nameLength = 0;
   while (nameLength < 16 && b[nameLength]) ++nameLength;
-  if (nameLength == 0 || nameLength > static_cast<std::size_t>(kMaxNameLength)) return fail(kStoreBadDirectory);
+  if (nameLength == 0 || nameLength > static_cast<std::size_t>(kMaxNameLength))
+    return fail(kStoreBadDirectory);
   v.name.assign(reinterpret_cast<const char *>(b.data()), nameLength);
   v.blockCount = get32(b.data() + 20);
   v.fatStart = static_cast<uint16_t>(get16(b.data() + 24));
@@ -205,7 +210,8 @@ int FileStore::mount(const BlockDevice &device) {
   }
   for (uint32_t block = v.dataStart; block < v.blockCount; ++block) {
     uint16_t next = v.fat[block];
-    if (next != kFree && next != kEndOfChain && (next < v.dataStart || next >= v.blockCount)) return fail(kStoreBadDirectory);
+    if (next != kFree && next != kEndOfChain && (next < v.dataStart || next >= v.blockCount))
+      return fail(kStoreBadDirectory);
   }
   v.entries.assign(static_cast<std::size_t>(v.dirBlocks) * kEntriesPerBlock, Entry{});
   for (uint32_t db = 0; db < v.dirBlocks; ++db) {
@@ -220,7 +226,8 @@ int FileStore::mount(const BlockDevice &device) {
       e.type = p[15];
       e.first = static_cast<uint16_t>(get16(p + 16));
       e.size = get24(p + 18);
-      if (e.first < v.dataStart || e.first >= v.blockCount || v.fat[e.first] == kFree) return fail(kStoreBadDirectory);
+      if (e.first < v.dataStart || e.first >= v.blockCount || v.fat[e.first] == kFree)
+        return fail(kStoreBadDirectory);
     }
   }
   *slot = std::move(v);
@@ -254,8 +261,10 @@ std::optional<VolumeInfo> FileStore::volumeInfo(int volume) {
   info.name = v->name;
   info.readOnly = v->readOnly;
   info.totalBytes = static_cast<uint64_t>(v->blockCount - v->dataStart) * kStoreBlockSize;
-  info.freeBytes = static_cast<uint64_t>(std::count(v->fat.begin() + v->dataStart, v->fat.end(), kFree)) * kStoreBlockSize;
-  info.files = static_cast<int>(std::count_if(v->entries.begin(), v->entries.end(), [](const Entry &e) { return !e.name.empty(); }));
+  info.freeBytes =
+      static_cast<uint64_t>(std::count(v->fat.begin() + v->dataStart, v->fat.end(), kFree)) * kStoreBlockSize;
+  info.files = static_cast<int>(
+      std::count_if(v->entries.begin(), v->entries.end(), [](const Entry &e) { return !e.name.empty(); }));
   info.directoryCapacity = static_cast<int>(v->entries.size());
   ok();
   return info;
@@ -358,7 +367,8 @@ bool FileStore::exists(std::string_view name, int type, int volume) {
 
 int FileStore::open(std::string_view name, OpenMode mode, int type, int volume) {
   if (int code = checkStoreName(name)) return fail(code);
-  if (type < 0 || type > 255 || (mode != OpenMode::kRead && mode != OpenMode::kWrite)) return fail(kStoreInvalidArgument);
+  if (type < 0 || type > 255 || (mode != OpenMode::kRead && mode != OpenMode::kWrite))
+    return fail(kStoreInvalidArgument);
   auto slot = std::find_if(files_.begin(), files_.end(), [](const OpenFile &f) { return !f.used; });
   if (slot == files_.end()) return fail(kStoreTooManyOpen);
   OpenFile f;
@@ -367,7 +377,8 @@ int FileStore::open(std::string_view name, OpenMode mode, int type, int volume) 
   if (mode == OpenMode::kRead) {
     if (!findEntry(name, type, volume, f.volume, f.entry)) return fail(kStoreNoSuchFile);
     for (const OpenFile &o : files_)
-      if (o.used && o.volume == f.volume && o.entry == f.entry && o.mode == OpenMode::kWrite) return fail(kStoreAlreadyOpen);
+      if (o.used && o.volume == f.volume && o.entry == f.entry && o.mode == OpenMode::kWrite)
+        return fail(kStoreAlreadyOpen);
   } else {
     int target = volume;
     if (target == kAnyVolume)
@@ -378,9 +389,11 @@ int FileStore::open(std::string_view name, OpenMode mode, int type, int volume) 
     if (v->readOnly) return fail(kStoreReadOnly);
     int fv = 0, fe = 0;
     if (findEntry(name, type, target, fv, fe)) return fail(kStoreFileExists);
-    if (std::any_of(files_.begin(), files_.end(), [](const OpenFile &o) { return o.used && o.mode == OpenMode::kWrite; }))
+    if (std::any_of(files_.begin(), files_.end(),
+                    [](const OpenFile &o) { return o.used && o.mode == OpenMode::kWrite; }))
       return fail(kStoreTooManyWriters);
-    auto free = std::find_if(v->entries.begin(), v->entries.end(), [](const Entry &e) { return e.name.empty(); });
+    auto free =
+        std::find_if(v->entries.begin(), v->entries.end(), [](const Entry &e) { return e.name.empty(); });
     if (free == v->entries.end()) return fail(kStoreDirectoryFull);
     int block = allocateBlock(*v);
     if (block < 0) return fail(kStoreFull);
@@ -443,7 +456,8 @@ int64_t FileStore::read(int handle, void *buffer, int64_t length) {
     int block = blockOf(*f, index, false);
     if (block < 0) return fail(kStoreBadDirectory);
     if (!readBlock(v.device, static_cast<uint32_t>(block), b)) return fail(kStoreAccessFail);
-    int64_t n = std::min<int64_t>({length - done, kStoreBlockSize - within, static_cast<int64_t>(e.size - f->position)});
+    int64_t n = std::min<int64_t>(
+        {length - done, kStoreBlockSize - within, static_cast<int64_t>(e.size - f->position)});
     std::memcpy(out + done, b.data() + within, static_cast<std::size_t>(n));
     done += n;
     f->position += static_cast<uint64_t>(n);

@@ -43,8 +43,8 @@ constexpr const char *kListDefaults[] = {
 };
 constexpr const char *kShiftDefault = "S1,S2,S3,S4,S5,S6\n";
 constexpr const char *kAccessLevels[] = {
-    "1,OPERATOR,7468",   "1,CHARGHAND,6991",   "1,ENGINEER,4657",   "1,MANAGER,3181",  "1,SUPERVISOR,7867",
-    "1,VARNHOLT,9858",   "1,PROGRAMMING,4078", "1,TECHNICIAN,9974", "1,SECURITY,9711",
+    "1,OPERATOR,7468", "1,CHARGHAND,6991",   "1,ENGINEER,4657",   "1,MANAGER,3181",  "1,SUPERVISOR,7867",
+    "1,VARNHOLT,9858", "1,PROGRAMMING,4078", "1,TECHNICIAN,9974", "1,SECURITY,9711",
 };
 // The burn table used when a burn file name is unusable: the continuous printer's.
 constexpr const char *kFallbackBurnFile = "p_burncnt";
@@ -93,7 +93,10 @@ bool parseReal(std::string_view text, double &out) {
   std::string s(trimmed(text));
   if (s.empty() || s.size() > 40) return false;
   // Only plain decimal notation: no hexadecimal, infinity or not-a-number spellings.
-  if (!std::all_of(s.begin(), s.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E'; }))
+  if (!std::all_of(s.begin(), s.end(), [](char c) {
+        return std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '+' || c == 'e' ||
+               c == 'E';
+      }))
     return false;
   char *end = nullptr;
   out = std::strtod(s.c_str(), &end);
@@ -140,10 +143,14 @@ std::vector<std::string> splitList(std::string_view s) {
 std::string escapeLine(std::string_view s) {
   std::string out;
   for (char c : s) {
-    if (c == '\\') out += "\\\\";
-    else if (c == '\n') out += "\\n";
-    else if (c == '\r') out += "\\r";
-    else out += c;
+    if (c == '\\')
+      out += "\\\\";
+    else if (c == '\n')
+      out += "\\n";
+    else if (c == '\r')
+      out += "\\r";
+    else
+      out += c;
   }
   return out;
 }
@@ -165,7 +172,8 @@ std::string listItem(std::string_view list, int n) {
     start = comma + 1;
   }
   std::size_t end = list.find_first_of(",\n", start);
-  return std::string(list.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+  return std::string(
+      list.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
 }
 
 VariableTables::VariableTables(Clock &clock, FileStore *store)
@@ -187,8 +195,8 @@ const std::vector<VariableTables::Value> &VariableTables::values(VariableTable t
 
 const VariableRecord &VariableTables::record(VariableRef ref) const {
   auto records = ref.table == VariableTable::kSystem   ? systemVariableRecords()
-               : ref.table == VariableTable::kFormat ? formatParameterRecords()
-                                                      : machineParameterRecords();
+                 : ref.table == VariableTable::kFormat ? formatParameterRecords()
+                                                       : machineParameterRecords();
   return records[static_cast<std::size_t>(ref.index)];
 }
 
@@ -200,8 +208,8 @@ const VariableTriple &VariableTables::triple(const VariableRecord &s) const {
 
 std::optional<VariableRef> VariableTables::findIn(VariableTable table, std::string_view name) const {
   auto records = table == VariableTable::kSystem   ? systemVariableRecords()
-               : table == VariableTable::kFormat ? formatParameterRecords()
-                                                  : machineParameterRecords();
+                 : table == VariableTable::kFormat ? formatParameterRecords()
+                                                   : machineParameterRecords();
   for (std::size_t i = 0; i < records.size(); ++i)
     if (equalsIgnoringCase(records[i].name, name)) return VariableRef{table, static_cast<int>(i)};
   return std::nullopt;
@@ -218,30 +226,32 @@ int VariableTables::loadDefault(VariableRef ref) {
   const VariableTriple &t = triple(s);
   Value &v = values(ref.table)[static_cast<std::size_t>(ref.index)];
   switch (s.kind) {
-    case VariableKind::kInteger:
-      v.integer = static_cast<int32_t>(std::lround(t.third));
-      return kVariableOk;
-    case VariableKind::kReal:
-      v.real = static_cast<float>(t.third);
-      return kVariableOk;
-    case VariableKind::kText:
-      break;
-    default:
-      return kVariableBadRecord;
+    case VariableKind::kInteger: v.integer = static_cast<int32_t>(std::lround(t.third)); return kVariableOk;
+    case VariableKind::kReal: v.real = static_cast<float>(t.third); return kVariableOk;
+    case VariableKind::kText: break;
+    default: return kVariableBadRecord;
   }
   int index = static_cast<int>(t.third);
   if (index < 0 || index > kLastIndex) return kVariableBadRecord;
-  if (index >= kFirstList && index <= kLastList) v.text = kListDefaults[index - kFirstList];
-  else if (index >= kFirstAccessLevel && index <= kLastAccessLevel) v.text = kAccessLevels[index - kFirstAccessLevel];
-  else if (index == kZeroText || index == kCounterReport) v.text = "0";
-  else if (index == kShiftList) v.text = kShiftDefault;
-  else if (index == kBurnFile) v.text = burnFileBuffer_;
-  else if (index == kKeepText) return kVariableOk;
+  if (index >= kFirstList && index <= kLastList)
+    v.text = kListDefaults[index - kFirstList];
+  else if (index >= kFirstAccessLevel && index <= kLastAccessLevel)
+    v.text = kAccessLevels[index - kFirstAccessLevel];
+  else if (index == kZeroText || index == kCounterReport)
+    v.text = "0";
+  else if (index == kShiftList)
+    v.text = kShiftDefault;
+  else if (index == kBurnFile)
+    v.text = burnFileBuffer_;
+  else if (index == kKeepText)
+    return kVariableOk;
   else if (index == kTriggers) {
     v.text = triggerBuffer_;
     triggers_.clear();
-  } else if (index >= kNetworkAddress && index <= kTestAddress) v.text = " ";
-  else v.text.clear();
+  } else if (index >= kNetworkAddress && index <= kTestAddress)
+    v.text = " ";
+  else
+    v.text.clear();
   return kVariableOk;
 }
 
@@ -265,8 +275,10 @@ int VariableTables::setValue(VariableRef ref, std::string_view value, bool persi
       return kVariableOutOfRange;
     }
     if (number < t.first || number > t.second) return kVariableOutOfRange;
-    if (s.kind == VariableKind::kInteger) v.integer = static_cast<int32_t>(number);
-    else v.real = static_cast<float>(number);
+    if (s.kind == VariableKind::kInteger)
+      v.integer = static_cast<int32_t>(number);
+    else
+      v.real = static_cast<float>(number);
   } else if (s.kind == VariableKind::kText) {
     if (value.size() > static_cast<std::size_t>(t.first)) return kVariableTextTooLong;
     int index = static_cast<int>(t.third);
@@ -306,9 +318,12 @@ int VariableTables::setValue(VariableRef ref, std::string_view value, bool persi
     } else if (index == kNetworkAddress || index == kTestAddress || index == kHardwareAddress) {
       // An address in its usual spelling, or blank for "none".
       std::string_view address = trimmed(value);
-      if (address.empty()) v.text = " ";
-      else if (index == kHardwareAddress ? isHardwareAddress(address) : isDottedQuad(address)) v.text = address;
-      else return kVariableOutOfRange;
+      if (address.empty())
+        v.text = " ";
+      else if (index == kHardwareAddress ? isHardwareAddress(address) : isDottedQuad(address))
+        v.text = address;
+      else
+        return kVariableOutOfRange;
     } else if (index == kTriggers) {
       // The trigger texts, comma-separated; the list is rebuilt from them.
       v.text = value;
@@ -322,7 +337,8 @@ int VariableTables::setValue(VariableRef ref, std::string_view value, bool persi
     return kVariableBadRecord;
   }
 
-  bool clockSetting = s.kind == VariableKind::kText && (static_cast<int>(t.third) == kTime || static_cast<int>(t.third) == kDate);
+  bool clockSetting = s.kind == VariableKind::kText &&
+                      (static_cast<int>(t.third) == kTime || static_cast<int>(t.third) == kDate);
   if (persistIt && (clockSetting || storedText(ref) != before)) {
     if (int code = persist(ref)) {
       // A change the store refuses is no change.
@@ -377,7 +393,8 @@ int VariableTables::persist(VariableRef ref) {
   int in = store_->open(file, OpenMode::kRead, kInternalFileType);
   if (in >= 0) {
     char buffer[512];
-    for (int64_t n; (n = store_->read(in, buffer, sizeof buffer)) > 0;) old.append(buffer, static_cast<std::size_t>(n));
+    for (int64_t n; (n = store_->read(in, buffer, sizeof buffer)) > 0;)
+      old.append(buffer, static_cast<std::size_t>(n));
     store_->close(in);
   }
 
@@ -406,7 +423,8 @@ int VariableTables::persist(VariableRef ref) {
     start = end;
   }
   if (!replaced) copy += line;
-  bool written = store_->write(out, copy.data(), static_cast<int64_t>(copy.size())) == static_cast<int64_t>(copy.size());
+  bool written =
+      store_->write(out, copy.data(), static_cast<int64_t>(copy.size())) == static_cast<int64_t>(copy.size());
   written = store_->close(out) == 0 && written;
   if (!written) {
     store_->remove(kTemporaryStoreFile, kInternalFileType);
@@ -428,7 +446,8 @@ int VariableTables::setFromLine(std::string_view name, std::string_view value, b
   if (!ref) return kVariableUnknownName;
   const VariableRecord &s = record(*ref);
   const int index = static_cast<int>(triple(s).third);
-  const bool list = s.kind == VariableKind::kText && ((index >= kFirstList && index <= kLastList) || index == kShiftList);
+  const bool list =
+      s.kind == VariableKind::kText && ((index >= kFirstList && index <= kLastList) || index == kShiftList);
   if (!list) return setValue(*ref, value, persistIt);
   std::string line(value);
   line.push_back('\n');
@@ -501,7 +520,8 @@ int VariableTables::loadDefaults() {
 }
 
 void VariableTables::loadFormatDefaults() {
-  for (std::size_t i = 0; i < format_.size(); ++i) loadDefault(VariableRef{VariableTable::kFormat, static_cast<int>(i)});
+  for (std::size_t i = 0; i < format_.size(); ++i)
+    loadDefault(VariableRef{VariableTable::kFormat, static_cast<int>(i)});
 }
 
 int32_t VariableTables::integer(std::string_view name) const {

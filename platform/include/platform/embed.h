@@ -8,15 +8,21 @@
 // GCC believes the text section is current after a top-level asm, so the
 // statement must leave it current.
 #define PLATFORM_EMBED_FILE(begin, end, path) \
-  __asm__(".section .rdata,\"dr\"\n"        \
-          ".balign 16\n" #begin ":\n"        \
-          ".incbin \"" path "\"\n" #end ":\n" \
-          ".text\n")
+  __asm__(                                    \
+      ".section .rdata,\"dr\"\n"              \
+      ".balign 16\n" #begin                   \
+      ":\n"                                   \
+      ".incbin \"" path "\"\n" #end           \
+      ":\n"                                   \
+      ".text\n")
 #else
-#define PLATFORM_EMBED_FILE(begin, end, path)                \
-  __asm__(".pushsection .rodata\n"                           \
-          ".balign 16\n"                                      \
-          ".hidden " #begin "\n.hidden " #end "\n" #begin ":\n" \
-          ".incbin \"" path "\"\n" #end ":\n"                  \
-          ".popsection\n")
+#define PLATFORM_EMBED_FILE(begin, end, path)         \
+  __asm__(                                            \
+      ".pushsection .rodata\n"                        \
+      ".balign 16\n"                                  \
+      ".hidden " #begin "\n.hidden " #end "\n" #begin \
+      ":\n"                                           \
+      ".incbin \"" path "\"\n" #end                   \
+      ":\n"                                           \
+      ".popsection\n")
 #endif

@@ -22,14 +22,12 @@ uint32_t GetPrivateProfileStringA(const char *section, const char *key, const ch
 // WritePrivateProfileStringA: sets `key` in `section`, creating the file and
 // the section when missing. A null `value` deletes the key, a null `key`
 // deletes the section. Returns nonzero on success.
-int WritePrivateProfileStringA(const char *section, const char *key, const char *value,
-                               const char *file);
+int WritePrivateProfileStringA(const char *section, const char *key, const char *value, const char *file);
 
 // GetProfileStringA: the same on the user's own profile, win.ini in
 // $XDG_CONFIG_HOME/Ziva_XDQ (default ~/.config/Ziva_XDQ); on Windows the
 // system's own GetProfileStringA and win.ini.
-uint32_t GetProfileStringA(const char *section, const char *key, const char *def, char *buf,
-                           uint32_t size);
+uint32_t GetProfileStringA(const char *section, const char *key, const char *def, char *buf, uint32_t size);
 std::string userProfilePath();
 
 // Files are read only when they are regular files of at most
@@ -42,9 +40,8 @@ std::string userProfilePath();
 int profileFileError(const std::string &file);
 
 // Convenience forms for C++ callers.
-std::string readProfileString(const std::string &file, std::string_view section,
-                              std::string_view key, std::string_view def = {},
-                              std::size_t maxLength = 1023);
+std::string readProfileString(const std::string &file, std::string_view section, std::string_view key,
+                              std::string_view def = {}, std::size_t maxLength = 1023);
 bool writeProfileString(const std::string &file, std::string_view section, std::string_view key,
                         std::string_view value);
 std::vector<std::string> profileKeys(const std::string &file, std::string_view section);

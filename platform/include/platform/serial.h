@@ -38,8 +38,7 @@ inline constexpr BYTE NOPARITY = 0, ODDPARITY = 1, EVENPARITY = 2, MARKPARITY = 
 inline constexpr BYTE ONESTOPBIT = 0, ONE5STOPBITS = 1, TWOSTOPBITS = 2;
 
 inline constexpr DWORD SETRTS = 3, CLRRTS = 4, SETDTR = 5, CLRDTR = 6;
-inline constexpr DWORD PURGE_TXABORT = 0x1, PURGE_RXABORT = 0x2, PURGE_TXCLEAR = 0x4,
-                       PURGE_RXCLEAR = 0x8;
+inline constexpr DWORD PURGE_TXABORT = 0x1, PURGE_RXABORT = 0x2, PURGE_TXCLEAR = 0x4, PURGE_RXCLEAR = 0x8;
 
 inline constexpr DWORD DTR_CONTROL_DISABLE = 0, DTR_CONTROL_ENABLE = 1, DTR_CONTROL_HANDSHAKE = 2;
 inline constexpr DWORD RTS_CONTROL_DISABLE = 0, RTS_CONTROL_ENABLE = 1, RTS_CONTROL_HANDSHAKE = 2,
@@ -66,47 +65,46 @@ inline DWORD dtrControl(DWORD flags) { return (flags >> fDtrControlShift) & 3u; 
 }  // namespace dcb
 
 struct DCB {
-    DWORD DCBlength = sizeof(DCB);
-    DWORD BaudRate = 0;
-    DWORD flags = 0;  // see namespace dcb
-    WORD wReserved = 0;
-    WORD XonLim = 0;
-    WORD XoffLim = 0;
-    BYTE ByteSize = 8;
-    BYTE Parity = NOPARITY;
-    BYTE StopBits = ONESTOPBIT;
-    char XonChar = 0x11;
-    char XoffChar = 0x13;
-    char ErrorChar = 0;
-    char EofChar = 0;
-    char EvtChar = 0;
-    WORD wReserved1 = 0;
+  DWORD DCBlength = sizeof(DCB);
+  DWORD BaudRate = 0;
+  DWORD flags = 0;  // see namespace dcb
+  WORD wReserved = 0;
+  WORD XonLim = 0;
+  WORD XoffLim = 0;
+  BYTE ByteSize = 8;
+  BYTE Parity = NOPARITY;
+  BYTE StopBits = ONESTOPBIT;
+  char XonChar = 0x11;
+  char XoffChar = 0x13;
+  char ErrorChar = 0;
+  char EofChar = 0;
+  char EvtChar = 0;
+  WORD wReserved1 = 0;
 
-    // The two low bytes of the flag word, as the link's conversions see them.
-    BYTE flagByteA() const { return static_cast<BYTE>(flags & 0xFF); }
-    BYTE flagByteB() const { return static_cast<BYTE>((flags >> 8) & 0xFF); }
-    void setFlagBytes(BYTE a, BYTE b) { flags = (flags & ~0xFFFFu) | a | (DWORD(b) << 8); }
+  // The two low bytes of the flag word, as the link's conversions see them.
+  BYTE flagByteA() const { return static_cast<BYTE>(flags & 0xFF); }
+  BYTE flagByteB() const { return static_cast<BYTE>((flags >> 8) & 0xFF); }
+  void setFlagBytes(BYTE a, BYTE b) { flags = (flags & ~0xFFFFu) | a | (DWORD(b) << 8); }
 };
 
 struct COMMTIMEOUTS {
-    DWORD ReadIntervalTimeout = 0;
-    DWORD ReadTotalTimeoutMultiplier = 0;
-    DWORD ReadTotalTimeoutConstant = 0;
-    DWORD WriteTotalTimeoutMultiplier = 0;
-    DWORD WriteTotalTimeoutConstant = 0;
+  DWORD ReadIntervalTimeout = 0;
+  DWORD ReadTotalTimeoutMultiplier = 0;
+  DWORD ReadTotalTimeoutConstant = 0;
+  DWORD WriteTotalTimeoutMultiplier = 0;
+  DWORD WriteTotalTimeoutConstant = 0;
 };
 
 // The queues' fill, as ClearCommError reports it (the status flags are not
 // kept here).
 struct COMSTAT {
-    DWORD flags = 0;
-    DWORD cbInQue = 0;
-    DWORD cbOutQue = 0;
+  DWORD flags = 0;
+  DWORD cbInQue = 0;
+  DWORD cbOutQue = 0;
 };
 
-HANDLE CreateFileA(const char *fileName, DWORD desiredAccess, DWORD shareMode,
-                   void *securityAttributes, DWORD creationDisposition, DWORD flagsAndAttributes,
-                   HANDLE templateFile);
+HANDLE CreateFileA(const char *fileName, DWORD desiredAccess, DWORD shareMode, void *securityAttributes,
+                   DWORD creationDisposition, DWORD flagsAndAttributes, HANDLE templateFile);
 BOOL SetupComm(HANDLE h, DWORD inQueue, DWORD outQueue);
 BOOL GetCommState(HANDLE h, DCB *dcb);
 BOOL SetCommState(HANDLE h, const DCB *dcb);

@@ -23,74 +23,74 @@ class ZivaLibrary;
 
 // The editor's text as the pane previews it.
 struct PreviewText {
-    QByteArray bytes;
-    bool interpreted = false;  // "TTForm": framed line by line as the sender does
-    QString folder;            // the file's folder: REM lines' files are there
-    QString deviceName;        // the printer model: the graphics' generation
+  QByteArray bytes;
+  bool interpreted = false;  // "TTForm": framed line by line as the sender does
+  QString folder;            // the file's folder: REM lines' files are there
+  QString deviceName;        // the printer model: the graphics' generation
 };
 
 class PreviewPane : public QWidget {
-    Q_OBJECT
+  Q_OBJECT
 
-public:
-    static constexpr int kDelayMs = 200;
+ public:
+  static constexpr int kDelayMs = 200;
 
-    explicit PreviewPane(ZivaLibrary &library, QWidget *parent = nullptr);
-    ~PreviewPane() override;
+  explicit PreviewPane(ZivaLibrary &library, QWidget *parent = nullptr);
+  ~PreviewPane() override;
 
-    // Draws the text once the operator has paused; a newer call replaces it.
-    void schedule(const PreviewText &text);
-    // Draws the text now.
-    void render(const PreviewText &text);
-    bool pending() const;
+  // Draws the text once the operator has paused; a newer call replaces it.
+  void schedule(const PreviewText &text);
+  // Draws the text now.
+  void render(const PreviewText &text);
+  bool pending() const;
 
-    const files::LabelPreview &preview() const { return preview_; }
-    const QImage &image() const { return image_; }
-    QString errorText() const;
-    QString areaText() const;
+  const files::LabelPreview &preview() const { return preview_; }
+  const QImage &image() const { return image_; }
+  QString errorText() const;
+  QString areaText() const;
 
-    // 1.0 shows one dot per screen pixel.
-    double zoom() const { return zoom_; }
-    void zoomIn();
-    void zoomOut();
-    void actualSize();
-    void fit();
+  // 1.0 shows one dot per screen pixel.
+  double zoom() const { return zoom_; }
+  void zoomIn();
+  void zoomOut();
+  void actualSize();
+  void fit();
 
-    // The field at a dot of the picture leads to its line.
-    void clickDot(int x, int y);
+  // The field at a dot of the picture leads to its line.
+  void clickDot(int x, int y);
 
-    // PNG or BMP by the name's ending; false (with the cause in `error`)
-    // when nothing is shown or the file cannot be written.
-    bool savePicture(const QString &path, QString *error = nullptr) const;
-    void SavePreviewAs();
+  // PNG or BMP by the name's ending; false (with the cause in `error`)
+  // when nothing is shown or the file cannot be written.
+  bool savePicture(const QString &path, QString *error = nullptr) const;
+  void SavePreviewAs();
 
-    void ApplyCaptions();
+  void ApplyCaptions();
 
-signals:
-    void fieldClicked(int line);
-    void updated();
+ signals:
+  void fieldClicked(int line);
+  void updated();
 
-protected:
-    void resizeEvent(QResizeEvent *event) override;
+ protected:
+  void resizeEvent(QResizeEvent *event) override;
 
-private:
-    void show_();
-    void setZoom(double zoom, bool fitting);
+ private:
+  void show_();
+  void setZoom(double zoom, bool fitting);
 
-    ZivaLibrary &library_;
-    std::unique_ptr<QTemporaryDir> work_;
-    std::unique_ptr<files::FileLibrary> fileLibrary_;
-    QTimer *delay_;
-    PreviewText pending_;
-    files::LabelPreview preview_;
-    QImage image_;
-    double zoom_ = 1.0;
-    bool fitting_ = true;
+  ZivaLibrary &library_;
+  std::unique_ptr<QTemporaryDir> work_;
+  std::unique_ptr<files::FileLibrary> fileLibrary_;
+  QTimer *delay_;
+  PreviewText pending_;
+  files::LabelPreview preview_;
+  QImage image_;
+  double zoom_ = 1.0;
+  bool fitting_ = true;
 
-    class LabelView *view_;
-    QScrollArea *scroll_;
-    QLabel *area_;
-    QLabel *errors_;
+  class LabelView *view_;
+  QScrollArea *scroll_;
+  QLabel *area_;
+  QLabel *errors_;
 };
 
 }  // namespace vastrel

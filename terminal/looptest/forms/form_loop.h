@@ -20,53 +20,53 @@ namespace vastrel {
 class Form1;
 
 class FormLoop : public QWidget, public LoopView {
-    Q_OBJECT
+  Q_OBJECT
 
-public:
-    // `tcpIp` shows the client/server choice.
-    FormLoop(CGen &settings, bool tcpIp, QWidget *parent = nullptr);
-    ~FormLoop() override;
+ public:
+  // `tcpIp` shows the client/server choice.
+  FormLoop(CGen &settings, bool tcpIp, QWidget *parent = nullptr);
+  ~FormLoop() override;
 
-    LoopTest &loop() { return *loop_; }
-    void ApplyCaptions();
+  LoopTest &loop() { return *loop_; }
+  void ApplyCaptions();
 
-    // LoopView. Data is appended in batches: many small pieces make one
-    // update of the display.
-    void appendData(const QString &text) override;
-    void clearData() override;
-    QString dataText() override;
-    void setMessage(const QString &text) override;
-    void setLoopCaption(const QString &text) override;
-    QString commandText() override;
-    bool directToFile() override;
-    QString fileName() override;
-    bool clientRole() override;
+  // LoopView. Data is appended in batches: many small pieces make one
+  // update of the display.
+  void appendData(const QString &text) override;
+  void clearData() override;
+  QString dataText() override;
+  void setMessage(const QString &text) override;
+  void setLoopCaption(const QString &text) override;
+  QString commandText() override;
+  bool directToFile() override;
+  QString fileName() override;
+  bool clientRole() override;
 
-signals:
-    void closed();
+ signals:
+  void closed();
 
-protected:
-    void closeEvent(QCloseEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
+ protected:
+  void closeEvent(QCloseEvent *event) override;
+  bool eventFilter(QObject *watched, QEvent *event) override;
 
-private:
-    void flushData();
+ private:
+  void flushData();
 
-    LoopTest *loop_;
-    QPlainTextEdit *labelData_;
-    QLabel *message_;
-    QPushButton *buttonLoop_;
-    QPlainTextEdit *textCommandToSend_;
-    QPushButton *sendCommandToPort_;
-    QGroupBox *frameSockType_;
-    QRadioButton *optionClient_;
-    QRadioButton *optionServer_;
-    QCheckBox *checkDirectToFile_;
-    QLineEdit *fullFileName_;
-    QString pending_;
-    // Everything shown, one character per byte as received.
-    QString received_;
-    QTimer *flushTimer_;
+  LoopTest *loop_;
+  QPlainTextEdit *labelData_;
+  QLabel *message_;
+  QPushButton *buttonLoop_;
+  QPlainTextEdit *textCommandToSend_;
+  QPushButton *sendCommandToPort_;
+  QGroupBox *frameSockType_;
+  QRadioButton *optionClient_;
+  QRadioButton *optionServer_;
+  QCheckBox *checkDirectToFile_;
+  QLineEdit *fullFileName_;
+  QString pending_;
+  // Everything shown, one character per byte as received.
+  QString received_;
+  QTimer *flushTimer_;
 };
 
 // Opens the loop test from the main window and runs it until it closes. A

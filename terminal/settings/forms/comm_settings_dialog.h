@@ -24,70 +24,69 @@ namespace vastrel {
 class Form1;
 
 class CommSettings : public QDialog {
-    Q_OBJECT
+  Q_OBJECT
 
-public:
-    // `captionsChanged` runs after a language change, so the caller's
-    // windows take the new texts.
-    CommSettings(CGen &settings, std::function<void()> captionsChanged = {},
-                 QWidget *parent = nullptr);
-    ~CommSettings() override;
+ public:
+  // `captionsChanged` runs after a language change, so the caller's
+  // windows take the new texts.
+  CommSettings(CGen &settings, std::function<void()> captionsChanged = {}, QWidget *parent = nullptr);
+  ~CommSettings() override;
 
-    void ApplyCaptions();
-    void FillLists();
-    void InitializeValues();
-    // The controls as fields, and back.
-    CommSettingsFields fields() const;
-    void setFields(const CommSettingsFields &fields);
+  void ApplyCaptions();
+  void FillLists();
+  void InitializeValues();
+  // The controls as fields, and back.
+  CommSettingsFields fields() const;
+  void setFields(const CommSettingsFields &fields);
 
-    void OptionCommunication_Click(int index);
-    void ListAllPrinters_Click();
-    void CheckNetwork_Click();
-    void cmdOK_Click();
-    void cmdCancel_Click();
-    void CmdSetCS_Click();
+  void OptionCommunication_Click(int index);
+  void ListAllPrinters_Click();
+  void CheckNetwork_Click();
+  void cmdOK_Click();
+  void cmdCancel_Click();
+  void CmdSetCS_Click();
 
-protected:
-    void showEvent(QShowEvent *event) override;
+ protected:
+  void showEvent(QShowEvent *event) override;
 
-private:
-    QWidget *buildLinkPage();
-    QWidget *buildFramingPage();
-    QWidget *buildFilesPage();
-    QWidget *buildLanguagePage();
-    void fillDevices();
-    void showFolder(const QString &path);
-    void saveSerialDevice();
-    void changeLanguage();
+ private:
+  QWidget *buildLinkPage();
+  QWidget *buildFramingPage();
+  QWidget *buildFilesPage();
+  QWidget *buildLanguagePage();
+  void fillDevices();
+  void showFolder(const QString &path);
+  void saveSerialDevice();
+  void changeLanguage();
 
-    CGen &settings_;
-    std::function<void()> captionsChanged_;
-    QButtonGroup *optionCommunication_;
-    QGroupBox *frameSerial_;
-    QGroupBox *frameTcpIp_;
-    QComboBox *portlNumber_;
-    QComboBox *serialDevice_;
-    QComboBox *listSpeed_;
-    QComboBox *listDataBits_;
-    QComboBox *listParity_;
-    QComboBox *listStopBit_;
-    QComboBox *listDataControl_;
-    QLineEdit *textTcpIpAdress_;
-    QLineEdit *textTcpIpPortNumber_;
-    QListWidget *listAllPrinters_;
-    QLineEdit *startCode1_;
-    QLineEdit *middleCode1_;
-    QLineEdit *middleCode2_;
-    QLineEdit *endCode1_;
-    QCheckBox *checkNetwork_;
-    QLineEdit *textTimeoutInSeconds_;
-    QComboBox *drive1_;
-    QTreeView *dir1_;
-    QFileSystemModel *folders_;
-    QLineEdit *fullPath_;
-    QLineEdit *fileToPrint_;
-    QListWidget *listLanguages_;
-    bool centred_ = false;
+  CGen &settings_;
+  std::function<void()> captionsChanged_;
+  QButtonGroup *optionCommunication_;
+  QGroupBox *frameSerial_;
+  QGroupBox *frameTcpIp_;
+  QComboBox *portlNumber_;
+  QComboBox *serialDevice_;
+  QComboBox *listSpeed_;
+  QComboBox *listDataBits_;
+  QComboBox *listParity_;
+  QComboBox *listStopBit_;
+  QComboBox *listDataControl_;
+  QLineEdit *textTcpIpAdress_;
+  QLineEdit *textTcpIpPortNumber_;
+  QListWidget *listAllPrinters_;
+  QLineEdit *startCode1_;
+  QLineEdit *middleCode1_;
+  QLineEdit *middleCode2_;
+  QLineEdit *endCode1_;
+  QCheckBox *checkNetwork_;
+  QLineEdit *textTimeoutInSeconds_;
+  QComboBox *drive1_;
+  QTreeView *dir1_;
+  QFileSystemModel *folders_;
+  QLineEdit *fullPath_;
+  QLineEdit *fileToPrint_;
+  QListWidget *listLanguages_;
+  bool centred_ = false;
 };
 
 // The dialog over the main window, modally; the main window then reads its

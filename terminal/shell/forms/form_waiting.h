@@ -10,26 +10,26 @@ class QLabel;
 namespace vastrel {
 
 class FormWaiting : public QDialog {
-    Q_OBJECT
+  Q_OBJECT
 
-public:
-    explicit FormWaiting(QWidget *parent = nullptr);
+ public:
+  explicit FormWaiting(QWidget *parent = nullptr);
 
-    // The window the links use, created on first use.
-    static FormWaiting &instance();
+  // The window the links use, created on first use.
+  static FormWaiting &instance();
 
-    bool theCancelFlag() const;
-    void setText(const QString &text);
+  bool theCancelFlag() const;
+  void setText(const QString &text);
 
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
-    void showEvent(QShowEvent *event) override;
+ protected:
+  void keyPressEvent(QKeyEvent *event) override;
+  void showEvent(QShowEvent *event) override;
 
-private:
-    void cancel();
+ private:
+  void cancel();
 
-    QToolButton *imageCancel_;
-    QLabel *text_;
+  QToolButton *imageCancel_;
+  QLabel *text_;
 };
 
 }  // namespace vastrel

@@ -14,41 +14,41 @@ class QPlainTextEdit;
 namespace vastrel {
 
 class Remark : public QDialog {
-    Q_OBJECT
+  Q_OBJECT
 
-public:
-    enum class Answer { No = 0, Cancel = 1, Yes = 2 };
-    enum class Mode { Message, YesNo, YesNoCancel };
+ public:
+  enum class Answer { No = 0, Cancel = 1, Yes = 2 };
+  enum class Mode { Message, YesNo, YesNoCancel };
 
-    explicit Remark(QWidget *parent = nullptr);
+  explicit Remark(QWidget *parent = nullptr);
 
-    // Shows the two lines modally in the given mode and returns the answer
-    // (a message answers Yes when closed with its button).
-    Answer Ask(Mode mode, const QString &line1, const QString &line2);
-    // Prepares the window without showing it (tests look at it this way).
-    void Prepare(Mode mode, const QString &line1, const QString &line2);
+  // Shows the two lines modally in the given mode and returns the answer
+  // (a message answers Yes when closed with its button).
+  Answer Ask(Mode mode, const QString &line1, const QString &line2);
+  // Prepares the window without showing it (tests look at it this way).
+  void Prepare(Mode mode, const QString &line1, const QString &line2);
 
-    Answer answer() const { return answer_; }
-    // "Show details" shows the whole of a text that was cut to fit.
-    void setDetailsShown(bool on);
+  Answer answer() const { return answer_; }
+  // "Show details" shows the whole of a text that was cut to fit.
+  void setDetailsShown(bool on);
 
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
+ protected:
+  void keyPressEvent(QKeyEvent *event) override;
 
-private:
-    void answerWith(Answer a);
+ private:
+  void answerWith(Answer a);
 
-    QLabel *remark1_;
-    QLabel *remark2_;
-    QPushButton *yes_;
-    QPushButton *no_;
-    QToolButton *cancel_;
-    QGroupBox *framePassword_;
-    QLineEdit *password_;
-    QPushButton *showDetails_;
-    QPlainTextEdit *details_;
-    Mode mode_ = Mode::Message;
-    Answer answer_ = Answer::No;
+  QLabel *remark1_;
+  QLabel *remark2_;
+  QPushButton *yes_;
+  QPushButton *no_;
+  QToolButton *cancel_;
+  QGroupBox *framePassword_;
+  QLineEdit *password_;
+  QPushButton *showDetails_;
+  QPlainTextEdit *details_;
+  Mode mode_ = Mode::Message;
+  Answer answer_ = Answer::No;
 };
 
 }  // namespace vastrel

@@ -15,38 +15,38 @@ namespace vastrel {
 class SessionLog;
 
 class SessionLogView : public QWidget {
-    Q_OBJECT
+  Q_OBJECT
 
-public:
-    SessionLogView(SessionLog &log, QWidget *parent = nullptr);
+ public:
+  SessionLogView(SessionLog &log, QWidget *parent = nullptr);
 
-    void applyCaptions();
-    void setHex(bool on);
-    void copySelection();
-    void copyAll();
-    // Appends to the stored file; asks for one first when none is stored.
-    void appendToFile();
-    void chooseFile();
+  void applyCaptions();
+  void setHex(bool on);
+  void copySelection();
+  void copyAll();
+  // Appends to the stored file; asks for one first when none is stored.
+  void appendToFile();
+  void chooseFile();
 
-    QTreeView *view() const { return view_; }
+  QTreeView *view() const { return view_; }
 
-    // Where the log file is kept in the per-user store.
-    static constexpr const char *kStoreSection = "SessionLog";
-    static constexpr const char *kStoreKey = "File";
+  // Where the log file is kept in the per-user store.
+  static constexpr const char *kStoreSection = "SessionLog";
+  static constexpr const char *kStoreKey = "File";
 
-signals:
-    // A line for the status bar (the file written, or why not).
-    void status(const QString &text);
+ signals:
+  // A line for the status bar (the file written, or why not).
+  void status(const QString &text);
 
-private:
-    void showMenu(const QPoint &at);
-    void fitColumns();
+ private:
+  void showMenu(const QPoint &at);
+  void fitColumns();
 
-    SessionLog &log_;
-    QLabel *title_;
-    QCheckBox *hex_;
-    QTreeView *view_;
-    QTimer *scroll_;
+  SessionLog &log_;
+  QLabel *title_;
+  QCheckBox *hex_;
+  QTreeView *view_;
+  QTimer *scroll_;
 };
 
 }  // namespace vastrel

@@ -18,33 +18,33 @@
 namespace vastrel {
 
 std::unique_ptr<Form1> StartTerminal(const QStringList &arguments, bool installDialogs) {
-    platform::setApplicationTitle(QString::fromLatin1(app::kTitle));
-    EnterProgramFolder();
-    if (installDialogs) InstallWidgetDialogs();
+  platform::setApplicationTitle(QString::fromLatin1(app::kTitle));
+  EnterProgramFolder();
+  if (installDialogs) InstallWidgetDialogs();
 
-    std::vector<std::string> args;
-    for (const auto &a : arguments) args.push_back(a.toLocal8Bit().toStdString());
-    const StartRequest request = ReadCommandLine(args);
-    MainModule().fileToOpen = request.fileToOpen;
+  std::vector<std::string> args;
+  for (const auto &a : arguments) args.push_back(a.toLocal8Bit().toStdString());
+  const StartRequest request = ReadCommandLine(args);
+  MainModule().fileToOpen = request.fileToOpen;
 
-    if (request.setUpLabelSoftware) {
-        const QString exe = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
-        SetUpLabelSoftware(exe.toLocal8Bit().toStdString());
-        return nullptr;
-    }
-    CheckCompanions(0);
+  if (request.setUpLabelSoftware) {
+    const QString exe = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+    SetUpLabelSoftware(exe.toLocal8Bit().toStdString());
+    return nullptr;
+  }
+  CheckCompanions(0);
 
-    auto window = std::make_unique<Form1>();
-    ConnectCommandFiles(*window);
-    ConnectCommSettings(*window);
-    ConnectLoopTest(*window);
-    window->Load();
-    window->show();
-    if (!request.fileToOpen.empty())
-        window->OpenAFileDirectly(QString::fromLocal8Bit(request.fileToOpen.c_str()));
-    else if (auto *field = window->findChild<QLineEdit *>("CommandToSend"))
-        field->setFocus();
-    return window;
+  auto window = std::make_unique<Form1>();
+  ConnectCommandFiles(*window);
+  ConnectCommSettings(*window);
+  ConnectLoopTest(*window);
+  window->Load();
+  window->show();
+  if (!request.fileToOpen.empty())
+    window->OpenAFileDirectly(QString::fromLocal8Bit(request.fileToOpen.c_str()));
+  else if (auto *field = window->findChild<QLineEdit *>("CommandToSend"))
+    field->setFocus();
+  return window;
 }
 
 }  // namespace vastrel

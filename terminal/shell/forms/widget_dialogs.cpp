@@ -16,38 +16,38 @@ namespace {
 QString shown(const std::string &text) { return FromCodePage(text, Language().charset()); }
 
 class WidgetDialogs final : public Dialogs {
-public:
-    void ShowMessage(const std::string &l1, const std::string &l2) override {
-        Remark(QApplication::activeWindow()).Ask(Remark::Mode::Message, shown(l1), shown(l2));
-    }
-    bool AskYesNo(const std::string &l1, const std::string &l2) override {
-        return Remark(QApplication::activeWindow()).Ask(Remark::Mode::YesNo, shown(l1), shown(l2)) ==
-               Remark::Answer::Yes;
-    }
-    int AskYesNoCancel(const std::string &l1, const std::string &l2) override {
-        return static_cast<int>(
-            Remark(QApplication::activeWindow()).Ask(Remark::Mode::YesNoCancel, shown(l1), shown(l2)));
-    }
-    void MessageBox(const std::string &text, const std::string &title) override {
-        QMessageBox::information(QApplication::activeWindow(), shown(title), shown(text));
-    }
+ public:
+  void ShowMessage(const std::string &l1, const std::string &l2) override {
+    Remark(QApplication::activeWindow()).Ask(Remark::Mode::Message, shown(l1), shown(l2));
+  }
+  bool AskYesNo(const std::string &l1, const std::string &l2) override {
+    return Remark(QApplication::activeWindow()).Ask(Remark::Mode::YesNo, shown(l1), shown(l2)) ==
+           Remark::Answer::Yes;
+  }
+  int AskYesNoCancel(const std::string &l1, const std::string &l2) override {
+    return static_cast<int>(
+        Remark(QApplication::activeWindow()).Ask(Remark::Mode::YesNoCancel, shown(l1), shown(l2)));
+  }
+  void MessageBox(const std::string &text, const std::string &title) override {
+    QMessageBox::information(QApplication::activeWindow(), shown(title), shown(text));
+  }
 };
 
 void libraryMessage(const char *caption, const char *text) {
-    MessageBox(text ? text : "", caption ? caption : "");
+  MessageBox(text ? text : "", caption ? caption : "");
 }
 
 }  // namespace
 
 void InstallWidgetDialogs() {
-    static WidgetDialogs dialogs;
-    InstallDialogs(&dialogs);
-    links::setTextLookup([](int n) { return Tr(n); });
-    links::setMessageSink([](const QString &l1, const QString &l2) {
-        Remark(QApplication::activeWindow()).Ask(Remark::Mode::Message, l1, l2);
-    });
-    auto &library = ZivaLibrary::instance();
-    if (library.fileExists()) library.SetMessageHandler(&libraryMessage);
+  static WidgetDialogs dialogs;
+  InstallDialogs(&dialogs);
+  links::setTextLookup([](int n) { return Tr(n); });
+  links::setMessageSink([](const QString &l1, const QString &l2) {
+    Remark(QApplication::activeWindow()).Ask(Remark::Mode::Message, l1, l2);
+  });
+  auto &library = ZivaLibrary::instance();
+  if (library.fileExists()) library.SetMessageHandler(&libraryMessage);
 }
 
 }  // namespace vastrel

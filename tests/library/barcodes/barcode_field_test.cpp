@@ -17,18 +17,19 @@ namespace t = ziva::testing;
 namespace {
 
 std::string linearRecord(int type, const std::string &data, int narrow = 2, int ratio = 3, int check = 0,
-                         int rotation = 0, int x = 100, int y = 100, int height = 120, int humanReadable = 0) {
+                         int rotation = 0, int x = 100, int y = 100, int height = 120,
+                         int humanReadable = 0) {
   char head[64];
-  std::snprintf(head, sizeof head, "B%02d%04d%04d%04d%d%d%d%d%d0", type, x, y, height, rotation, narrow, ratio,
-                humanReadable, check);
+  std::snprintf(head, sizeof head, "B%02d%04d%04d%04d%d%d%d%d%d0", type, x, y, height, rotation, narrow,
+                ratio, humanReadable, check);
   return head + data;
 }
 
 std::string dmRecord(const std::string &data, int size = 0, int scheme = 0, int rotation = 0, int module = 4,
                      int x = 100, int y = 100, int humanReadable = 0, int moduleHeight = 0) {
   char head[64];
-  std::snprintf(head, sizeof head, "B20%04d%04d%02d%d%d%d0%02d%02d0000", x, y, size, scheme, rotation, humanReadable,
-                module, moduleHeight);
+  std::snprintf(head, sizeof head, "B20%04d%04d%02d%d%d%d0%02d%02d0000", x, y, size, scheme, rotation,
+                humanReadable, module, moduleHeight);
   return head + data;
 }
 
@@ -70,7 +71,9 @@ class FieldErrors : public ::testing::TestWithParam<ErrorCase> {};
 TEST_P(FieldErrors, RecordsTheErrorAndDrawsNothing) {
   Canvas canvas;
   EXPECT_EQ(drawBarcodeField(canvas, GetParam().record, BarcodeContext{}), GetParam().expected);
-  if (GetParam().expected != 0) { EXPECT_TRUE(blank(canvas)); }
+  if (GetParam().expected != 0) {
+    EXPECT_TRUE(blank(canvas));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -95,7 +98,11 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"code39_50_chars", linearRecord(5, std::string(50, 'A'), 1), barcode_error::kOk},
         ErrorCase{"code128_51_chars", linearRecord(2, std::string(51, 'a'), 1), kInvalidData},
         ErrorCase{"code128_byte_200", linearRecord(2, "ab\xC8"), kInvalidData},
-        ErrorCase{"code128_set_c_odd", linearRecord(2, "\x8F" "123"), kInvalidData},
+        ErrorCase{"code128_set_c_odd",
+                  linearRecord(2,
+                               "\x8F"
+                               "123"),
+                  kInvalidData},
         ErrorCase{"i2of5_letter", linearRecord(7, "12A4"), kInvalidData},
         ErrorCase{"codabar_no_start", linearRecord(9, "12345"), kInvalidData},
         ErrorCase{"codabar_start_inside", linearRecord(9, "A12B34A"), kInvalidData},
@@ -115,8 +122,10 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"dm_size_selector_99", dmRecord("ABC", 99), dmError(dm_status::kBadSize)},
         ErrorCase{"dm_scheme_8", dmRecord("ABC", 0, 8), dmError(dm_status::kBadScheme)},
         ErrorCase{"dm_module_0", dmRecord("ABC", 0, 0, 0, 0), dmError(dm_status::kBadModuleSize)},
-        ErrorCase{"dm_too_much_for_10x10", dmRecord(std::string(40, 'A'), 1), dmError(dm_status::kDataDoNotFit)},
-        ErrorCase{"dm_wider_than_2560", dmRecord(std::string(1000, 'A'), 0, 0, 0, 99), dmError(dm_status::kTooLarge)}),
+        ErrorCase{"dm_too_much_for_10x10", dmRecord(std::string(40, 'A'), 1),
+                  dmError(dm_status::kDataDoNotFit)},
+        ErrorCase{"dm_wider_than_2560", dmRecord(std::string(1000, 'A'), 0, 0, 0, 99),
+                  dmError(dm_status::kTooLarge)}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(BarcodeFields, Types2And6PrintTheSameSymbol) {
@@ -159,7 +168,9 @@ class Ratios : public ::testing::TestWithParam<RatioCase> {};
 
 TEST_P(Ratios, WideElementsFollowTheSelector) {
   Canvas canvas;
-  ASSERT_EQ(drawBarcodeField(canvas, linearRecord(5, "1", GetParam().narrow, GetParam().selector, 0, 0, 0, 0), {}), 0);
+  ASSERT_EQ(
+      drawBarcodeField(canvas, linearRecord(5, "1", GetParam().narrow, GetParam().selector, 0, 0, 0, 0), {}),
+      0);
   // "*" starts the symbol: narrow wide narrow narrow wide narrow wide narrow narrow.
   std::vector<int> r = runs(canvas, 5, 0, canvas.width());
   ASSERT_GE(r.size(), 9u);
@@ -251,7 +262,8 @@ TEST(BarcodeFields, HumanReadableLineGoesUnderTheBars) {
   for (const Row &r : rows) {
     asked.clear();
     Canvas canvas;
-    ASSERT_EQ(drawBarcodeField(canvas, linearRecord(r.type, r.data, narrow, 3, 0, 0, x, y, height, 1), ctx), 0)
+    ASSERT_EQ(drawBarcodeField(canvas, linearRecord(r.type, r.data, narrow, 3, 0, 0, x, y, height, 1), ctx),
+              0)
         << r.what;
     EXPECT_EQ(asked, r.groups) << r.what;
     Box b = usedArea(canvas);
@@ -335,25 +347,47 @@ class MsiPatterns : public ::testing::TestWithParam<MsiCase> {};
 
 TEST_P(MsiPatterns, ModulesFollowTheStandard) {
   Canvas canvas;
-  ASSERT_EQ(drawBarcodeField(canvas, linearRecord(10, GetParam().data, 1, 2, GetParam().check, 0, 0, 0, 20), {}), 0);
+  ASSERT_EQ(
+      drawBarcodeField(canvas, linearRecord(10, GetParam().data, 1, 2, GetParam().check, 0, 0, 0, 20), {}),
+      0);
   std::string got;
-  for (int x = 10; x < 10 + static_cast<int>(GetParam().modules.size()) + 10; ++x) got += canvas.dot(x, 3) ? '1' : '0';
+  for (int x = 10; x < 10 + static_cast<int>(GetParam().modules.size()) + 10; ++x)
+    got += canvas.dot(x, 3) ? '1' : '0';
   EXPECT_EQ(got, GetParam().modules + std::string(10, '0'));
   EXPECT_FALSE(canvas.dot(9, 3));
 }
 
 // start 110, digit bits 0 -> 100 and 1 -> 110, stop 1001
-INSTANTIATE_TEST_SUITE_P(
-    Digits, MsiPatterns,
-    ::testing::Values(
-        MsiCase{"plain", "1234", 0,
-                "110" "100100100110" "100100110100" "100100110110" "100110100100" "1001"},
-        MsiCase{"mod10", "1234", 1,
-                "110" "100100100110" "100100110100" "100100110110" "100110100100" "100110100100" "1001"},
-        MsiCase{"mod11", "1234", 2,
-                "110" "100100100110" "100100110100" "100100110110" "100110100100" "100100110110" "1001"},
-        MsiCase{"nine_zero", "90", 0, "110" "110100100110" "100100100100" "1001"}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Digits, MsiPatterns,
+                         ::testing::Values(MsiCase{"plain", "1234", 0,
+                                                   "110"
+                                                   "100100100110"
+                                                   "100100110100"
+                                                   "100100110110"
+                                                   "100110100100"
+                                                   "1001"},
+                                           MsiCase{"mod10", "1234", 1,
+                                                   "110"
+                                                   "100100100110"
+                                                   "100100110100"
+                                                   "100100110110"
+                                                   "100110100100"
+                                                   "100110100100"
+                                                   "1001"},
+                                           MsiCase{"mod11", "1234", 2,
+                                                   "110"
+                                                   "100100100110"
+                                                   "100100110100"
+                                                   "100100110110"
+                                                   "100110100100"
+                                                   "100100110110"
+                                                   "1001"},
+                                           MsiCase{"nine_zero", "90", 0,
+                                                   "110"
+                                                   "110100100110"
+                                                   "100100100100"
+                                                   "1001"}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Msi, CheckDigits) {
   EXPECT_EQ(msiCheckDigit("1234", 1), 4);
@@ -391,12 +425,32 @@ INSTANTIATE_TEST_SUITE_P(
         Code128Case{"control_starts_a_then_b", "\tAB", {103, 73, 100, 33, 34}},
         Code128Case{"first_special_decides", "AB\tc", {103, 33, 34, 73, 100, 67}},
         Code128Case{"lower_case_first_decides_b", "Ac\t", {104, 33, 67, 101, 73}},
-        Code128Case{"explicit_a", "\x8D" "AB", {103, 33, 34}},
-        Code128Case{"explicit_c_then_b", "\x8F" "1234" "\x8E" "x", {105, 12, 34, 100, 88}},
-        Code128Case{"explicit_same_set_no_switch", "\x8E" "a" "\x8E" "b", {104, 65, 66}},
+        Code128Case{"explicit_a",
+                    "\x8D"
+                    "AB",
+                    {103, 33, 34}},
+        Code128Case{"explicit_c_then_b",
+                    "\x8F"
+                    "1234"
+                    "\x8E"
+                    "x",
+                    {105, 12, 34, 100, 88}},
+        Code128Case{"explicit_same_set_no_switch",
+                    "\x8E"
+                    "a"
+                    "\x8E"
+                    "b",
+                    {104, 65, 66}},
         Code128Case{"fnc_bytes_in_b", "a\x80\x81\x9D", {104, 65, 97, 96, 100}},
-        Code128Case{"fnc4_in_a", "\x8D" "\x9D" "A", {103, 101, 33}},
-        Code128Case{"fnc1_in_c", "1234\x7F" "56", {105, 12, 34, 102, 56}},
+        Code128Case{"fnc4_in_a",
+                    "\x8D"
+                    "\x9D"
+                    "A",
+                    {103, 101, 33}},
+        Code128Case{"fnc1_in_c",
+                    "1234\x7F"
+                    "56",
+                    {105, 12, 34, 102, 56}},
         Code128Case{"shift_borrows_a", "ab\x90\tc", {104, 65, 66, 98, 73, 67}},
         Code128Case{"two_digits_in_text_stay", "A12b", {104, 33, 17, 18, 66}},
         Code128Case{"three_digits_in_text_stay", "A123b", {104, 33, 17, 18, 19, 66}},

@@ -17,7 +17,11 @@ namespace {
 using ziva::preview::PreviewPipeline;
 namespace t = ziva::testing;
 
-std::string command(const std::string &body) { return "\x1B" "0" + body + "\r\n"; }
+std::string command(const std::string &body) {
+  return "\x1B"
+         "0" +
+         body + "\r\n";
+}
 
 std::vector<std::string> lines(const std::string &text) {
   std::vector<std::string> out;
@@ -30,11 +34,68 @@ std::vector<std::string> lines(const std::string &text) {
 TEST(BarcodePreview, FormatWithBarcodesReadsBack) {
   std::string format = command("FBARCODES") +
                        // type, X, Y, height, rotation, narrow, ratio, text flag, check, option, data
-                       command("B01" "0060" "0040" "0120" "0" "2" "3" "1" "0" "0" "590123412345") +
-                       command("B05" "0060" "0260" "0100" "0" "2" "3" "1" "0" "0" "LOT-42") +
-                       command("B02" "0600" "0040" "0100" "0" "2" "3" "0" "0" "0" "Best before 05/27") +
-                       command("B07" "0600" "0260" "0100" "0" "2" "3" "0" "0" "0" "12345") +
-                       command("B20" "0060" "0500" "00" "0" "0" "1" "0" "05" "00" "00" "00" "Lot 4711") +
+                       command(
+                           "B01"
+                           "0060"
+                           "0040"
+                           "0120"
+                           "0"
+                           "2"
+                           "3"
+                           "1"
+                           "0"
+                           "0"
+                           "590123412345") +
+                       command(
+                           "B05"
+                           "0060"
+                           "0260"
+                           "0100"
+                           "0"
+                           "2"
+                           "3"
+                           "1"
+                           "0"
+                           "0"
+                           "LOT-42") +
+                       command(
+                           "B02"
+                           "0600"
+                           "0040"
+                           "0100"
+                           "0"
+                           "2"
+                           "3"
+                           "0"
+                           "0"
+                           "0"
+                           "Best before 05/27") +
+                       command(
+                           "B07"
+                           "0600"
+                           "0260"
+                           "0100"
+                           "0"
+                           "2"
+                           "3"
+                           "0"
+                           "0"
+                           "0"
+                           "12345") +
+                       command(
+                           "B20"
+                           "0060"
+                           "0500"
+                           "00"
+                           "0"
+                           "0"
+                           "1"
+                           "0"
+                           "05"
+                           "00"
+                           "00"
+                           "00"
+                           "Lot 4711") +
                        command("K");
   PreviewPipeline pipeline;
   std::string picture = t::tempPath("preview_barcodes.bmp");
@@ -56,8 +117,30 @@ TEST(BarcodePreview, FormatWithBarcodesReadsBack) {
 
 TEST(BarcodePreview, RefusedFieldLeavesTheRestAndRecordsItsError) {
   std::string format = command("FREFUSE") +
-                       command("B05" "0060" "0040" "0100" "0" "2" "3" "0" "0" "0" "GOOD") +
-                       command("B01" "0060" "0260" "0100" "0" "2" "3" "0" "0" "0" "5901234123457") +
+                       command(
+                           "B05"
+                           "0060"
+                           "0040"
+                           "0100"
+                           "0"
+                           "2"
+                           "3"
+                           "0"
+                           "0"
+                           "0"
+                           "GOOD") +
+                       command(
+                           "B01"
+                           "0060"
+                           "0260"
+                           "0100"
+                           "0"
+                           "2"
+                           "3"
+                           "0"
+                           "0"
+                           "0"
+                           "5901234123457") +
                        command("K");
   PreviewPipeline pipeline;
   std::string picture = t::tempPath("preview_refused.bmp");
@@ -71,7 +154,8 @@ TEST(BarcodePreview, TwentyFirstFieldIsLeftOut) {
   for (int i = 0; i < 21; ++i) {
     char field[64];
     // Two columns of fields, each its own Code 39 number.
-    std::snprintf(field, sizeof field, "B05%04d%04d0060023000F%02d", 40 + (i % 2) * 600, 30 + (i / 2) * 90, i + 1);
+    std::snprintf(field, sizeof field, "B05%04d%04d0060023000F%02d", 40 + (i % 2) * 600, 30 + (i / 2) * 90,
+                  i + 1);
     format += command(field);
   }
   format += command("K");

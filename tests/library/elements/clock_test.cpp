@@ -20,8 +20,10 @@ int referenceIsoWeek(chr::sys_days date) {
   };
   int year = static_cast<int>(chr::year_month_day{date}.year());
   chr::sys_days start = week1Monday(year);
-  if (date < start) start = week1Monday(year - 1);
-  else if (date >= week1Monday(year + 1)) start = week1Monday(year + 1);
+  if (date < start)
+    start = week1Monday(year - 1);
+  else if (date >= week1Monday(year + 1))
+    start = week1Monday(year + 1);
   return static_cast<int>((date - start).count() / 7 + 1);
 }
 
@@ -35,7 +37,8 @@ TEST(Clock, CalendarAgreesWithStdChronoOverCenturies) {
   int failures = 0;
   for (chr::sys_days d = first; d <= last && failures < 10; d += chr::days{1}) {
     chr::year_month_day ymd{d};
-    int y = static_cast<int>(ymd.year()), m = static_cast<int>(unsigned(ymd.month())), day = static_cast<int>(unsigned(ymd.day()));
+    int y = static_cast<int>(ymd.year()), m = static_cast<int>(unsigned(ymd.month())),
+        day = static_cast<int>(unsigned(ymd.day()));
     int32_t expected = static_cast<int32_t>(d.time_since_epoch().count()) + kUnixEpochDayNumber;
     int32_t n = dayNumberFromDate(y, m, day);
     CivilDate back = dateFromDayNumber(expected);
@@ -44,9 +47,10 @@ TEST(Clock, CalendarAgreesWithStdChronoOverCenturies) {
               isoWeekOf(n) == referenceIsoWeek(d) && isValidDateTime(y, m, day);
     if (!ok) {
       ++failures;
-      ADD_FAILURE() << y << "-" << m << "-" << day << ": day number " << n << " expected " << expected << ", back "
-                    << back.year << "-" << back.month << "-" << back.day << ", weekday " << weekdayOf(n) << " expected "
-                    << weekday << ", week " << isoWeekOf(n) << " expected " << referenceIsoWeek(d);
+      ADD_FAILURE() << y << "-" << m << "-" << day << ": day number " << n << " expected " << expected
+                    << ", back " << back.year << "-" << back.month << "-" << back.day << ", weekday "
+                    << weekdayOf(n) << " expected " << weekday << ", week " << isoWeekOf(n) << " expected "
+                    << referenceIsoWeek(d);
     }
   }
 }
@@ -56,8 +60,8 @@ TEST(Clock, CalendarReformAndKnownDays) {
     int y, m, d;
     int32_t dayNumber;
   };
-  const Row rows[] = {{2000, 1, 18, 2451562}, {2000, 1, 1, 2451545}, {1582, 10, 15, 2299161},
-                      {1582, 10, 4, 2299160}};
+  const Row rows[] = {
+      {2000, 1, 18, 2451562}, {2000, 1, 1, 2451545}, {1582, 10, 15, 2299161}, {1582, 10, 4, 2299160}};
   for (const Row &r : rows) {
     EXPECT_EQ(dayNumberFromDate(r.y, r.m, r.d), r.dayNumber) << r.y << "-" << r.m << "-" << r.d;
     EXPECT_EQ(dateFromDayNumber(r.dayNumber), (CivilDate{r.y, r.m, r.d})) << r.dayNumber;
@@ -70,13 +74,15 @@ TEST(Clock, Validation) {
     int y, mo, d, h, mi, s;
     bool valid;
   };
-  const Row rows[] = {{2000, 1, 18, 18, 32, 15, true}, {2000, 2, 29, 0, 0, 0, true},   {2001, 2, 29, 0, 0, 0, false},
-                      {1900, 2, 29, 0, 0, 0, false},   {2000, 4, 31, 0, 0, 0, false},  {2000, 12, 31, 23, 59, 59, true},
-                      {2000, 13, 1, 0, 0, 0, false},   {2000, 0, 1, 0, 0, 0, false},   {2000, 1, 0, 0, 0, 0, false},
-                      {2000, 1, 32, 0, 0, 0, false},   {2000, 1, 1, 24, 0, 0, false},  {2000, 1, 1, 0, 60, 0, false},
-                      {2000, 1, 1, 0, 0, 60, false},   {1582, 10, 10, 0, 0, 0, false}, {1582, 10, 15, 0, 0, 0, true}};
+  const Row rows[] = {
+      {2000, 1, 18, 18, 32, 15, true}, {2000, 2, 29, 0, 0, 0, true},   {2001, 2, 29, 0, 0, 0, false},
+      {1900, 2, 29, 0, 0, 0, false},   {2000, 4, 31, 0, 0, 0, false},  {2000, 12, 31, 23, 59, 59, true},
+      {2000, 13, 1, 0, 0, 0, false},   {2000, 0, 1, 0, 0, 0, false},   {2000, 1, 0, 0, 0, 0, false},
+      {2000, 1, 32, 0, 0, 0, false},   {2000, 1, 1, 24, 0, 0, false},  {2000, 1, 1, 0, 60, 0, false},
+      {2000, 1, 1, 0, 0, 60, false},   {1582, 10, 10, 0, 0, 0, false}, {1582, 10, 15, 0, 0, 0, true}};
   for (const Row &r : rows)
-    EXPECT_EQ(isValidDateTime(r.y, r.mo, r.d, r.h, r.mi, r.s), r.valid) << r.y << "-" << r.mo << "-" << r.d << " " << r.h << ":" << r.mi << ":" << r.s;
+    EXPECT_EQ(isValidDateTime(r.y, r.mo, r.d, r.h, r.mi, r.s), r.valid)
+        << r.y << "-" << r.mo << "-" << r.d << " " << r.h << ":" << r.mi << ":" << r.s;
 }
 
 TEST(Clock, PreviewTimeAndCarry) {

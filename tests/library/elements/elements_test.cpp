@@ -29,8 +29,8 @@ struct Row {
 };
 
 std::string show(const Moment &m) {
-  return std::to_string(m.y) + "-" + std::to_string(m.mo) + "-" + std::to_string(m.d) + " " + std::to_string(m.h) + ":" +
-         std::to_string(m.mi);
+  return std::to_string(m.y) + "-" + std::to_string(m.mo) + "-" + std::to_string(m.d) + " " +
+         std::to_string(m.h) + ":" + std::to_string(m.mi);
 }
 
 void checkRows(const std::vector<Row> &rows) {
@@ -54,7 +54,7 @@ void checkRows(const std::vector<Row> &rows) {
 
 TEST(Elements, DayElements) {
   checkRows({
-      {kPreview, "D 5114", "01"},                 // 18 January + 14 days
+      {kPreview, "D 5114", "01"},  // 18 January + 14 days
       {kPreview, "D 51+14", "01"},
       {kPreview, "D 51-18", "31"},
       {kPreview, "D 55", "018"},
@@ -71,7 +71,7 @@ TEST(Elements, DayElements) {
       {kPreview, "D 51,1112", "18"},  // exactly midnight: still the 18th
       {kPreview, "D 51,1113", "17"},
       {kPreview, "D 51,-330", "19"},  // moving back by minus 5:30 reaches the next day
-      {kPreview, "D 52", "2"},         // a Tuesday
+      {kPreview, "D 52", "2"},        // a Tuesday
       {kPreview, "D 53", "TUE"},
       {kPreview, "D 54", "Tuesday"},
       {kPreview, "D 546", "Monday"},
@@ -291,8 +291,8 @@ TEST(Elements, DatesAgreeWithStdChronoOverTwoCenturies) {
   VariableTables vars(clock);
   ElementContext ctx{clock, vars};
   int failures = 0;
-  for (chr::sys_days d = chr::year{1901} / 1 / 1; d <= chr::sys_days{chr::year{2099} / 12 / 31} && failures < 10;
-       d += chr::days{1}) {
+  for (chr::sys_days d = chr::year{1901} / 1 / 1;
+       d <= chr::sys_days{chr::year{2099} / 12 / 31} && failures < 10; d += chr::days{1}) {
     chr::year_month_day ymd{d};
     int y = static_cast<int>(ymd.year());
     int dayOfYear = static_cast<int>((d - chr::sys_days{ymd.year() / 1 / 1}).count()) + 1;
@@ -301,17 +301,21 @@ TEST(Elements, DatesAgreeWithStdChronoOverTwoCenturies) {
     int noLeapDay = feb29 ? 366 : dayOfYear - (leap && ymd.month() > chr::February ? 1 : 0);
     // The ISO week year's Thursday decides the week.
     chr::sys_days thursday = d - chr::days{chr::weekday{d}.iso_encoding() - 1} + chr::days{3};
-    int isoWeek = static_cast<int>((thursday - chr::sys_days{chr::year_month_day{thursday}.year() / 1 / 1}).count()) / 7 + 1;
+    int isoWeek =
+        static_cast<int>((thursday - chr::sys_days{chr::year_month_day{thursday}.year() / 1 / 1}).count()) /
+            7 +
+        1;
     clock.set(static_cast<int32_t>(d.time_since_epoch().count()) + 2440588, 12 * 3600);
     char expected[64];
     std::snprintf(expected, sizeof expected, "%03d %03d %s %02d %04d", noLeapDay, dayOfYear,
                   names[chr::weekday{d}.iso_encoding() - 1], isoWeek, y);
     std::string got = elementText(doy365, ctx).text + " " + elementText(doyLeap, ctx).text + " " +
-                      elementText(weekday, ctx).text + " " + elementText(week, ctx).text + " " + elementText(year, ctx).text;
+                      elementText(weekday, ctx).text + " " + elementText(week, ctx).text + " " +
+                      elementText(year, ctx).text;
     if (got != expected) {
       ++failures;
-      ADD_FAILURE() << "at " << y << "-" << unsigned(ymd.month()) << "-" << unsigned(ymd.day()) << ": " << got << " expected "
-                    << expected;
+      ADD_FAILURE() << "at " << y << "-" << unsigned(ymd.month()) << "-" << unsigned(ymd.day()) << ": " << got
+                    << " expected " << expected;
     }
   }
 }
@@ -321,8 +325,9 @@ TEST(Elements, RefreshIntervals) {
     const char *definition;
     int seconds;
   };
-  const R rows[] = {{"T 31", 1},   {"T 36", 1},   {"T 32", 60},  {"T 33", 60},    {"T 35", 60},         {"T 34", 3600},
-                    {"T 81", 1},   {"T 84", 3600}, {"D 51", 86400}, {"S 90600", 60}, {"C 41", 0}, {"F 0x", 0}};
+  const R rows[] = {{"T 31", 1},     {"T 36", 1},     {"T 32", 60}, {"T 33", 60},
+                    {"T 35", 60},    {"T 34", 3600},  {"T 81", 1},  {"T 84", 3600},
+                    {"D 51", 86400}, {"S 90600", 60}, {"C 41", 0},  {"F 0x", 0}};
   for (const R &r : rows) {
     Element e;
     ASSERT_EQ(parseElement(r.definition, e), 0) << r.definition;
@@ -373,7 +378,8 @@ TEST(ElementList, GlobalElementsKeptInTheStore) {
   ASSERT_EQ(again.elements().size(), 2u);
   Clock clock;
   VariableTables vars(clock);
-  EXPECT_EQ(elementText(*again.find("BEST"), ElementContext{clock, vars}).text, "17");  // 18 January + 30 days
+  EXPECT_EQ(elementText(*again.find("BEST"), ElementContext{clock, vars}).text,
+            "17");  // 18 January + 30 days
   EXPECT_EQ(elementText(*again.find("LOT"), ElementContext{clock, vars}).text, "0001");
 
   // A writer already open leaves no room for the rewrite: reported, list kept in the store.

@@ -31,9 +31,9 @@ TEST(RowGeometryTest, StrideUsedBytesAndMaskFollowTheWidth) {
     std::uint8_t mask;
   };
   const Row rows[] = {
-      {1, 4, 1, 0x80},    {3, 4, 1, 0xE0},      {7, 4, 1, 0xFE},      {8, 4, 1, 0xFF},
-      {10, 4, 2, 0xC0},   {31, 4, 4, 0xFE},     {32, 4, 4, 0xFF},     {33, 8, 5, 0x80},
-      {64, 8, 8, 0xFF},   {1200, 152, 150, 0xFF}, {1201, 152, 151, 0x80}, {4800, 600, 600, 0xFF},
+      {1, 4, 1, 0x80},  {3, 4, 1, 0xE0},        {7, 4, 1, 0xFE},        {8, 4, 1, 0xFF},
+      {10, 4, 2, 0xC0}, {31, 4, 4, 0xFE},       {32, 4, 4, 0xFF},       {33, 8, 5, 0x80},
+      {64, 8, 8, 0xFF}, {1200, 152, 150, 0xFF}, {1201, 152, 151, 0x80}, {4800, 600, 600, 0xFF},
   };
   for (const auto &r : rows) {
     const RowGeometry g = rowGeometry(r.width);
@@ -55,7 +55,9 @@ TEST(CommandFileHeaderTest, FieldWidthsAreMinimaPerGeneration) {
       {1200, 5, PrinterGeneration::Old, "12000050000770\r\n\x1b"},
       {4800, 6000, PrinterGeneration::New, "4800600003612000\r\n\x1b"},
       {32, 65535, PrinterGeneration::New, "0032655350393210\r\n\x1b"},
-      {524256, 65535, PrinterGeneration::Old, "524256655350" "4294770690\r\n\x1b"},
+      {524256, 65535, PrinterGeneration::Old,
+       "524256655350"
+       "4294770690\r\n\x1b"},
   };
   for (const auto &r : rows) {
     BitmapLayout layout;
@@ -245,8 +247,7 @@ TEST(WriteRasterTest, MissingRowsEndTheRasterAfterTheRowsBeforeThem) {
     std::size_t rowsOut;
   };
   // Bottom-up files hold the top row last: a cut leaves nothing to write.
-  const Row rows[] = {{true, 2999, 2999}, {true, 1234, 1234}, {true, 0, 0},
-                      {false, 2999, 0},   {false, 10, 0}};
+  const Row rows[] = {{true, 2999, 2999}, {true, 1234, 1234}, {true, 0, 0}, {false, 2999, 0}, {false, 10, 0}};
   for (const auto &r : rows) {
     auto file = bitmapFile(pixels, {.topDown = r.topDown});
     file.resize(62 + r.rowsKept * 8 + 3);  // and part of the next row

@@ -22,7 +22,9 @@ std::vector<uint8_t> readFile(const std::string &path) {
 uint32_t le32(const std::vector<uint8_t> &b, std::size_t at) {
   return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
 }
-uint16_t le16(const std::vector<uint8_t> &b, std::size_t at) { return static_cast<uint16_t>(b[at] | (b[at + 1] << 8)); }
+uint16_t le16(const std::vector<uint8_t> &b, std::size_t at) {
+  return static_cast<uint16_t>(b[at] | (b[at + 1] << 8));
+}
 
 // A file in a folder of this process alone (each test runs in its own), removed at exit.
 std::string tempPath(const char *name) {
@@ -56,8 +58,8 @@ TEST(UsedArea, WordColumnsAndDotRows) {
 
 TEST(PictureWriter, HeadersPaddingInversionAndRowOrder) {
   struct Row {
-    int words;     // used word columns
-    int stride;    // expected bytes per row
+    int words;   // used word columns
+    int stride;  // expected bytes per row
   };
   for (const Row r : {Row{1, 4}, Row{2, 4}, Row{3, 8}, Row{80, 160}}) {
     Canvas c;

@@ -35,7 +35,9 @@ class PipelineTest : public ::testing::Test {
   PreviewPipeline pipeline;
   testsupport::TempFolder folder;
   std::string picture = (folder / "picture.bmp").string();
-  PreviewResult run(const std::string &format, bool reset = true) { return pipeline.runBytes(format, picture, reset); }
+  PreviewResult run(const std::string &format, bool reset = true) {
+    return pipeline.runBytes(format, picture, reset);
+  }
 };
 
 std::string format(const std::string &name, const std::vector<std::string> &lines) {
@@ -58,16 +60,38 @@ TEST_F(PipelineTest, ResultCodesAndOutputs) {
       {"empty file", "", kPreviewNothingPrinted},
       {"letter after the sixth character", "     " + format("LATE", {testing::lineBox(0, 0, 9, 9, 1, 1)}),
        kPreviewNotCommandFile},
-      {"lower-case first letter", "\x1b" "0fX\r\n", kPreviewNotCommandFile},
+      {"lower-case first letter",
+       "\x1b"
+       "0fX\r\n",
+       kPreviewNotCommandFile},
       {"no command at all", "hello world", kPreviewNotCommandFile},
-      {"network address", "\x1b" "07,0FNET\r\n\x1b" "07,0" + testing::lineBox(0, 0, 9, 9, 1, 1) + "\r\n\x1b" "07,0K\r\n",
+      {"network address",
+       "\x1b"
+       "07,0FNET\r\n\x1b"
+       "07,0" +
+           testing::lineBox(0, 0, 9, 9, 1, 1) +
+           "\r\n\x1b"
+           "07,0K\r\n",
        kPreviewOk},
-      {"last line without a line end", cmd("FNOEND") + cmd(testing::lineBox(0, 0, 9, 9, 1, 1)) + "\x1b" "0K",
+      {"last line without a line end",
+       cmd("FNOEND") + cmd(testing::lineBox(0, 0, 9, 9, 1, 1)) +
+           "\x1b"
+           "0K",
        kPreviewOk},
-      {"lines ended by CR alone", "\x1b" "0FCR\r\x1b" "0" + testing::lineBox(0, 0, 9, 9, 1, 1) + "\r\x1b" "0K\r",
+      {"lines ended by CR alone",
+       "\x1b"
+       "0FCR\r\x1b"
+       "0" +
+           testing::lineBox(0, 0, 9, 9, 1, 1) +
+           "\r\x1b"
+           "0K\r",
        kPreviewOk},
-      {"lower-case text field", cmd("FLOW") + "\x1b" "0t" + testing::textField("ARIAL", 30, 30, 20, 0, "Text").substr(1) +
-       "\r\n" + cmd("k"), kPreviewOk},
+      {"lower-case text field",
+       cmd("FLOW") +
+           "\x1b"
+           "0t" +
+           testing::textField("ARIAL", 30, 30, 20, 0, "Text").substr(1) + "\r\n" + cmd("k"),
+       kPreviewOk},
       {"lower-case graphic download's block passes whole",
        cmd("N") + cmd("gv" + padded("LOGO", 10) + "000400030" + num(4, 6)) + "xxxxx" +
            format("AFTER", {testing::lineBox(0, 0, 9, 9, 1, 1)}),
@@ -98,8 +122,8 @@ TEST_F(PipelineTest, UsedAreaAndOddWordColumns) {
 }
 
 TEST_F(PipelineTest, TwoResetsGiveTheSamePicture) {
-  const std::string f = format("SAME", {testing::textField("ANY", 20, 20, 24, 0, "Same 123"),
-                                        testing::lineBox(5, 5, 300, 100, 3, 0)});
+  const std::string f = format(
+      "SAME", {testing::textField("ANY", 20, 20, 24, 0, "Same 123"), testing::lineBox(5, 5, 300, 100, 3, 0)});
   ASSERT_EQ(run(f).code, kPreviewOk);
   std::string first = readFile(picture);
   ASSERT_EQ(run(f).code, kPreviewOk);
@@ -131,13 +155,19 @@ TEST_F(PipelineTest, TextFieldsPrintInTheirRotations) {
 
 TEST_F(PipelineTest, SecondTextKindAlignsOnItsPosition) {
   for (int alignment : {0, 1, 2}) {
-    PreviewResult res = run(format("Y", {"Y" + std::to_string(alignment) + "0" + padded("ANY", 10) +
-                                         "0640030020000" + "ALIGNED TEXT"}));
+    PreviewResult res = run(format(
+        "Y", {"Y" + std::to_string(alignment) + "0" + padded("ANY", 10) + "0640030020000" + "ALIGNED TEXT"}));
     ASSERT_EQ(res.code, kPreviewOk) << alignment << " " << pipeline.printer().lastError();
     const int left = res.area.left * 16, right = res.area.right * 16 + 16;
-    if (alignment == 0) { EXPECT_GE(left, 640); }
-    if (alignment == 1) { EXPECT_NEAR((left + right) / 2, 640, 24); }
-    if (alignment == 2) { EXPECT_LE(right, 640 + 16); }
+    if (alignment == 0) {
+      EXPECT_GE(left, 640);
+    }
+    if (alignment == 1) {
+      EXPECT_NEAR((left + right) / 2, 640, 24);
+    }
+    if (alignment == 2) {
+      EXPECT_LE(right, 640 + 16);
+    }
   }
   // Reverse: a black box around white text.
   ASSERT_EQ(run(format("Y", {"Y01" + padded("ANY", 10) + "0640030020000" + "X"})).code, kPreviewOk);
@@ -175,7 +205,8 @@ TEST_F(PipelineTest, ElementsPrintTheFixedClockInTheirStyles) {
   for (const Row &r : rows) {
     std::vector<std::string> lines = r.elements;
     lines.push_back(testing::textField("F", 40, 40, 20, 0, r.fieldText));
-    ASSERT_EQ(run(format("EL", lines)).code, kPreviewOk) << r.fieldText << " " << pipeline.printer().lastError();
+    ASSERT_EQ(run(format("EL", lines)).code, kPreviewOk)
+        << r.fieldText << " " << pipeline.printer().lastError();
     std::string withElements = readFile(picture);
     ASSERT_EQ(run(format("LIT", {testing::textField("F", 40, 40, 20, 0, r.literal)})).code, kPreviewOk);
     EXPECT_EQ(withElements, readFile(picture)) << r.fieldText;
@@ -197,7 +228,8 @@ TEST_F(PipelineTest, GraphicsEmbeddedAndPlaced) {
   EXPECT_FALSE(pipeline.canvas().dot(101, 201));
 
   // Embedded graphic with no placement prints at the origin.
-  const std::string v = cmd("V" + padded("EMB", 10) + "000400030" + num(static_cast<long>(g.size()) - 1, 6)) + g;
+  const std::string v =
+      cmd("V" + padded("EMB", 10) + "000400030" + num(static_cast<long>(g.size()) - 1, 6)) + g;
   r = run(cmd("FEMB") + v + cmd("K"));
   ASSERT_EQ(r.code, kPreviewOk);
   EXPECT_TRUE(pipeline.canvas().dot(0, 0));
@@ -227,22 +259,25 @@ TEST(BuiltinFont, ZelconIsTheWindows1252CutOfTheFace) {
 
 TEST_F(PipelineTest, LargeGraphicBesideTextLeavesRoomForTheBuiltInFont) {
   const std::string g = "\x1b" + std::string(300000, '\0');
-  const std::string file = cmd("GV" + padded("BIG", 10) + "000400030" + num(static_cast<long>(g.size()) - 1, 6)) + g +
-                           format("TXT", {testing::textField("ANY", 20, 20, 24, 0, "Text")});
+  const std::string file =
+      cmd("GV" + padded("BIG", 10) + "000400030" + num(static_cast<long>(g.size()) - 1, 6)) + g +
+      format("TXT", {testing::textField("ANY", 20, 20, 24, 0, "Text")});
   EXPECT_EQ(run(file).code, kPreviewOk) << pipeline.printer().lastError();
 }
 
 TEST_F(PipelineTest, TurnedGraphicKeepsItsCornerOnTheAnchor) {
   // 10 x 3 all black: its rows are padded to 32 dots, which must not count.
-  const std::string g = "\x1b" + testing::raster({std::string(10, '#'), std::string(10, '#'), std::string(10, '#')});
+  const std::string g =
+      "\x1b" + testing::raster({std::string(10, '#'), std::string(10, '#'), std::string(10, '#')});
   const std::string header = "001000030" + num(static_cast<long>(g.size()) - 1, 6);
   for (const bool embedded : {false, true})
     for (int rotation = 0; rotation < 4; ++rotation)
       for (int scale : {1, 3}) {
-        const std::string place = "W" + padded("BOX", 10) + num(100, 4) + num(200, 4) + std::to_string(rotation) +
-                                  std::to_string(scale);
-        const std::string file = embedded ? cmd("FG") + cmd("V" + padded("BOX", 10) + header) + g + cmd(place) + cmd("K")
-                                          : cmd("GV" + padded("BOX", 10) + header) + g + format("G", {place});
+        const std::string place = "W" + padded("BOX", 10) + num(100, 4) + num(200, 4) +
+                                  std::to_string(rotation) + std::to_string(scale);
+        const std::string file =
+            embedded ? cmd("FG") + cmd("V" + padded("BOX", 10) + header) + g + cmd(place) + cmd("K")
+                     : cmd("GV" + padded("BOX", 10) + header) + g + format("G", {place});
         ASSERT_EQ(run(file).code, kPreviewOk) << embedded << rotation << scale;
         int left = 9999, top = 9999, right = -1, bottom = -1;
         for (int y = 0; y < 400; ++y)
@@ -256,14 +291,17 @@ TEST_F(PipelineTest, TurnedGraphicKeepsItsCornerOnTheAnchor) {
         const int w = (rotation % 2 ? 3 : 10) * scale, h = (rotation % 2 ? 10 : 3) * scale;
         EXPECT_EQ(left, 100) << "embedded " << embedded << " rotation " << rotation << " scale " << scale;
         EXPECT_EQ(top, 200) << "embedded " << embedded << " rotation " << rotation << " scale " << scale;
-        EXPECT_EQ(right, 100 + w - 1) << "embedded " << embedded << " rotation " << rotation << " scale " << scale;
-        EXPECT_EQ(bottom, 200 + h - 1) << "embedded " << embedded << " rotation " << rotation << " scale " << scale;
+        EXPECT_EQ(right, 100 + w - 1)
+            << "embedded " << embedded << " rotation " << rotation << " scale " << scale;
+        EXPECT_EQ(bottom, 200 + h - 1)
+            << "embedded " << embedded << " rotation " << rotation << " scale " << scale;
       }
 }
 
 TEST_F(PipelineTest, StateIsKeptWithoutReset) {
   const std::string g = "\x1b" + testing::raster({"##"});
-  const std::string gv = cmd("GV" + padded("KEEP", 10) + "000200010" + num(static_cast<long>(g.size()) - 1, 6)) + g;
+  const std::string gv =
+      cmd("GV" + padded("KEEP", 10) + "000200010" + num(static_cast<long>(g.size()) - 1, 6)) + g;
   ASSERT_EQ(run(gv + format("A", {"W" + padded("KEEP", 10) + "0010001001"}), false).code, kPreviewOk);
   // The graphic is still in the store for the next call without reset.
   EXPECT_EQ(run(format("B", {"W" + padded("KEEP", 10) + "0020002001"}), false).code, kPreviewOk);
@@ -283,7 +321,8 @@ TEST_F(PipelineTest, BuiltInFontThatCannotBeStoredEndsIn1060) {
     // The graphic's payload is its ESC and g; a block more for its rounding.
     const std::size_t free = static_cast<std::size_t>(pipeline.files().bytesFree());
     const std::string g(free - r.room - 1 - 256, '\0');
-    const std::string gv = cmd("GV" + padded("FILL", 10) + "000400030" + num(static_cast<long>(g.size()) - 1, 6)) + g;
+    const std::string gv =
+        cmd("GV" + padded("FILL", 10) + "000400030" + num(static_cast<long>(g.size()) - 1, 6)) + g;
     ASSERT_EQ(run(gv, false).code, kPreviewNothingPrinted) << r.what;
     std::ofstream(picture) << "older picture";
     PreviewResult res = run(format("TXT", {testing::textField("ANY", 20, 20, 24, 0, "Text"),
@@ -304,7 +343,8 @@ TEST_F(PipelineTest, BadBlocksAndLongLinesEndInAResult) {
       cmd("FX") + cmd(testing::textField("F", 0, 0, 20, 0, std::string(400, 'A'))) + cmd("K"),
       cmd("FX") + cmd(testing::lineBox(-999, -999, 9999, 9999, 9999, 1)) + cmd("K"),
       cmd("FX") + cmd("T") + cmd("L12") + cmd("W") + cmd("B") + cmd("K"),
-      std::string("\x1b" "0F\x1b\x1b\r\r\n\n"),
+      std::string("\x1b"
+                  "0F\x1b\x1b\r\r\n\n"),
   };
   for (const auto &f : rows) {
     PreviewResult r = run(f);
@@ -320,7 +360,8 @@ TEST_F(PipelineTest, BarcodeRecordsAreDrawn) {
   EXPECT_GE(r.area.bottom - r.area.top + 1, 80);
   // 21 barcodes: the last one is refused.
   std::vector<std::string> many;
-  for (int i = 0; i < 21; ++i) many.push_back("B01" + num(10, 4) + num(10 + i * 90, 4) + num(80, 4) + "020000" + "400638133393");
+  for (int i = 0; i < 21; ++i)
+    many.push_back("B01" + num(10, 4) + num(10 + i * 90, 4) + num(80, 4) + "020000" + "400638133393");
   run(format("MANY", many));
   EXPECT_EQ(pipeline.printer().lastError(), kErrTooManyBarcodes);
 }
@@ -334,8 +375,9 @@ TEST_F(PipelineTest, FieldsAreListedWithTheirLineBoxAndData) {
     int error;
   };
   std::vector<Listed> listed;
-  pipeline.printer().setFieldListener(
-      [&](const FieldEvent &f, int error) { listed.push_back({f.kind, f.line, f.data, f.rect, error}); });
+  pipeline.printer().setFieldListener([&](const FieldEvent &f, int error) {
+    listed.push_back({f.kind, f.line, f.data, f.rect, error});
+  });
   // EAN-13 at (50, 60), 80 high, narrow 2, with its digits; a box; a text; an unknown symbology.
   const std::string barcode = "B01" + num(50, 4) + num(60, 4) + num(80, 4) + "020100" + "400638133393";
   PreviewResult r = run(format("LIST", {"EDAY 510", barcode, testing::lineBox(300, 40, -20, 10, 1, 0),
@@ -354,7 +396,8 @@ TEST_F(PipelineTest, FieldsAreListedWithTheirLineBoxAndData) {
   EXPECT_GT(listed[0].rect.height, 80);
   // Its box is tight: ink on its top row and its left column.
   bool topInk = false, leftInk = false;
-  for (int dx = 0; dx < listed[0].rect.width; ++dx) topInk = topInk || pipeline.canvas().dot(listed[0].rect.x + dx, 60);
+  for (int dx = 0; dx < listed[0].rect.width; ++dx)
+    topInk = topInk || pipeline.canvas().dot(listed[0].rect.x + dx, 60);
   for (int dy = 0; dy < listed[0].rect.height; ++dy)
     leftInk = leftInk || pipeline.canvas().dot(listed[0].rect.x, listed[0].rect.y + dy);
   EXPECT_TRUE(topInk);

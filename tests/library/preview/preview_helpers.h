@@ -9,7 +9,11 @@
 namespace ziva::preview::testing {
 
 // ESC "0" body CR LF.
-inline std::string cmd(const std::string &body) { return "\x1b" "0" + body + "\r\n"; }
+inline std::string cmd(const std::string &body) {
+  return "\x1b"
+         "0" +
+         body + "\r\n";
+}
 
 inline std::string padded(const std::string &s, std::size_t n) {
   std::string out = s.substr(0, n);
@@ -41,8 +45,8 @@ inline std::string raster(const std::vector<std::string> &rows) {
 }
 
 // Text field: font, X, Y, size, rotation, switch, flag, text.
-inline std::string textField(const std::string &font, int x, int y, int size, int rotation, const std::string &text,
-                             int sw = 0, int flag = 0) {
+inline std::string textField(const std::string &font, int x, int y, int size, int rotation,
+                             const std::string &text, int sw = 0, int flag = 0) {
   return "T" + padded(font, 10) + num(x, 4) + num(y, 4) + num(size, 2) + std::to_string(rotation) +
          std::to_string(sw) + std::to_string(flag) + text;
 }

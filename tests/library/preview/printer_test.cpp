@@ -61,11 +61,13 @@ TEST_F(PrinterTest, ErrorCodesOfRefusedCommands) {
       {"no device digit", "\x1bZS\r\n", kErrUnknownCommand},
       // Files that cannot be made: the payload is still taken, never read as commands.
       {"format name that cannot be a file name", cmd("F-BAD"), kErrFormatCreate},
-      {"font name that cannot be a file name", cmd("A" + padded("-", 10) + "00" + num(4, 6)) + cmd("J"), kErrFontCreate},
+      {"font name that cannot be a file name", cmd("A" + padded("-", 10) + "00" + num(4, 6)) + cmd("J"),
+       kErrFontCreate},
       {"download name that cannot be a file name", cmd("H" + padded("-", 15) + "9" + num(4, 6)) + cmd("J"),
        kErrFileCreate},
-      {"format larger than the store", cmd("FBIG") + cmd("V" + padded("G", 10) + "000400030" + num(699999, 6)) +
-                                           std::string(700000, '#') + cmd("K"),
+      {"format larger than the store",
+       cmd("FBIG") + cmd("V" + padded("G", 10) + "000400030" + num(699999, 6)) + std::string(700000, '#') +
+           cmd("K"),
        kErrFormatWrite},
   };
   for (const Row &r : rows) {
@@ -78,8 +80,15 @@ TEST_F(PrinterTest, ErrorCodesOfRefusedCommands) {
 }
 
 TEST_F(PrinterTest, AcceptedCommandsLeaveNoError) {
-  const std::vector<std::string> rows = {cmd("?"), cmd("N"), cmd("O"), cmd("GP"), cmd("CIPROG"),
-                                         "\x1b" "07,0?\r\n", cmd("S"), cmd("z ")};
+  const std::vector<std::string> rows = {cmd("?"),
+                                         cmd("N"),
+                                         cmd("O"),
+                                         cmd("GP"),
+                                         cmd("CIPROG"),
+                                         "\x1b"
+                                         "07,0?\r\n",
+                                         cmd("S"),
+                                         cmd("z ")};
   for (const auto &r : rows) {
     printer.reset();
     push(r);
@@ -92,7 +101,8 @@ TEST_F(PrinterTest, FormatLinesAreStoredWithTheirMarker) {
        cmd(testing::lineBox(1, 2, 3, 4, 1, 0)) + cmd("XSYSTIMEOFF 0") + cmd("y10rest") + cmd("K"));
   EXPECT_FALSE(printer.definingFormat());
   EXPECT_EQ(file("LABEL1", kFileFormat), testing::textField("ARIAL", 10, 20, 12, 0, "Hi") + "\n" +
-                                             testing::lineBox(1, 2, 3, 4, 1, 0) + "\nXSYSTIMEOFF 0\nY10rest\n");
+                                             testing::lineBox(1, 2, 3, 4, 1, 0) +
+                                             "\nXSYSTIMEOFF 0\nY10rest\n");
 }
 
 TEST_F(PrinterTest, SecondFormatOfTheSameNameReplacesTheFirst) {
@@ -106,30 +116,40 @@ TEST_F(PrinterTest, SecondFormatOfTheSameNameReplacesTheFirst) {
 }
 
 TEST_F(PrinterTest, PayloadsGoIntoTheirFilesAsTheyArrive) {
-  const std::string font = std::string("\x1b") + std::string("\0\1\r\n\x1b" "0K\r\nfont", 13);
+  const std::string font = std::string("\x1b") + std::string(
+                                                     "\0\1\r\n\x1b"
+                                                     "0K\r\nfont",
+                                                     13);
   const std::string graphic = "\x1b" + testing::raster({"#..#", ".##."});
-  const std::string generic = "\x1b" "hello\r\nworld";
+  const std::string generic =
+      "\x1b"
+      "hello\r\nworld";
   push(cmd("A" + padded("MYFONT", 10) + "07" + num(static_cast<long>(font.size()) - 1, 6)) + font +
-           cmd("GV" + padded("LOGO", 10) + "000400020" + num(static_cast<long>(graphic.size()) - 1, 6)) + graphic +
-           cmd("H" + padded("NOTES", 15) + "9" + num(static_cast<long>(generic.size()) - 1, 6)) + generic + cmd("?"),
+           cmd("GV" + padded("LOGO", 10) + "000400020" + num(static_cast<long>(graphic.size()) - 1, 6)) +
+           graphic + cmd("H" + padded("NOTES", 15) + "9" + num(static_cast<long>(generic.size()) - 1, 6)) +
+           generic + cmd("?"),
        3);
   EXPECT_EQ(printer.lastError(), 0);
   EXPECT_EQ(file("MYFONT", kFileFont), font);
   // A graphic keeps its header (width, height, "0", size) in front of its rows.
-  EXPECT_EQ(file("LOGO", kFileGraphic), "000400020" + num(static_cast<long>(graphic.size()) - 1, 6) + "\r\n" + graphic);
+  EXPECT_EQ(file("LOGO", kFileGraphic),
+            "000400020" + num(static_cast<long>(graphic.size()) - 1, 6) + "\r\n" + graphic);
   EXPECT_EQ(file("NOTES", 9), generic);
 }
 
 TEST_F(PrinterTest, EmbeddedGraphicTravelsWithTheFormat) {
   const std::string graphic = "\x1b" + testing::raster({"####"});
-  const std::string v = cmd("V" + padded("EMB", 10) + "000400010" + num(static_cast<long>(graphic.size()) - 1, 6));
+  const std::string v =
+      cmd("V" + padded("EMB", 10) + "000400010" + num(static_cast<long>(graphic.size()) - 1, 6));
   push(cmd("FWITHV") + v + graphic + cmd("K"));
   EXPECT_EQ(printer.lastError(), 0);
-  EXPECT_EQ(file("WITHV", kFileFormat),
-            "V" + padded("EMB", 10) + "000400010" + num(static_cast<long>(graphic.size()) - 1, 6) + "\n" + graphic);
+  EXPECT_EQ(file("WITHV", kFileFormat), "V" + padded("EMB", 10) + "000400010" +
+                                            num(static_cast<long>(graphic.size()) - 1, 6) + "\n" + graphic);
   // Outside a format it is refused and its payload is not read as commands.
   printer.reset();
-  const std::string trap = "\x1b" "0FTRAP\r";
+  const std::string trap =
+      "\x1b"
+      "0FTRAP\r";
   push(cmd("V" + padded("EMB", 10) + "000400010" + num(static_cast<long>(trap.size()) - 1, 6)) + trap);
   EXPECT_EQ(printer.lastError(), kErrUnknownCommand);
   EXPECT_FALSE(printer.definingFormat());
@@ -137,7 +157,8 @@ TEST_F(PrinterTest, EmbeddedGraphicTravelsWithTheFormat) {
 
 TEST_F(PrinterTest, DeletesAndInit) {
   const std::string g = "\x1b" + testing::raster({"#"});
-  const std::string gv = cmd("GV" + padded("G1", 10) + "000100010" + num(static_cast<long>(g.size()) - 1, 6)) + g;
+  const std::string gv =
+      cmd("GV" + padded("G1", 10) + "000100010" + num(static_cast<long>(g.size()) - 1, 6)) + g;
   push(cmd("FF1") + cmd("K") + cmd("FF2") + cmd("K") + cmd("AFN        00000000") + "\x1b" + gv +
        cmd("GEBEST 510") + cmd("SF1"));
   ASSERT_TRUE(files.exists("F1", kFileFormat));
@@ -153,7 +174,8 @@ TEST_F(PrinterTest, DeletesAndInit) {
   EXPECT_EQ(printer.activeFormat(), "");  // a deleted active format is no longer active
 
   // Deletes by kind: a font, a graphic, a file of a numbered type.
-  push(cmd("H" + padded("NOTES", 15) + "9" + num(1, 6)) + "\x1bx" + cmd("DAFN") + cmd("DVG1") + cmd("DH9NOTES"));
+  push(cmd("H" + padded("NOTES", 15) + "9" + num(1, 6)) + "\x1bx" + cmd("DAFN") + cmd("DVG1") +
+       cmd("DH9NOTES"));
   EXPECT_EQ(printer.lastError(), 0);
   EXPECT_FALSE(files.exists("FN", kFileFont));
   EXPECT_FALSE(files.exists("G1", kFileGraphic));
@@ -275,15 +297,40 @@ TEST_F(PrinterTest, ObserverHearsEachCommandWithItsError) {
     std::vector<std::pair<std::string, int>> heard;
   };
   const std::vector<Row> rows = {
-      {cmd("ZS"), {{"\x1b" "0ZS", 0}}},
-      {cmd("ZK"), {{"\x1b" "0ZK", kErrUnknownRequest}}},
+      {cmd("ZS"),
+       {{"\x1b"
+         "0ZS",
+         0}}},
+      {cmd("ZK"),
+       {{"\x1b"
+         "0ZK",
+         kErrUnknownRequest}}},
       {"\x1bZS\r\n", {{"\x1bZS", kErrUnknownCommand}}},  // refused before its letter is read
       {"\x1b,0ZS\r\n", {{"\x1b,0ZS", 0}}},               // no network number, its comma kept
-      {"\x1b" "07,0ZS\r\n", {{"\x1b" "07,0ZS", 0}}},
-      {"\r\n" + cmd("N"), {{"\x1b" "0N", 0}}},  // a line without a command is not one
-      {cmd("FF1") + cmd("K"), {{"\x1b" "0FF1", 0}, {"\x1b" "0K", 0}}},
+      {"\x1b"
+       "07,0ZS\r\n",
+       {{"\x1b"
+         "07,0ZS",
+         0}}},
+      {"\r\n" + cmd("N"),
+       {{"\x1b"
+         "0N",
+         0}}},  // a line without a command is not one
+      {cmd("FF1") + cmd("K"),
+       {{"\x1b"
+         "0FF1",
+         0},
+        {"\x1b"
+         "0K",
+         0}}},
       // told of once the payload is in, not before
-      {cmd("GVLOGO      000003") + "abcd" + cmd("?"), {{"\x1b" "0GVLOGO      000003", 0}, {"\x1b" "0?", 0}}},
+      {cmd("GVLOGO      000003") + "abcd" + cmd("?"),
+       {{"\x1b"
+         "0GVLOGO      000003",
+         0},
+        {"\x1b"
+         "0?",
+         0}}},
   };
   for (const Row &r : rows) {
     heard.clear();
@@ -302,9 +349,13 @@ TEST_F(PrinterTest, DroppedPartialInputLeavesTheNextCommandWhole) {
     std::string partial;
   };
   const std::vector<Row> rows = {
-      {"half a line", "\x1b" "0DFKEEP"},
+      {"half a line",
+       "\x1b"
+       "0DFKEEP"},
       {"half a payload", cmd("GVPART      000009") + "abc"},
-      {"a line ended by CR alone", "\x1b" "0?\r"},
+      {"a line ended by CR alone",
+       "\x1b"
+       "0?\r"},
   };
   for (const Row &r : rows) {
     push(cmd("FKEEP") + cmd("K"));
@@ -340,15 +391,18 @@ TEST_F(PrinterTest, DroppedInputTakesAnUnfinishedFormatWithIt) {
 TEST_F(PrinterTest, StatusReplyNamesTheState) {
   replies.got.clear();
   push(cmd("ZS") + cmd("CC") + cmd("ZS") + cmd("CR") + cmd("ZS"));
-  EXPECT_EQ(replies.got, (std::vector<std::string>{"\x1bS0,Line ON\n", "\x1bS1,Break\n", "\x1bS0,Line ON\n"}));
+  EXPECT_EQ(replies.got,
+            (std::vector<std::string>{"\x1bS0,Line ON\n", "\x1bS1,Break\n", "\x1bS0,Line ON\n"}));
 }
 
 TEST_F(PrinterTest, UpdatesOfTheActiveFormat) {
   const std::string oldRaster = "\x1b" + testing::raster({"#..."});
   const std::string newRaster = "\x1b" + testing::raster({"####", "####"});
-  push(cmd("FUPD") + cmd("V" + padded("PIC", 10) + "000400010" + num(static_cast<long>(oldRaster.size()) - 1, 6)) +
+  push(cmd("FUPD") +
+       cmd("V" + padded("PIC", 10) + "000400010" + num(static_cast<long>(oldRaster.size()) - 1, 6)) +
        oldRaster + cmd("Q000001") + cmd("K") + cmd("SUPD"));
-  push(cmd("UV" + padded("PIC", 10) + "000400020" + num(static_cast<long>(newRaster.size()) - 1, 6)) + newRaster);
+  push(cmd("UV" + padded("PIC", 10) + "000400020" + num(static_cast<long>(newRaster.size()) - 1, 6)) +
+       newRaster);
   EXPECT_EQ(printer.lastError(), 0);
   std::string stored = file("UPD", kFileFormat);
   EXPECT_NE(stored.find(newRaster), std::string::npos);
@@ -391,7 +445,9 @@ TEST_F(PrinterTest, FormatRotationTurnsBarcodes) {
 
 TEST_F(PrinterTest, AReplacedFontIsRenderedWithItsNewFace) {
   auto download = [&](std::string_view face) {
-    push(cmd("A" + padded("MINE", 10) + "00" + num(static_cast<long>(face.size()), 6)) + "\x1b" + std::string(face), 11);
+    push(cmd("A" + padded("MINE", 10) + "00" + num(static_cast<long>(face.size()), 6)) + "\x1b" +
+             std::string(face),
+         11);
   };
   std::string ocrb = files.read("_ZELBARL", kFileFont).value_or("");
   ASSERT_FALSE(ocrb.empty());
@@ -418,7 +474,13 @@ TEST_F(PrinterTest, ListVariablesTakeTheTextUpToTheLineEnd) {
   for (const Row &r : {Row{"CR LF", "\r\n"}, Row{"LF", "\n"}, Row{"CR", "\r"}}) {
     printer.reset();
     files.formatAndMount();
-    push("\x1b" "0XSYSMON3 " + months + r.lineEnd + "\x1b" "0XSYSSHIFT EQUIPE A,EQUIPE B" + r.lineEnd);
+    push(
+        "\x1b"
+        "0XSYSMON3 " +
+        months + r.lineEnd +
+        "\x1b"
+        "0XSYSSHIFT EQUIPE A,EQUIPE B" +
+        r.lineEnd);
     EXPECT_EQ(printer.lastError(), 0) << r.what;
     EXPECT_EQ(printer.variables().text("SYSMON3"), months + "\n") << r.what;
     EXPECT_EQ(printer.variables().text("SYSSHIFT"), "EQUIPE A,EQUIPE B\n") << r.what;
@@ -430,8 +492,8 @@ TEST_F(PrinterTest, ListVariablesTakeTheTextUpToTheLineEnd) {
   std::vector<std::string> printed;
   printer.setFieldListener([&](const FieldEvent &f, int) { printed.push_back(f.data); });
   push(cmd("A" + padded("FACE", 10) + "00" + num(static_cast<long>(builtinFont().size()), 6)) + "\x1b" +
-       std::string(builtinFont()) + cmd("FMONTH") + cmd("EMON 720") + cmd(testing::textField("FACE", 10, 10, 12, 0, "{MON}")) +
-       cmd("K"));
+       std::string(builtinFont()) + cmd("FMONTH") + cmd("EMON 720") +
+       cmd(testing::textField("FACE", 10, 10, 12, 0, "{MON}")) + cmd("K"));
   EXPECT_EQ(printer.printFormat("MONTH"), 0);
   EXPECT_EQ(printer.lastError(), 0);
   EXPECT_EQ(printed, std::vector<std::string>{"JANV"});
@@ -439,7 +501,10 @@ TEST_F(PrinterTest, ListVariablesTakeTheTextUpToTheLineEnd) {
 
 TEST_F(PrinterTest, RefusedDownloadsKeepNothingAndSkipTheirBlock) {
   // The block of every row holds a command line that must never run.
-  const std::string trap = "\x1b" "0FTRAP\r\n\x1b" "0K\r\n";
+  const std::string trap =
+      "\x1b"
+      "0FTRAP\r\n\x1b"
+      "0K\r\n";
   struct Row {
     const char *what;
     std::string fill;  // stored first, to leave the store short of room
@@ -451,14 +516,16 @@ TEST_F(PrinterTest, RefusedDownloadsKeepNothingAndSkipTheirBlock) {
   };
   const std::string bigGraphic(600000, '\0');
   const std::vector<Row> rows = {
-      {"H larger than the store", "", cmd("H" + padded("BIG", 15) + "9" + num(699999, 6)), 700000, kErrFileCreate, "BIG", 9},
+      {"H larger than the store", "", cmd("H" + padded("BIG", 15) + "9" + num(699999, 6)), 700000,
+       kErrFileCreate, "BIG", 9},
       {"A larger than the free store",
-       cmd("GV" + padded("FILL", 10) + "000400030" + num(static_cast<long>(bigGraphic.size()), 6)) + "\x1b" + bigGraphic,
+       cmd("GV" + padded("FILL", 10) + "000400030" + num(static_cast<long>(bigGraphic.size()), 6)) + "\x1b" +
+           bigGraphic,
        cmd("A" + padded("FONT", 10) + "00" + num(49999, 6)), 50000, kErrFontCreate, "FONT", kFileFont},
       {"GV larger than the store", "", cmd("GV" + padded("HUGE", 10) + "000400030" + num(699999, 6)), 700000,
        kErrFileCreate, "HUGE", kFileGraphic},
-      {"H whose type is not a hex digit", "", cmd("H" + padded("ODD", 15) + "X" + num(99, 6)), 100, kErrUnknownCommand,
-       "ODD", 0},
+      {"H whose type is not a hex digit", "", cmd("H" + padded("ODD", 15) + "X" + num(99, 6)), 100,
+       kErrUnknownCommand, "ODD", 0},
   };
   for (const Row &r : rows) {
     files.formatAndMount();
@@ -472,7 +539,8 @@ TEST_F(PrinterTest, RefusedDownloadsKeepNothingAndSkipTheirBlock) {
     EXPECT_FALSE(files.exists("TRAP", kFileFormat)) << r.what;
     // Nothing half-written is left behind, and the next command is answered.
     for (int type : {int{kFileFont}, int{kFileGraphic}, 9})
-      for (const auto &[name, size] : files.list(type)) EXPECT_TRUE(name == "FILL" || name == "_ZELBARL") << r.what << name;
+      for (const auto &[name, size] : files.list(type))
+        EXPECT_TRUE(name == "FILL" || name == "_ZELBARL") << r.what << name;
     replies.got.clear();
     printer.sendAll(cmd("ZS"));
     EXPECT_EQ(replies.got, std::vector<std::string>{"\x1bS0,Line ON\n"}) << r.what;
@@ -480,7 +548,9 @@ TEST_F(PrinterTest, RefusedDownloadsKeepNothingAndSkipTheirBlock) {
 }
 
 TEST_F(PrinterTest, CutOffReplacementsLeaveTheStoredCopy) {
-  const std::string good = "\x1b" "good copy";
+  const std::string good =
+      "\x1b"
+      "good copy";
   const std::string g = "\x1b" + testing::raster({"##", "##"});
   struct Row {
     const char *what;
@@ -495,7 +565,8 @@ TEST_F(PrinterTest, CutOffReplacementsLeaveTheStoredCopy) {
       {"A", cmd("A" + padded("FACE", 10) + "00" + num(static_cast<long>(good.size()) - 1, 6)) + good,
        cmd("A" + padded("FACE", 10) + "00" + num(10000, 6)) + std::string(100, 'z'), "FACE", kFileFont},
       {"GV", cmd("GV" + padded("LOGO", 10) + "000200020" + num(static_cast<long>(g.size()) - 1, 6)) + g,
-       cmd("GV" + padded("LOGO", 10) + "000200020" + num(10000, 6)) + std::string(100, 'z'), "LOGO", kFileGraphic},
+       cmd("GV" + padded("LOGO", 10) + "000200020" + num(10000, 6)) + std::string(100, 'z'), "LOGO",
+       kFileGraphic},
       {"F", cmd("FKEEP") + cmd("Q000001") + cmd("K"), cmd("FKEEP") + cmd("Q000002"), "KEEP", kFileFormat},
       {"F with its V", cmd("FKEEP") + cmd("Q000001") + cmd("K"),
        cmd("FKEEP") + cmd("V" + padded("G", 10) + "000200020" + num(10000, 6)) + "abc", "KEEP", kFileFormat},

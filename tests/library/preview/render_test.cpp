@@ -54,7 +54,14 @@ TEST(LineBox, ExactDots) {
       {"filled", 1, 1, 3, 2, 1, 1, {"......", ".###..", ".###..", "......", "......"}},
       {"horizontal line", 0, 2, 6, 1, 1, 0, {"......", "......", "######", "......", "......"}},
       {"thick frame becomes solid", 0, 0, 4, 4, 2, 0, {"####..", "####..", "####..", "####..", "......"}},
-      {"negative sizes extend up and left", 3, 3, -2, -2, 1, 1, {"......", ".##...", ".##...", "......", "......"}},
+      {"negative sizes extend up and left",
+       3,
+       3,
+       -2,
+       -2,
+       1,
+       1,
+       {"......", ".##...", ".##...", "......", "......"}},
       {"zero thickness draws one dot", 0, 0, 4, 3, 0, 0, {"####..", "#..#..", "####..", "......", "......"}},
       {"off the canvas is clipped", -3, -3, 5, 5, 1, 0, {".#....", "##....", "......", "......", "......"}},
   };
@@ -99,7 +106,8 @@ TEST(Graphic, PlacementAtTheEdgesMatchesDotByDotPlacement) {
   Dots src(7, 5);
   for (int y = 0; y < src.height; ++y)
     for (int x = 0; x < src.width; ++x) src.at(x, y) = ((x * 3 + y * 5) % 4 == 0) ? 1 : 0;
-  const int offsets[][2] = {{-20, -12}, {-3, 5}, {1275, 1990}, {1279, 1999}, {-6, 1996}, {600, 700}, {1272, -4}};
+  const int offsets[][2] = {{-20, -12}, {-3, 5},    {1275, 1990}, {1279, 1999},
+                            {-6, 1996}, {600, 700}, {1272, -4}};
   for (int rotation = 0; rotation < 4; ++rotation)
     for (int scale = 1; scale <= 3; ++scale)
       for (const auto &o : offsets) {
@@ -111,12 +119,22 @@ TEST(Graphic, PlacementAtTheEdgesMatchesDotByDotPlacement) {
           for (int x = 0; x < src.width; ++x) {
             if (!src.at(x, y)) continue;
             int dx = x, dy = y;
-            if (rotation == 1) { dx = src.height - 1 - y; dy = x; }
-            if (rotation == 2) { dx = src.width - 1 - x; dy = src.height - 1 - y; }
-            if (rotation == 3) { dx = y; dy = src.width - 1 - x; }
+            if (rotation == 1) {
+              dx = src.height - 1 - y;
+              dy = x;
+            }
+            if (rotation == 2) {
+              dx = src.width - 1 - x;
+              dy = src.height - 1 - y;
+            }
+            if (rotation == 3) {
+              dx = y;
+              dy = src.width - 1 - x;
+            }
             reference.fillRect(o[0] + dx * scale, o[1] + dy * scale, scale, scale);
           }
-        EXPECT_EQ(placed.words(), reference.words()) << rotation << " x" << scale << " at " << o[0] << "," << o[1];
+        EXPECT_EQ(placed.words(), reference.words())
+            << rotation << " x" << scale << " at " << o[0] << "," << o[1];
       }
 }
 

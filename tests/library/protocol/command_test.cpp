@@ -42,19 +42,33 @@ TEST(Encodings, TextToLong) {
     const char *text;
     int32_t value;
   } rows[] = {
-      {"", 0},           {"abc", 0},          {"25", 25},
-      {"  \t-7x", -7},   {"+12", 12},         {"- 5", 0},
-      {"0012", 12},      {"1,5", 1},          {"2147483647", INT32_MAX},
-      {"2147483648", INT32_MAX},              {"-2147483648", INT32_MIN},
-      {"-99999999999999999999", INT32_MIN},   {"99999999999999999999", INT32_MAX},
+      {"", 0},
+      {"abc", 0},
+      {"25", 25},
+      {"  \t-7x", -7},
+      {"+12", 12},
+      {"- 5", 0},
+      {"0012", 12},
+      {"1,5", 1},
+      {"2147483647", INT32_MAX},
+      {"2147483648", INT32_MAX},
+      {"-2147483648", INT32_MIN},
+      {"-99999999999999999999", INT32_MIN},
+      {"99999999999999999999", INT32_MAX},
   };
   for (const auto &row : rows) EXPECT_EQ(textToLong(row.text), row.value) << row.text;
 }
 
 TEST(Command, FrameAndBound) {
-  EXPECT_EQ(Command(Address{1, 7}).bytes(), "\x1b" "07,0");
-  EXPECT_EQ(Command(Address{0, 7}).bytes(), "\x1b" "0");
-  EXPECT_EQ(Command(Address{1, 100}).bytes(), "\x1b" "0");
+  EXPECT_EQ(Command(Address{1, 7}).bytes(),
+            "\x1b"
+            "07,0");
+  EXPECT_EQ(Command(Address{0, 7}).bytes(),
+            "\x1b"
+            "0");
+  EXPECT_EQ(Command(Address{1, 100}).bytes(),
+            "\x1b"
+            "0");
   EXPECT_TRUE(Command::refusal().refused());
   EXPECT_FALSE(Command::nothing().refused());
   EXPECT_TRUE(Command::nothing().bytes().empty());

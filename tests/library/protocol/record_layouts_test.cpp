@@ -9,7 +9,9 @@ namespace {
 
 TEST(RecordLayouts, FieldsOfARecordAtItsEdges) {
   // A text field record with every fixed field and no text: its shortest.
-  const std::string shortest = "FONT      0010002012" "000";
+  const std::string shortest =
+      "FONT      0010002012"
+      "000";
   ASSERT_EQ(shortest.size(), text_field::kText.offset);
   EXPECT_EQ(field(shortest, text_field::kFont), "FONT      ");
   EXPECT_EQ(field(shortest, text_field::kSize), "12");

@@ -28,7 +28,8 @@ std::vector<uint8_t> makeImage(const std::vector<std::pair<std::string, std::str
   for (const auto &[name, text] : files) {
     int h = store.open(name, OpenMode::kWrite, type, v);
     EXPECT_GE(h, 0);
-    EXPECT_EQ(store.write(h, text.data(), static_cast<int64_t>(text.size())), static_cast<int64_t>(text.size()));
+    EXPECT_EQ(store.write(h, text.data(), static_cast<int64_t>(text.size())),
+              static_cast<int64_t>(text.size()));
     EXPECT_EQ(store.close(h), 0);
   }
   int64_t used = store.trimToUsed(v);
@@ -59,7 +60,8 @@ class StoreTest : public ::testing::Test {
     if (h < 0) return "<" + std::string(storeErrorText(store_.error())) + ">";
     std::string out;
     std::vector<char> buf(static_cast<std::size_t>(chunk));
-    for (int64_t n; (n = store_.read(h, buf.data(), chunk)) > 0;) out.append(buf.data(), static_cast<std::size_t>(n));
+    for (int64_t n; (n = store_.read(h, buf.data(), chunk)) > 0;)
+      out.append(buf.data(), static_cast<std::size_t>(n));
     store_.close(h);
     return out;
   }
@@ -74,8 +76,11 @@ class StoreTest : public ::testing::Test {
 
 // The texts themselves are a table in the code; here only its ends and what lies outside it.
 TEST(StoreErrorText, EndsOfTheTableAndOutside) {
-  const std::vector<std::pair<int, const char *>> table = {
-      {0, "No error"}, {18, "Share fail"}, {19, "unknown error"}, {-1, "unknown error"}, {1000, "unknown error"}};
+  const std::vector<std::pair<int, const char *>> table = {{0, "No error"},
+                                                           {18, "Share fail"},
+                                                           {19, "unknown error"},
+                                                           {-1, "unknown error"},
+                                                           {1000, "unknown error"}};
   for (const auto &[code, text] : table) EXPECT_STREQ(storeErrorText(code), text) << code;
 }
 
@@ -84,18 +89,27 @@ TEST(StoreNames, Patterns) {
     const char *pattern, *name;
     bool match;
   };
-  const Row rows[] = {{"*", "ANY", true},       {"*", "", true},          {"A*", "ABC", true},  {"A*", "BAC", false},
-                      {"*C", "ABC", true},      {"A?C", "ABC", true},     {"A?C", "AC", false}, {"ABC", "ABC", true},
-                      {"ABC", "abc", false},    {"*B*", "ABC", true},     {"a*b*c", "aXbYc", true},
-                      {"a*b*c", "aXbYd", false}, {"", "", true},          {"", "A", false}};
-  for (const Row &r : rows) EXPECT_EQ(storeNameMatches(r.pattern, r.name), r.match) << r.pattern << " / " << r.name;
+  const Row rows[] = {{"*", "ANY", true},   {"*", "", true},          {"A*", "ABC", true},
+                      {"A*", "BAC", false}, {"*C", "ABC", true},      {"A?C", "ABC", true},
+                      {"A?C", "AC", false}, {"ABC", "ABC", true},     {"ABC", "abc", false},
+                      {"*B*", "ABC", true}, {"a*b*c", "aXbYc", true}, {"a*b*c", "aXbYd", false},
+                      {"", "", true},       {"", "A", false}};
+  for (const Row &r : rows)
+    EXPECT_EQ(storeNameMatches(r.pattern, r.name), r.match) << r.pattern << " / " << r.name;
 
   struct NameRow {
     std::string name;
     int code;
   };
-  const NameRow names[] = {{"A", 0},  {"9", 0},       {"z_1", 0},    {std::string(15, 'N'), 0}, {std::string(16, 'N'), 4},
-                           {"", 19},  {" NAME", 19}, {"_ZELBARL", 0}, {"-A", 19}};
+  const NameRow names[] = {{"A", 0},
+                           {"9", 0},
+                           {"z_1", 0},
+                           {std::string(15, 'N'), 0},
+                           {std::string(16, 'N'), 4},
+                           {"", 19},
+                           {" NAME", 19},
+                           {"_ZELBARL", 0},
+                           {"-A", 19}};
   for (const NameRow &n : names) EXPECT_EQ(checkStoreName(n.name), n.code) << n.name;
 }
 
@@ -107,17 +121,28 @@ TEST_F(StoreTest, OpenLimitsAndErrors) {
     int code;
   };
   const std::vector<Row> rows = {
-      {"write on the read-only volume", [&] { return store_.open("NEW", OpenMode::kWrite, 4, imageVolume_); }, kStoreReadOnly},
-      {"existing name and type", [&] { return store_.open("EXISTING", OpenMode::kWrite, kFormatFileType); }, kStoreFileExists},
+      {"write on the read-only volume", [&] { return store_.open("NEW", OpenMode::kWrite, 4, imageVolume_); },
+       kStoreReadOnly},
+      {"existing name and type", [&] { return store_.open("EXISTING", OpenMode::kWrite, kFormatFileType); },
+       kStoreFileExists},
       {"name starting with a blank", [&] { return store_.open(" X", OpenMode::kWrite, 4); }, kStoreBadName},
       {"name starting with a hyphen", [&] { return store_.open("-X", OpenMode::kRead, 4); }, kStoreBadName},
-      {"name of 16 characters", [&] { return store_.open("ABCDEFGHIJKLMNOP", OpenMode::kWrite, 4); }, kStoreInvalidArgument},
+      {"name of 16 characters", [&] { return store_.open("ABCDEFGHIJKLMNOP", OpenMode::kWrite, 4); },
+       kStoreInvalidArgument},
       {"missing file", [&] { return store_.open("MISSING", OpenMode::kRead, 4); }, kStoreNoSuchFile},
-      {"existing name, other type", [&] { return store_.open("EXISTING", OpenMode::kRead, kGraphicFileType); }, kStoreNoSuchFile},
-      {"delete on the read-only volume", [&] { return store_.remove("FONT1", kFontFileType); }, kStoreReadOnly},
-      {"rename on the read-only volume", [&] { return store_.rename("FONT1", "FONT2", kFontFileType); }, kStoreReadOnly},
+      {"existing name, other type",
+       [&] { return store_.open("EXISTING", OpenMode::kRead, kGraphicFileType); }, kStoreNoSuchFile},
+      {"delete on the read-only volume", [&] { return store_.remove("FONT1", kFontFileType); },
+       kStoreReadOnly},
+      {"rename on the read-only volume", [&] { return store_.rename("FONT1", "FONT2", kFontFileType); },
+       kStoreReadOnly},
       {"delete a missing file", [&] { return store_.remove("MISSING", 4); }, kStoreNoSuchFile},
-      {"bad handle read", [&] { char c; return static_cast<int>(store_.read(5, &c, 1)); }, kStoreBadHandle},
+      {"bad handle read",
+       [&] {
+         char c;
+         return static_cast<int>(store_.read(5, &c, 1));
+       },
+       kStoreBadHandle},
       {"bad handle close", [&] { return store_.close(-1); }, kStoreBadHandle},
       {"bad handle tell", [&] { return static_cast<int>(store_.tell(7)); }, kStoreBadHandle},
       {"unmounted volume", [&] { return store_.open("NEW", OpenMode::kWrite, 4, 3); }, kStoreInvalidArgument},
@@ -248,7 +273,8 @@ TEST_F(StoreTest, FreedBlocksAreTakenFirst) {
   FileStore fresh;
   ASSERT_EQ(fresh.format(memory.device(), kRootSize, "ROOT"), 0);
   const int v = fresh.mount(memory.device());
-  for (const auto &[name, text] : {std::pair{"A", three}, std::pair{"B", three}, std::pair{"D", std::string("d")}}) {
+  for (const auto &[name, text] :
+       {std::pair{"A", three}, std::pair{"B", three}, std::pair{"D", std::string("d")}}) {
     const int h = fresh.open(name, OpenMode::kWrite, 4, v);
     ASSERT_GE(h, 0);
     fresh.write(h, text.data(), static_cast<int64_t>(text.size()));
@@ -351,12 +377,13 @@ TEST(StoreFormat, Arguments) {
     std::string name;
     int code;
   };
-  const std::vector<Row> rows = {{"fits", memory.device(), 8 * 1024, "ROOT", 0},
-                                 {"empty name", memory.device(), 8 * 1024, "", kStoreInvalidArgument},
-                                 {"long name", memory.device(), 8 * 1024, std::string(16, 'V'), kStoreInvalidArgument},
-                                 {"too small for its directory", memory.device(), 2 * 1024, "ROOT", kStoreInvalidArgument},
-                                 {"larger than the device", memory.device(), 16 * 1024, "ROOT", kStoreNoMoreSectors},
-                                 {"read-only device", imageDevice(image), 8 * 1024, "ROOT", kStoreReadOnly}};
+  const std::vector<Row> rows = {
+      {"fits", memory.device(), 8 * 1024, "ROOT", 0},
+      {"empty name", memory.device(), 8 * 1024, "", kStoreInvalidArgument},
+      {"long name", memory.device(), 8 * 1024, std::string(16, 'V'), kStoreInvalidArgument},
+      {"too small for its directory", memory.device(), 2 * 1024, "ROOT", kStoreInvalidArgument},
+      {"larger than the device", memory.device(), 16 * 1024, "ROOT", kStoreNoMoreSectors},
+      {"read-only device", imageDevice(image), 8 * 1024, "ROOT", kStoreReadOnly}};
   for (const Row &r : rows) {
     FileStore store;
     EXPECT_EQ(store.format(r.device, r.size, r.name), r.code == 0 ? 0 : -1) << r.what;
@@ -391,9 +418,9 @@ TEST(StoreBuiltinImage, MountsReadOnlyWithItsFiles) {
     const char *name;
     Shape shape;
   };
-  const Row rows[] = {{"_ZELBARL", Shape::Font},          {"p0_burnint", Shape::BurnTable},
-                      {"p_burncnt", Shape::BurnTable},    {"p_burneco", Shape::BurnTable},
-                      {"p_bcong", Shape::Scrambled},      {"_INT_218", Shape::Parameters},
+  const Row rows[] = {{"_ZELBARL", Shape::Font},        {"p0_burnint", Shape::BurnTable},
+                      {"p_burncnt", Shape::BurnTable},  {"p_burneco", Shape::BurnTable},
+                      {"p_bcong", Shape::Scrambled},    {"_INT_218", Shape::Parameters},
                       {"P_INT_FAST", Shape::Parameters}};
   for (const Row &r : rows) {
     StoreFileInfo info;
@@ -402,7 +429,8 @@ TEST(StoreBuiltinImage, MountsReadOnlyWithItsFiles) {
     int file = store.open(r.name, OpenMode::kRead, info.type);
     ASSERT_GE(file, 0) << r.name;
     std::string bytes(static_cast<std::size_t>(info.size), '\0');
-    EXPECT_EQ(store.read(file, bytes.data(), static_cast<int64_t>(bytes.size())), static_cast<int64_t>(bytes.size()));
+    EXPECT_EQ(store.read(file, bytes.data(), static_cast<int64_t>(bytes.size())),
+              static_cast<int64_t>(bytes.size()));
     EXPECT_EQ(store.close(file), 0);
     std::vector<std::string> lines;
     for (std::size_t at = 0; at < bytes.size();) {
@@ -430,12 +458,14 @@ TEST(StoreBuiltinImage, MountsReadOnlyWithItsFiles) {
           }
           long speed = -1, value = -1;
           char tail = 0;
-          EXPECT_EQ(std::sscanf(lines[i].c_str(), "%ld,%ld%c", &speed, &value, &tail), 2) << r.name << ": " << lines[i];
+          EXPECT_EQ(std::sscanf(lines[i].c_str(), "%ld,%ld%c", &speed, &value, &tail), 2)
+              << r.name << ": " << lines[i];
           EXPECT_GT(speed, previousSpeed) << r.name << ": " << lines[i];
           EXPECT_FALSE(sections.empty()) << r.name << ": " << lines[i];
           previousSpeed = speed;
         }
-        EXPECT_EQ(sections, (std::vector<std::string>{"$cont1", "$cont2", "$cont3", "$cont4", "$cont5"})) << r.name;
+        EXPECT_EQ(sections, (std::vector<std::string>{"$cont1", "$cont2", "$cont3", "$cont4", "$cont5"}))
+            << r.name;
         break;
       }
       case Shape::Scrambled:
@@ -443,9 +473,7 @@ TEST(StoreBuiltinImage, MountsReadOnlyWithItsFiles) {
         EXPECT_EQ(lines[0], "ENCODED");
         EXPECT_EQ(lines[1], "#VERSION 1, ALL PRINTERS");
         break;
-      case Shape::Parameters:
-        EXPECT_FALSE(lines.empty()) << r.name;
-        break;
+      case Shape::Parameters: EXPECT_FALSE(lines.empty()) << r.name; break;
     }
   }
   // A read beyond the image's end fails.

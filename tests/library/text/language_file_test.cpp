@@ -24,11 +24,25 @@ TEST(FrontPanelIndex, ClassifiesKeys) {
     const char *key;
     std::optional<int> index;
   } cases[] = {
-      {"12", 12},   {" 12", 12},     {"012", 12},      {"+12", 12},   {"", 0},
-      {" ", 0},     {"0", 0},        {"195", 195},     {"12 3", 12},  {"-0", 0},
-      {"12.7", 12}, {"12a", {}},     {"196", {}},      {"-3", {}},    {"a12", {}},
-      {"Z", {}},    {"99999999999999999999", {}},      {"1\xE9", {}},  // e acute is a letter
-      {"1\xD7", 1},  // the multiplication sign is not
+      {"12", 12},
+      {" 12", 12},
+      {"012", 12},
+      {"+12", 12},
+      {"", 0},
+      {" ", 0},
+      {"0", 0},
+      {"195", 195},
+      {"12 3", 12},
+      {"-0", 0},
+      {"12.7", 12},
+      {"12a", {}},
+      {"196", {}},
+      {"-3", {}},
+      {"a12", {}},
+      {"Z", {}},
+      {"99999999999999999999", {}},
+      {"1\xE9", {}},  // e acute is a letter
+      {"1\xD7", 1},   // the multiplication sign is not
       {"/", 0},
   };
   for (const Case &c : cases) EXPECT_EQ(frontPanelIndex(c.key), c.index) << '"' << c.key << '"';
@@ -40,7 +54,9 @@ TEST(FrontPanelColumn, ChoosesByFragments) {
     FrontPanelLanguage column;
   } cases[] = {
       {"English", FrontPanelLanguage::English},
-      {"Fran\xE7" "ais", FrontPanelLanguage::French},
+      {"Fran\xE7"
+       "ais",
+       FrontPanelLanguage::French},
       {"french", FrontPanelLanguage::French},
       {"Deutsch", FrontPanelLanguage::German},
       {"Allemand", FrontPanelLanguage::German},
@@ -70,20 +86,23 @@ TEST(FrontPanelTable, RowsGivenInAllLanguages) {
   } cases[] = {
       {10, {"[S]", "[S]", "[S]", "[E]", "[S]", "[S]", "[S]", "[S]"}},
       {11, {"[F]", "[F]", "[F]", "[F]", "[T]", "[F]", "[E]", "[F]"}},
-      {12, {"Pause:(Y/N)", "Mise en pause:(O/N)", "Pause:(J/N)", "Pausa:(S/N)",
-            "Stop printen:(J/N)", "Pausa:(S/N)", "Pause:(J/N)", "Tryb pauza:(T/N)"}},
+      {12,
+       {"Pause:(Y/N)", "Mise en pause:(O/N)", "Pause:(J/N)", "Pausa:(S/N)", "Stop printen:(J/N)",
+        "Pausa:(S/N)", "Pause:(J/N)", "Tryb pauza:(T/N)"}},
       {43, {"YES", "OUI", "JA", "SI", "JA", "SI", "JA", "TAK"}},
       {47, {"NO", "NON", "NEIN", "NO", "NEE", "NO", "NEJ", "NIE"}},
       {50, {"Language", "Langue", "Sprache", "Idioma", "Taal", "Lingua", "Sprog", "J\xEAzyk"}},
-      {51, {"Select the LANGUAGE", "S\xE9lection LANGUE", "SPRACHE W\xC4HLEN",
-            "Seleccione el IDIOMA", "Selecteer de TAAL", "Selez. la LINGUA", "Vaelg sprog",
-            "Wybierz j\xEAzyk"}},
+      {51,
+       {"Select the LANGUAGE", "S\xE9lection LANGUE", "SPRACHE W\xC4HLEN", "Seleccione el IDIOMA",
+        "Selecteer de TAAL", "Selez. la LINGUA", "Vaelg sprog", "Wybierz j\xEAzyk"}},
       {112, {"Y", "O", "J", "S", "J", "S", "J", "T"}},
       {113, {"N", "N", "N", "N", "N", "N", "N", "N"}},
-      {185, {"(on line)", "(en ligne)", "(on line)", "(listo)", "(on line)", "(in linea)",
-             "(Aktiveret)", "(gotowa)"}},
-      {195, {"QUILLMATIC", "QUILLMATIC", "QUILLMATIC", "QUILLMATIC", "QUILLMATIC", "QUILLMATIC",
-             "QUILLMATIC", "QUILLMATIC"}},
+      {185,
+       {"(on line)", "(en ligne)", "(on line)", "(listo)", "(on line)", "(in linea)", "(Aktiveret)",
+        "(gotowa)"}},
+      {195,
+       {"QUILLMATIC", "QUILLMATIC", "QUILLMATIC", "QUILLMATIC", "QUILLMATIC", "QUILLMATIC", "QUILLMATIC",
+        "QUILLMATIC"}},
       {58, {"NO FORMAT \r\nin memory"}},
       {38, {"0-%2.2d Range"}},
       {138, {"Ready "}},
@@ -123,10 +142,17 @@ TEST_F(LanguageFileTest, CurrentLanguageAndTableTexts) {
   const std::string list = path("Xdq_Lang.ini");
   writeFile("Xdq_Lang.ini",
             "[AllSettings]\r\nLanguage=Language2\r\n"
-            "[Language]\r\nLanguage1=English\r\nLanguage2=Fran\xE7" "ais\r\n");
-  EXPECT_EQ(currentLanguageSection(list), "Fran\xE7" "ais");
+            "[Language]\r\nLanguage1=English\r\nLanguage2=Fran\xE7"
+            "ais\r\n");
+  EXPECT_EQ(currentLanguageSection(list),
+            "Fran\xE7"
+            "ais");
   EXPECT_EQ(currentFileLanguage(list), "");
-  EXPECT_EQ(stringInLanguage(list, "Fran\xE7" "ais", "50", "dflt"), "Langue");
+  EXPECT_EQ(stringInLanguage(list,
+                             "Fran\xE7"
+                             "ais",
+                             "50", "dflt"),
+            "Langue");
   EXPECT_EQ(stringInLanguage(list, "Deutsch", "43", "dflt"), "JA");
   EXPECT_EQ(stringInLanguage(list, "Nederlands", "11", "dflt"), "[T]");
   EXPECT_EQ(stringInLanguage(list, "Svenska", "11", "dflt"), "[F]");
@@ -216,30 +242,53 @@ TEST_F(LanguageFileTest, ListingStopsAtAGapWhileSelectionDoesNot) {
 
 TEST_F(LanguageFileTest, ListingInOrder) {
   const std::string list = path("Xdq_Lang.ini");
-  writeFile("Xdq_Lang.ini",
-            "[Language]\r\nLanguage1=English\r\nLanguage3=Three\r\nLanguage2=Deutsch\r\n");
+  writeFile("Xdq_Lang.ini", "[Language]\r\nLanguage1=English\r\nLanguage3=Three\r\nLanguage2=Deutsch\r\n");
   EXPECT_EQ(allLanguageSections(list), "English,Deutsch,Three,");
 }
 
 TEST_F(LanguageFileTest, TextsFromTheFileNamedByFiles) {
   writeFile("Xdq_Lang.ini",
             "[AllSettings]\r\nLanguage=Language2\r\n"
-            "[Language]\r\nLanguage1=English\r\nLanguage2=Fran\xE7" "ais\r\n"
+            "[Language]\r\nLanguage1=English\r\nLanguage2=Fran\xE7"
+            "ais\r\n"
             "[Files]\r\nLanguage1=\r\nLanguage2=Fr.ini\r\n"
-            "[Fran\xE7" "ais]\r\n1800=from the list\r\n");
-  writeFile("Fr.ini", "[AllSettings]\r\nLanguage=Language2\r\n"
-                      "[Fran\xE7" "ais]\r\n1800=Erreur pendant l'envoi\r\n");
+            "[Fran\xE7"
+            "ais]\r\n1800=from the list\r\n");
+  writeFile("Fr.ini",
+            "[AllSettings]\r\nLanguage=Language2\r\n"
+            "[Fran\xE7"
+            "ais]\r\n1800=Erreur pendant l'envoi\r\n");
   const std::string list = path("Xdq_Lang.ini");
   EXPECT_EQ(currentFileLanguage(list), "Fr.ini");
-  EXPECT_EQ(stringInLanguage(list, "Fran\xE7" "ais", "1800", "dflt"), "Erreur pendant l'envoi");
+  EXPECT_EQ(stringInLanguage(list,
+                             "Fran\xE7"
+                             "ais",
+                             "1800", "dflt"),
+            "Erreur pendant l'envoi");
   EXPECT_EQ(stringInLanguage(list, "", "1800", "dflt"), "Erreur pendant l'envoi");
-  EXPECT_EQ(stringInLanguage(list, "Fran\xE7" "ais", "1801", "dflt"), "dflt");
-  EXPECT_EQ(stringInLanguage(list, "Fran\xE7" "ais", "47", "dflt"), "NON");
+  EXPECT_EQ(stringInLanguage(list,
+                             "Fran\xE7"
+                             "ais",
+                             "1801", "dflt"),
+            "dflt");
+  EXPECT_EQ(stringInLanguage(list,
+                             "Fran\xE7"
+                             "ais",
+                             "47", "dflt"),
+            "NON");
 
   // The text file, opened like a list, gets a current key when it has none.
-  writeFile("Fr.ini", "[Fran\xE7" "ais]\r\n1800=x\r\n");
-  EXPECT_EQ(stringInLanguage(list, "Fran\xE7" "ais", "1800", "dflt"), "x");
-  EXPECT_EQ(readFile("Fr.ini"), "[Fran\xE7" "ais]\r\n1800=x\r\n[AllSettings]\r\nLanguage=Language1\r\n");
+  writeFile("Fr.ini",
+            "[Fran\xE7"
+            "ais]\r\n1800=x\r\n");
+  EXPECT_EQ(stringInLanguage(list,
+                             "Fran\xE7"
+                             "ais",
+                             "1800", "dflt"),
+            "x");
+  EXPECT_EQ(readFile("Fr.ini"),
+            "[Fran\xE7"
+            "ais]\r\n1800=x\r\n[AllSettings]\r\nLanguage=Language1\r\n");
 
   // The list without a Files entry for the current language reads itself.
   setLanguageSection(list, "English");
@@ -248,8 +297,7 @@ TEST_F(LanguageFileTest, TextsFromTheFileNamedByFiles) {
 
 TEST_F(LanguageFileTest, RelativeListPathsUseTheCurrentDirectory) {
   std::filesystem::create_directories(dir_ / "sub");
-  writeFile("sub/Xdq_Lang.ini",
-            "[Language]\r\nLanguage1=Deutsch\r\n[Files]\r\nLanguage1=De.lng\r\n");
+  writeFile("sub/Xdq_Lang.ini", "[Language]\r\nLanguage1=Deutsch\r\n[Files]\r\nLanguage1=De.lng\r\n");
   writeFile("sub/De.lng", "[Deutsch]\r\n300=Fehler\r\n");
   writeFile("Xdq_Lang.ini", "[Language]\r\nLanguage1=English\r\n[Files]\r\nLanguage1=En.lng\r\n");
   writeFile("En.lng", "[English]\r\n300=Error\r\n");
@@ -282,9 +330,10 @@ TEST_F(LanguageFileTest, HostileListsReadAsEmptyAndAreKept) {
 // The list is rewritten aside and put in place whole: a disk that fills up
 // part way leaves the previous list as it was.
 TEST_F(LanguageFileTest, AFullDiskLeavesTheListWhole) {
-  const std::string before = "[AllSettings]\r\nLanguage=Language1\r\n[Language]\r\n"
-                             "Language1=English\r\nLanguage2=Deutsch\r\n" +
-                             std::string(6000, ';') + "\r\n";
+  const std::string before =
+      "[AllSettings]\r\nLanguage=Language1\r\n[Language]\r\n"
+      "Language1=English\r\nLanguage2=Deutsch\r\n" +
+      std::string(6000, ';') + "\r\n";
   writeFile("Xdq_Lang.ini", before);
   platform::failNextReplaceWrite(ENOSPC, 4096);
   setLanguageSection(path("Xdq_Lang.ini"), "Deutsch");
@@ -313,9 +362,12 @@ TEST(PathRule, JoinsWithOneSeparator) {
   struct Case {
     const char *folder, *name, *joined;
   } cases[] = {
-      {"/app", "Fr.ini", "/app/Fr.ini"},   {"/app/", "Fr.ini", "/app/Fr.ini"},
-      {"/app", "/Fr.ini", "/app/Fr.ini"},  {"/app/", "/Fr.ini", "/app/Fr.ini"},
-      {"", "Fr.ini", "Fr.ini"},            {"/", "Fr.ini", "/Fr.ini"},
+      {"/app", "Fr.ini", "/app/Fr.ini"},
+      {"/app/", "Fr.ini", "/app/Fr.ini"},
+      {"/app", "/Fr.ini", "/app/Fr.ini"},
+      {"/app/", "/Fr.ini", "/app/Fr.ini"},
+      {"", "Fr.ini", "Fr.ini"},
+      {"/", "Fr.ini", "/Fr.ini"},
       {"/app", "", "/app/"},
   };
   for (const Case &c : cases) EXPECT_EQ(joinFolder(c.folder, c.name), c.joined);

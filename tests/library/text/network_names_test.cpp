@@ -31,9 +31,7 @@ std::vector<std::string> split(const std::string &list) {
   return items;
 }
 
-TEST(ListSeparator, IsTheFourBytes) {
-  EXPECT_EQ(kListSeparator, std::string_view("\x28\x24\xA3\x29", 4));
-}
+TEST(ListSeparator, IsTheFourBytes) { EXPECT_EQ(kListSeparator, std::string_view("\x28\x24\xA3\x29", 4)); }
 
 TEST_F(NetworkNamesTest, OneNameGivesNinetyNineItems) {
   writeFile("PZL2.NWK", "[Line]\r\nPrinterName05=Line 5\r\n");
@@ -83,8 +81,8 @@ TEST_F(NetworkNamesTest, MissingFileOrSectionGivesEmptyItems) {
   // The longest list fits the documented buffer.
   std::string full = "[Net]\r\n";
   for (int n = 1; n <= 99; ++n)
-    full += "PrinterName" + std::string(n < 10 ? "0" : "") + std::to_string(n) + "=" +
-            std::string(50, 'x') + "\r\n";
+    full += "PrinterName" + std::string(n < 10 ? "0" : "") + std::to_string(n) + "=" + std::string(50, 'x') +
+            "\r\n";
   writeFile("PZL2.NWK", full);
   EXPECT_EQ(networkNameList(dir_.string(), "Net").size(), 3465u);
 }
@@ -97,7 +95,8 @@ TEST_F(NetworkNamesTest, HostileNamesFilesGiveEmptyItems) {
       [](const std::string &p) { std::filesystem::create_directory(p); },
       [](const std::string &p) { std::filesystem::create_symlink("/dev/zero", p); },
       [](const std::string &p) {
-        std::ofstream(p, std::ios::binary) << "[Net]\r\nPrinterName01=Line 1\r\n" << std::string(1 << 20, ';');
+        std::ofstream(p, std::ios::binary) << "[Net]\r\nPrinterName01=Line 1\r\n"
+                                           << std::string(1 << 20, ';');
       },
   };
   for (std::size_t i = 0; i < makers.size(); ++i) {
@@ -118,8 +117,10 @@ class OneStringTest : public testing::ScratchFolder {
     std::filesystem::create_directories(dir_ / "Ziva_XDQ");
   }
   void TearDown() override {
-    if (saved_) ::setenv("XDG_CONFIG_HOME", saved_->c_str(), 1);
-    else ::unsetenv("XDG_CONFIG_HOME");
+    if (saved_)
+      ::setenv("XDG_CONFIG_HOME", saved_->c_str(), 1);
+    else
+      ::unsetenv("XDG_CONFIG_HOME");
     ScratchFolder::TearDown();
   }
   std::optional<std::string> saved_;

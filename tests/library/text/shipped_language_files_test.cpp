@@ -22,9 +22,9 @@ const fs::path kShippedFolder =
 // Every text number the terminal's windows and messages use.
 const std::vector<int> kTerminalTextNumbers = {
     300,  307,  308,  309,  353,  400,  401,  402,  403,  405,  406,  409,  411,  412,  413,
-    414,  415,  418,  501,  502,  503,  507,  508,  509,  510,  511,  512,  514,  900,  902,  903,
-    904,  1703, 1800, 1802, 1803, 1804, 1805, 1806, 1807, 1808, 1809, 1811, 1812, 1824, 1837,
-    1900, 2231, 2232, 2233, 2234, 2235, 2236, 2237, 2238, 2407, 2468, 2554,
+    414,  415,  418,  501,  502,  503,  507,  508,  509,  510,  511,  512,  514,  900,  902,
+    903,  904,  1703, 1800, 1802, 1803, 1804, 1805, 1806, 1807, 1808, 1809, 1811, 1812, 1824,
+    1837, 1900, 2231, 2232, 2233, 2234, 2235, 2236, 2237, 2238, 2407, 2468, 2554,
 };
 
 class ShippedLanguageFiles : public testing::ScratchFolder {
@@ -48,7 +48,9 @@ class ShippedLanguageFiles : public testing::ScratchFolder {
 };
 
 TEST_F(ShippedLanguageFiles, OfferEnglishFrenchAndGerman) {
-  EXPECT_EQ(allLanguageSections(list()), "English,Fran\xE7" "ais,Deutsch,");
+  EXPECT_EQ(allLanguageSections(list()),
+            "English,Fran\xE7"
+            "ais,Deutsch,");
   EXPECT_EQ(currentLanguageSection(list()), "English");
 }
 

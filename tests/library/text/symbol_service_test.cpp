@@ -29,7 +29,7 @@ struct AnswerCase {
   std::string parameters;
   std::string destination;  // buffer content on entry
   int16_t result;
-  std::string answer;       // buffer afterwards (text), "" = untouched check skipped
+  std::string answer;  // buffer afterwards (text), "" = untouched check skipped
 };
 void PrintTo(const AnswerCase &c, std::ostream *os) { *os << c.name; }
 
@@ -45,31 +45,34 @@ TEST_P(SymbolAnswers, ResultAndBuffer) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SymbolAnswers,
-    ::testing::Values(
-        AnswerCase{"fifteen_characters", "012345678901234", "64", 2100, "[2100,0,0]"},
-        AnswerCase{"empty_parameters", "", "64", 2100, "[2100,0,0]"},
-        AnswerCase{"mode_7", params('1', '7', "ABC"), "64", 1051, "[1051,0,2300]"},
-        AnswerCase{"mode_0", params('1', '0', "ABC"), "64", 1051, "[1051,0,2300]"},
-        AnswerCase{"mode_7_but_no_destination", params('1', '7', "ABC"), "", 4 + 7 * 56, ""},  // measured as mode 3
-        // 10x10 at 4 dots, quiet zone 2 modules: 56 x 56 dots, 7 bytes a row.
-        AnswerCase{"size_only_dot_rows", params('1', '3', "123"), "64", 4 + 7 * 56, "64"},
-        AnswerCase{"size_only_bitmap", params('2', '3', "123"), "64", 62 + 8 * 56, "64"},
-        AnswerCase{"buffer_starting_with_blank_measures", params('1', '2', "123"), " 999", 4 + 7 * 56, " 999"},
-        AnswerCase{"buffer_too_small", params('1', '2', "123"), "100", 2000, "[2000,1993,396]"},
-        AnswerCase{"capacity_cuts_the_answer", params('1', '2', "123"), "9", 2000, "[2000,19"},
-        AnswerCase{"no_data", params('1', '2', ""), "4000", 2000, "[2000,1999,0]"},
-        AnswerCase{"size_selector_out_of_range", params('1', '2', "A", "0099000004000200"), "4000", 2000,
-                   "[2000,1998,0]"},
-        AnswerCase{"rotation_out_of_range", params('1', '2', "A", "0000050004000200"), "4000", 2000,
-                   "[2000,1996,0]"},
-        AnswerCase{"module_width_0", params('1', '2', "A", "0000000000000200"), "4000", 2000, "[2000,1995,0]"},
-        AnswerCase{"negative_quiet_zone", params('1', '2', "A", "000000000400-100"), "4000", 2000,
-                   "[2000,1995,0]"},
-        AnswerCase{"negative_quiet_zone_wider_than_the_symbol", params('2', '3', "A", "000000000400-900"),
-                   "", 2000, ""},
-        AnswerCase{"too_large", params('1', '2', std::string(300, 'x'), "0000000099000200"), "4000", 2000,
-                   "[2000,1991,0]"},
-        AnswerCase{"size_only_failure_leaves_buffer", params('1', '3', ""), "4000", 2000, "4000"}),
+    ::testing::Values(AnswerCase{"fifteen_characters", "012345678901234", "64", 2100, "[2100,0,0]"},
+                      AnswerCase{"empty_parameters", "", "64", 2100, "[2100,0,0]"},
+                      AnswerCase{"mode_7", params('1', '7', "ABC"), "64", 1051, "[1051,0,2300]"},
+                      AnswerCase{"mode_0", params('1', '0', "ABC"), "64", 1051, "[1051,0,2300]"},
+                      AnswerCase{"mode_7_but_no_destination", params('1', '7', "ABC"), "", 4 + 7 * 56,
+                                 ""},  // measured as mode 3
+                      // 10x10 at 4 dots, quiet zone 2 modules: 56 x 56 dots, 7 bytes a row.
+                      AnswerCase{"size_only_dot_rows", params('1', '3', "123"), "64", 4 + 7 * 56, "64"},
+                      AnswerCase{"size_only_bitmap", params('2', '3', "123"), "64", 62 + 8 * 56, "64"},
+                      AnswerCase{"buffer_starting_with_blank_measures", params('1', '2', "123"), " 999",
+                                 4 + 7 * 56, " 999"},
+                      AnswerCase{"buffer_too_small", params('1', '2', "123"), "100", 2000, "[2000,1993,396]"},
+                      AnswerCase{"capacity_cuts_the_answer", params('1', '2', "123"), "9", 2000, "[2000,19"},
+                      AnswerCase{"no_data", params('1', '2', ""), "4000", 2000, "[2000,1999,0]"},
+                      AnswerCase{"size_selector_out_of_range", params('1', '2', "A", "0099000004000200"),
+                                 "4000", 2000, "[2000,1998,0]"},
+                      AnswerCase{"rotation_out_of_range", params('1', '2', "A", "0000050004000200"), "4000",
+                                 2000, "[2000,1996,0]"},
+                      AnswerCase{"module_width_0", params('1', '2', "A", "0000000000000200"), "4000", 2000,
+                                 "[2000,1995,0]"},
+                      AnswerCase{"negative_quiet_zone", params('1', '2', "A", "000000000400-100"), "4000",
+                                 2000, "[2000,1995,0]"},
+                      AnswerCase{"negative_quiet_zone_wider_than_the_symbol",
+                                 params('2', '3', "A", "000000000400-900"), "", 2000, ""},
+                      AnswerCase{"too_large", params('1', '2', std::string(300, 'x'), "0000000099000200"),
+                                 "4000", 2000, "[2000,1991,0]"},
+                      AnswerCase{"size_only_failure_leaves_buffer", params('1', '3', ""), "4000", 2000,
+                                 "4000"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(SymbolService, BufferModeWritesTheDotRows) {

@@ -33,8 +33,7 @@ class ScratchFolder : public ::testing::Test {
 // Runs a block with the current directory changed, and changes it back.
 class CurrentDirectory {
  public:
-  explicit CurrentDirectory(const std::filesystem::path &dir)
-      : saved_(std::filesystem::current_path()) {
+  explicit CurrentDirectory(const std::filesystem::path &dir) : saved_(std::filesystem::current_path()) {
     std::filesystem::current_path(dir);
   }
   ~CurrentDirectory() { std::filesystem::current_path(saved_); }

@@ -70,8 +70,10 @@ TEST(VariableTables, DefaultsReadBackAfterInitialisation) {
       ASSERT_EQ(vars.read(row.name, text), 0);
       if (row.name == "SYSTIME" || row.name == "SYSDATE") continue;  // read from the clock
       if (row.kind == "text") {
-        if (row.name == "SYSIPMAC" || row.name == "SYSIPTEST") { EXPECT_EQ(text, " "); }
-        else EXPECT_EQ(text, unescape(row.defaultValue));
+        if (row.name == "SYSIPMAC" || row.name == "SYSIPTEST") {
+          EXPECT_EQ(text, " ");
+        } else
+          EXPECT_EQ(text, unescape(row.defaultValue));
       } else if (row.kind == "integer") {
         EXPECT_EQ(text, row.defaultValue);
       } else {
@@ -171,7 +173,7 @@ TEST(VariableTables, FormatParameters) {
   EXPECT_EQ(vars.setFormatParameter("SPEED", "400"), 0);
   EXPECT_EQ(vars.setFormatParameter("SPEED", "401"), 1084);
   EXPECT_EQ(vars.setFormatParameter("SYSREEL", "400"), 1028);  // only the format's own names
-  EXPECT_EQ(vars.set("SPEED", "1", false), 1026);                // and those only in a format
+  EXPECT_EQ(vars.set("SPEED", "1", false), 1026);              // and those only in a format
   EXPECT_EQ(vars.setFormatParameter("HOMOFF", "12.5"), 0);
   EXPECT_EQ(vars.readFormatParameter("SPEED", text), 0);
   EXPECT_EQ(text, "400");
@@ -187,9 +189,9 @@ TEST(VariableTables, MachineKindSelectsTheTriple) {
     const char *name;
     std::string value;
   };
-  const Row rows[] = {{2, "SYSREEL", "500"},     {8, "SYSREEL", "300"},      {1, "SYSREEL", "500"},
-                      {1, "SYSRIBGAP", "0.70"},  {2, "SYSRIBGAP", "0.00"},   {9, "PMAXHORIZ", "150"},
-                      {1, "PMAXHORIZ", "500"},   {0, "PMAXHORIZ", "400"},    {8, "SYSROLLER", "30.00"},
+  const Row rows[] = {{2, "SYSREEL", "500"},     {8, "SYSREEL", "300"},    {1, "SYSREEL", "500"},
+                      {1, "SYSRIBGAP", "0.70"},  {2, "SYSRIBGAP", "0.00"}, {9, "PMAXHORIZ", "150"},
+                      {1, "PMAXHORIZ", "500"},   {0, "PMAXHORIZ", "400"},  {8, "SYSROLLER", "30.00"},
                       {2, "SYSROLLER", "31.83"}, {2, "PSTEPHORIZ", "0.08"}};
   for (const Row &r : rows) {
     Clock clock;
