@@ -79,7 +79,9 @@ BENCHMARK(BM_PreviewReferenceFormat)->Unit(benchmark::kMillisecond);
 void BM_PreviewExampleFormat(benchmark::State &state) {
   ziva::preview::PreviewPipeline pipeline;
   const std::string example = ZIVA_SOURCE_DIR "/docs/example-format.txt";
-  const std::string picture = (std::filesystem::temp_directory_path() / "ziva_bench_example.bmp").string();
+  const std::string picture =
+      (std::filesystem::temp_directory_path() / ("ziva_bench_example_" + std::to_string(getpid()) + ".bmp"))
+          .string();
   for (auto _ : state) {
     auto r = pipeline.run(example, picture, true);
     if (r.code != ziva::preview::kPreviewOk) state.SkipWithError("preview failed");
