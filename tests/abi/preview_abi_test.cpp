@@ -131,9 +131,10 @@ TEST(PreviewAbi, FormatPreviewsIntoABitmap) {
 // command lines; refusals with theirs; the copy bounded by the caller's size.
 TEST(PreviewAbi, ReportLeadsFromFieldsToTheirLines) {
   Library lib;
-  ASSERT_NE(lib.handle, nullptr) << dlerror();
-  auto xy = reinterpret_cast<PreviewXY>(dlsym(lib.handle, "XDQ_GetPreviewFromFormat_XY"));
-  auto report = reinterpret_cast<int32_t (*)(char *, int32_t)>(dlsym(lib.handle, "XDQ_GetPreviewReport"));
+  ASSERT_NE(lib.handle, nullptr) << client_error();
+  auto xy = reinterpret_cast<PreviewXY>(client_symbol(lib.handle, "XDQ_GetPreviewFromFormat_XY"));
+  auto report =
+      reinterpret_cast<int32_t (*)(char *, int32_t)>(client_symbol(lib.handle, "XDQ_GetPreviewReport"));
   ASSERT_TRUE(xy && report);
 
   testsupport::TempFolder folder;
