@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/files.h"
+#include "support/temp_folder.h"
 #include "preview/pipeline/preview_pipeline.h"
 #include "preview/render/picture_writer.h"
 #include "text/one_string.h"
@@ -26,15 +27,6 @@ namespace {
 
 class HostilePaths : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "hostile_paths_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
   std::string path(const std::string &name) const { return (dir_ / name).string(); }
   static std::string get(const std::string &file) {
     std::ifstream in(file, std::ios::binary);
@@ -69,7 +61,8 @@ class HostilePaths : public ::testing::Test {
     return {fs::symlink_status(p).type(), st.st_ino};
   }
 
-  fs::path dir_;
+  testsupport::TempFolder folder_;
+  fs::path dir_ = folder_.path();
 };
 
 TEST_F(HostilePaths, PictureReplacesOnlyARegularFile) {

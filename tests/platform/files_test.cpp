@@ -20,6 +20,8 @@
 #include <functional>
 #include <iterator>
 
+#include "support/temp_folder.h"
+
 namespace fs = std::filesystem;
 
 namespace platform {
@@ -27,15 +29,8 @@ namespace {
 
 class FilesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "files_test_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
   void TearDown() override {
     if (mounted_) ::umount2(mounted_->c_str(), MNT_DETACH);
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
   }
 
   std::string path(const std::string &name) const { return (dir_ / name).string(); }
@@ -54,7 +49,8 @@ class FilesTest : public ::testing::Test {
     return out;
   }
 
-  fs::path dir_;
+  testsupport::TempFolder folder_;
+  fs::path dir_ = folder_.path();
   std::optional<std::string> mounted_;
 };
 
