@@ -84,6 +84,24 @@ Delivery PrinterLink::sendFile(const QString &path, const StopToken &stop, const
   return result;
 }
 
+ReplyWait::ReplyWait(uint8_t replyFlags, const StopToken &stop, const ReplyPiece &onPiece)
+    : flags_(replyFlags), stop_(stop), onPiece_(onPiece) {
+  sinceData_.start();
+}
+
+std::optional<ExchangeEnd> ReplyWait::turn(const QByteArray &received) {
+  if (received.size() > seen_) {
+    if (onPiece_) onPiece_(received.mid(seen_));
+    seen_ = received.size();
+    sinceData_.restart();
+    if (watch_.isComplete(received, flags_)) return ExchangeEnd::Complete;
+  } else if ((flags_ & kReplyWhileEmpty) && watch_.isComplete(received, flags_)) {
+    return ExchangeEnd::Complete;
+  }
+  if (stop_ && stop_()) return ExchangeEnd::Stopped;
+  return std::nullopt;
+}
+
 int closeGraceMs(int timeoutSeconds) { return std::clamp(timeoutSeconds * 1000, 0, 1000); }
 
 QString failureText(const LinkFailure &failure) {

@@ -7,13 +7,16 @@
 #include "link/class_general_comm.h"
 #include "link/class_serial_high.h"
 #include "link/class_tcp_ip.h"
+#include "link/reply_end.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace links {
 
@@ -129,6 +132,26 @@ struct LinkSettings {
 // The time a closing link listens for the printer's last replies after the
 // last data: about a second, never longer than the reply time-out.
 int closeGraceMs(int timeoutSeconds);
+
+// One turn after another of an exchange's wait, the same on every link: each
+// new piece of the reply goes to `onPiece` and restarts the quiet time; the
+// reply-end rule or the operator's stop ends the wait.
+class ReplyWait {
+ public:
+  ReplyWait(uint8_t replyFlags, const StopToken &stop, const ReplyPiece &onPiece);
+  // Complete or Stopped once `received` (the reply so far) ends the wait.
+  std::optional<ExchangeEnd> turn(const QByteArray &received);
+  // Since the last piece arrived (or the wait began).
+  qint64 quietMs() const { return sinceData_.elapsed(); }
+
+ private:
+  uint8_t flags_;
+  const StopToken &stop_;
+  const ReplyPiece &onPiece_;
+  ReplyEndWatch watch_;
+  QElapsedTimer sinceData_;
+  qsizetype seen_ = 0;
+};
 
 // The message lines of a failure: its heading text and the detail.
 QString failureText(const LinkFailure &failure);

@@ -137,10 +137,7 @@ ExchangeResult SerialLink::exchange(const QByteArray &command, uint8_t replyFlag
     }
   }
   exchanging_ = true;
-  ReplyEndWatch watch;
-  QElapsedTimer sinceData;
-  sinceData.start();
-  qsizetype seen = 0;
+  ReplyWait wait(replyFlags, stop, onPiece);
   result.end = ExchangeEnd::TimedOut;
   while (true) {
     if (!readArrived()) {
@@ -149,24 +146,12 @@ ExchangeResult SerialLink::exchange(const QByteArray &command, uint8_t replyFlag
       result.failure.code = kLinkLost;
       break;
     }
-    if (received_.size() > seen) {
-      if (onPiece) onPiece(received_.mid(seen));
-      seen = received_.size();
-      sinceData.restart();
-      if (watch.isComplete(received_, replyFlags)) {
-        result.end = ExchangeEnd::Complete;
-        break;
-      }
-    } else if ((replyFlags & kReplyWhileEmpty) && watch.isComplete(received_, replyFlags)) {
-      result.end = ExchangeEnd::Complete;
+    if (const auto end = wait.turn(received_)) {
+      result.end = *end;
       break;
     }
-    if (stop && stop()) {
-      result.end = ExchangeEnd::Stopped;
-      break;
-    }
-    if (sinceData.elapsed() >= timeoutMs()) break;
-    EventWait::sleep(sleepMs(timeoutMs() - sinceData.elapsed()));
+    if (wait.quietMs() >= timeoutMs()) break;
+    EventWait::sleep(sleepMs(timeoutMs() - wait.quietMs()));
   }
   exchanging_ = false;
   result.reply = std::exchange(received_, QByteArray());

@@ -138,27 +138,12 @@ ExchangeResult TcpLink::exchange(const QByteArray &command, uint8_t replyFlags, 
     socket_->flush();
   }
   exchanging_ = true;
-  ReplyEndWatch watch;
-  QElapsedTimer sinceData;
-  sinceData.start();
-  qsizetype seen = 0;
+  ReplyWait wait(replyFlags, stop, onPiece);
   result.end = ExchangeEnd::TimedOut;
   while (true) {
     readArrived();
-    if (received_.size() > seen) {
-      if (onPiece) onPiece(received_.mid(seen));
-      seen = received_.size();
-      sinceData.restart();
-      if (watch.isComplete(received_, replyFlags)) {
-        result.end = ExchangeEnd::Complete;
-        break;
-      }
-    } else if ((replyFlags & kReplyWhileEmpty) && watch.isComplete(received_, replyFlags)) {
-      result.end = ExchangeEnd::Complete;
-      break;
-    }
-    if (stop && stop()) {
-      result.end = ExchangeEnd::Stopped;
+    if (const auto end = wait.turn(received_)) {
+      result.end = *end;
       break;
     }
     if (!isOpen()) {
@@ -166,8 +151,8 @@ ExchangeResult TcpLink::exchange(const QByteArray &command, uint8_t replyFlags, 
       result.failure = lostFailure();
       break;
     }
-    if (sinceData.elapsed() >= timeoutMs()) break;
-    EventWait::sleep(sleepMs(timeoutMs() - sinceData.elapsed()));
+    if (wait.quietMs() >= timeoutMs()) break;
+    EventWait::sleep(sleepMs(timeoutMs() - wait.quietMs()));
   }
   exchanging_ = false;
   result.reply = std::exchange(received_, QByteArray());
