@@ -9,7 +9,7 @@
 #include "files/file_library.h"
 #include "files/tt_form.h"
 #include "graphics/bmp_convert.h"
-#include "link/comm_serial.h"
+#include "link/printer_link.h"
 #include "preview/barcodes/code128_data.h"
 #include "protocol/constants.h"
 #include "protocol/status.h"

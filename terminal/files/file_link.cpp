@@ -1,6 +1,6 @@
 #include "files/file_link.h"
 
-#include "link/comm_serial.h"
+#include "link/printer_link.h"
 #include "link/link_globals.h"
 #include "link/link_session.h"
 #include "settings/cgen.h"

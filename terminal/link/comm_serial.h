@@ -4,6 +4,7 @@
 
 #include "link/class_general_comm.h"
 #include "link/class_serial_high.h"
+#include "link/printer_link.h"
 #include "platform/serial.h"
 
 #include <QByteArray>
@@ -36,7 +37,6 @@ inline constexpr int kSerialReadSize = 65536;
 inline constexpr int kSerialWritePiece = 8192;
 inline constexpr int kSerialFilePiece = 512;
 
-QString Serial_PortName(int16_t port);
 void Serial_ApplySettings(const ClassGeneralComm *general, const ClassSerialHigh *serial);
 bool Serial_Open(ClassGeneralComm *general, ClassSerialHigh *serial, const QVariant &ignored, QObject *owner,
                  int32_t drainMode);
@@ -63,13 +63,5 @@ struct SerialWait {
   std::function<void(const QString &piece)> onPiece;
 };
 void collectSerialReply(const SerialWait &wait, QString &reply);
-
-// The line settings (speed, data bits, stop bits, parity, flow control, XON/XOFF
-// limits) that both the link and the main window's one-shot exchange configure.
-void Serial_PrepareDCB(platform::DCB &dcb, const ClassSerialHigh &port, const ClassGeneralComm &general);
-
-// Each byte becomes the character of the same code, and back.
-QString bytesToText(const QByteArray &bytes);
-QByteArray textToBytes(QStringView text);
 
 }  // namespace links

@@ -13,6 +13,10 @@ constexpr qint64 kFilePiece = 16384;
 constexpr int kLongestReplyLine = 4096;
 }  // namespace
 
+QString bytesToText(const QByteArray &bytes) { return QString::fromLatin1(bytes); }
+
+QByteArray textToBytes(QStringView text) { return text.toLatin1(); }
+
 void AckCounter::feed(const QByteArray &bytes) {
   for (const char c : bytes) {
     if (c != '\n') {

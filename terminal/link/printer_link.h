@@ -153,6 +153,11 @@ class ReplyWait {
   qsizetype seen_ = 0;
 };
 
+// Each byte becomes the character of the same code, for showing what came
+// from the printer; textToBytes gives back the bytes of such a text.
+QString bytesToText(const QByteArray &bytes);
+QByteArray textToBytes(QStringView text);
+
 // The message lines of a failure: its heading text and the detail.
 QString failureText(const LinkFailure &failure);
 

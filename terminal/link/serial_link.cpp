@@ -1,6 +1,5 @@
 #include "link/serial_link.h"
 
-#include "link/comm_serial.h"
 #include "link/event_wait.h"
 #include "link/link_globals.h"
 #include "link/reply_end.h"
@@ -26,6 +25,30 @@ int sleepMs(qint64 left) { return int(std::clamp<qint64>(left, 0, kLongestSleepM
 
 QString lastErrorText() { return QString::fromStdString(describeError(GetLastError())); }
 }  // namespace
+
+QString Serial_PortName(int16_t port) { return QStringLiteral("\\\\.\\COM") + QString::number(port); }
+
+void Serial_PrepareDCB(platform::DCB &dcb, const ClassSerialHigh &port, const ClassGeneralComm &general) {
+  using platform::BYTE;
+  dcb.BaudRate = static_cast<platform::DWORD>(port.Speed);
+  dcb.ByteSize = static_cast<BYTE>(general.DataBits);
+  dcb.StopBits = static_cast<BYTE>(general.PrepareDCB_StopBit());
+  dcb.Parity = static_cast<BYTE>(general.PrepareDCB_Parity());
+  // Every flag the line settings own is written, so none read back at open
+  // or left by an earlier choice (RTS/CTS after 1003 or 1004) stays on.
+  using namespace platform::dcb;
+  dcb.flags &=
+      ~(fParity | fOutxCtsFlow | fOutxDsrFlow | (3u << fDtrControlShift) | fDsrSensitivity |
+        fTXContinueOnXoff | fOutX | fInX | fErrorChar | fNull | (3u << fRtsControlShift) | fAbortOnError);
+  dcb.flags |= fBinary | (platform::DTR_CONTROL_ENABLE << fDtrControlShift);
+  if (dcb.Parity != platform::NOPARITY) dcb.flags |= fParity;
+  BYTE a = dcb.flagByteA();
+  BYTE b = dcb.flagByteB();
+  general.PrepareDCB_FlowControl(a, b);
+  dcb.setFlagBytes(a, b);
+  dcb.XonLim = 80;
+  dcb.XoffLim = 200;
+}
 
 SerialLink::SerialLink(const ClassSerialHigh &port, const ClassGeneralComm &general)
     : port_(port), general_(general) {}

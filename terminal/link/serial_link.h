@@ -10,6 +10,12 @@ class QSocketNotifier;
 
 namespace links {
 
+// The device name of a COM port number (\\.\COM3).
+QString Serial_PortName(int16_t port);
+// The line settings (speed, data bits, stop bits, parity, flow control,
+// XON/XOFF limits) written into `dcb`.
+void Serial_PrepareDCB(platform::DCB &dcb, const ClassSerialHigh &port, const ClassGeneralComm &general);
+
 class SerialLink final : public PrinterLink {
  public:
   SerialLink(const ClassSerialHigh &port, const ClassGeneralComm &general);

@@ -8,7 +8,7 @@
 
 #include <user_store.h>
 
-#include "link/comm_serial.h"
+#include "link/serial_link.h"
 #include "link/link_globals.h"
 #include "link/link_session.h"
 #include "link/reply_end.h"

@@ -1,5 +1,6 @@
 // The serial link against a printer on the far end of a pseudo-terminal.
 #include "link/comm_serial.h"
+#include "link/serial_link.h"
 #include "link/link_globals.h"
 #include "link/reply_end.h"
 #include "link/serial_devices.h"
@@ -23,7 +24,7 @@ namespace {
 
 constexpr int16_t kPort = 5;
 
-class SerialLink : public ::testing::Test {
+class SerialModule : public ::testing::Test {
  protected:
   void SetUp() override {
     linktest::app();
@@ -68,7 +69,7 @@ TEST(SerialLinkNames, PortNameAndDevice) {
   EXPECT_EQ(platform::serialDeviceForPath("/dev/pts/3"), "/dev/pts/3");
 }
 
-TEST_F(SerialLink, OpensAndConfiguresTheLine) {
+TEST_F(SerialModule, OpensAndConfiguresTheLine) {
   // A pseudo-terminal keeps no character size or parity in its termios, so
   // those are checked in the block the port holds; the rest on the line.
   struct Row {
@@ -117,7 +118,7 @@ TEST_F(SerialLink, OpensAndConfiguresTheLine) {
   EXPECT_TRUE(messages.lines.isEmpty());
 }
 
-TEST_F(SerialLink, FlowControl1003ClearsDsrFlowReadBack) {
+TEST_F(SerialModule, FlowControl1003ClearsDsrFlowReadBack) {
   // A port whose state reads back with DSR flow on, as another program left it.
   const platform::HANDLE h =
       platform::CreateFileA(printer.device().c_str(), platform::GENERIC_READ | platform::GENERIC_WRITE, 1,
@@ -155,7 +156,7 @@ TEST_F(SerialLink, FlowControl1003ClearsDsrFlowReadBack) {
   platform::CloseHandle(h);
 }
 
-TEST_F(SerialLink, OpenFailures) {
+TEST_F(SerialModule, OpenFailures) {
   struct Row {
     const char *what;
     std::string device;
@@ -194,7 +195,7 @@ TEST_F(SerialLink, OpenFailures) {
   EXPECT_NE(commSerial().Serial_Handle, 0);
 }
 
-TEST_F(SerialLink, LineTheSystemCannotTake) {
+TEST_F(SerialModule, LineTheSystemCannotTake) {
   general.StopBit = 1011;  // one and a half stop bits
   EXPECT_FALSE(open());
   EXPECT_EQ(messages.lines, QStringList({"??1812", "SetCommState"}));
@@ -204,7 +205,7 @@ TEST_F(SerialLink, LineTheSystemCannotTake) {
   EXPECT_TRUE(open());
 }
 
-TEST_F(SerialLink, NoPortOpen) {
+TEST_F(SerialModule, NoPortOpen) {
   EXPECT_EQ(Serial_SendAndReceive("ZS", 0), 0);
   EXPECT_EQ(GlobErrorCode, kErrNoPortOpen);
   EXPECT_TRUE(messages.lines.isEmpty());
@@ -214,7 +215,7 @@ TEST_F(SerialLink, NoPortOpen) {
   Serial_Close();  // nothing to do
 }
 
-TEST_F(SerialLink, ReplyEndRules) {
+TEST_F(SerialModule, ReplyEndRules) {
   struct Row {
     int32_t flags;
     std::vector<Step> script;
@@ -256,7 +257,7 @@ TEST_F(SerialLink, ReplyEndRules) {
   }
 }
 
-TEST_F(SerialLink, ReplyInPiecesAndTimeOutFromLastPiece) {
+TEST_F(SerialModule, ReplyInPiecesAndTimeOutFromLastPiece) {
   general.iTimeOutInSeconds = 3;
   ASSERT_TRUE(open());
   // Pauses shorter than the time-out, no end text: all pieces are
@@ -268,7 +269,7 @@ TEST_F(SerialLink, ReplyInPiecesAndTimeOutFromLastPiece) {
   EXPECT_EQ(GlobErrorCode, 0);
 }
 
-TEST_F(SerialLink, AllByteValuesBothWays) {
+TEST_F(SerialModule, AllByteValuesBothWays) {
   QString all;
   std::string bytes;
   for (int i = 0; i < 256; ++i) {
@@ -282,7 +283,7 @@ TEST_F(SerialLink, AllByteValuesBothWays) {
   EXPECT_EQ(commSerial().Serial_Reply, all + "OK\n");
 }
 
-TEST_F(SerialLink, LongCommandGoesOutInOrder) {
+TEST_F(SerialModule, LongCommandGoesOutInOrder) {
   std::string expected;
   QString command;
   for (int i = 0; i < 3 * kSerialWritePiece + 777; ++i) {
@@ -300,7 +301,7 @@ TEST_F(SerialLink, LongCommandGoesOutInOrder) {
   EXPECT_EQ(printer.received().substr(expected.size()), "ab");
 }
 
-TEST_F(SerialLink, CancelEndsTheWait) {
+TEST_F(SerialModule, CancelEndsTheWait) {
   general.iTimeOutInSeconds = 30;
   ASSERT_TRUE(open());
   printer.run({{2, 0, "par"}});
@@ -314,7 +315,7 @@ TEST_F(SerialLink, CancelEndsTheWait) {
   EXPECT_LT(ms, 20000);
 }
 
-TEST_F(SerialLink, DrainAtOpen) {
+TEST_F(SerialModule, DrainAtOpen) {
   // Nothing pending: the drain ends at the first empty read.
   const qint64 quiet = timed([&] { ASSERT_TRUE(open(1)); });
   EXPECT_LT(quiet, 15000);
@@ -342,7 +343,7 @@ TEST_F(SerialLink, DrainAtOpen) {
   EXPECT_EQ(commSerial().Serial_Reply, "fresh OK\n");
 }
 
-TEST_F(SerialLink, DeviceVanishesDuringWait) {
+TEST_F(SerialModule, DeviceVanishesDuringWait) {
   general.iTimeOutInSeconds = 30;
   ASSERT_TRUE(open());
   printer.run({{2, 0, "half"}});
@@ -358,7 +359,7 @@ TEST_F(SerialLink, DeviceVanishesDuringWait) {
   EXPECT_TRUE(messages.lines[1].startsWith("ReadFile: "));
 }
 
-TEST_F(SerialLink, SendFileInPiecesWithStop) {
+TEST_F(SerialModule, SendFileInPiecesWithStop) {
   QTemporaryFile file;
   ASSERT_TRUE(file.open());
   std::string content;
