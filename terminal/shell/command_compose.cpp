@@ -109,6 +109,17 @@ std::optional<QByteArray> ToWindows1252(QStringView text, QChar *missing) {
   return out;
 }
 
+QString FromWindows1252(QByteArrayView bytes) {
+  QString out(bytes.size(), Qt::Uninitialized);
+  QChar *o = out.data();
+  for (const char b : bytes) {
+    const auto u = static_cast<unsigned char>(b);
+    const char16_t high = u >= 0x80 && u < 0xA0 ? kHighControls[u - 0x80] : 0;
+    *o++ = QChar(high ? high : char16_t(u));
+  }
+  return out;
+}
+
 QString MissingCharacterText(QChar c) {
   const QString code = QString::number(c.unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0'));
   return QStringLiteral("the character \"%1\" (U+%2) has no place in Windows-1252").arg(c).arg(code);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 
@@ -21,6 +22,10 @@ QString TranslateTokens(const QString &text);
 // from bytes goes back unchanged. Empty when a character has no place in
 // the code page; `missing` then names the first such.
 std::optional<QByteArray> ToWindows1252(QStringView text, QChar *missing = nullptr);
+// The text of Windows-1252 bytes, the byte 0x80 the euro sign; the five
+// bytes the code page leaves unassigned keep their control character.
+// ToWindows1252 gives the bytes back.
+QString FromWindows1252(QByteArrayView bytes);
 // The message line for such a character: the character and its code point.
 QString MissingCharacterText(QChar c);
 

@@ -301,6 +301,14 @@ TEST(ToWindows1252, EveryCharacterOfTheCodePageAndNoOther) {
     }
   }
   EXPECT_EQ(vastrel::ToWindows1252(QString(QChar(0)))->size(), 1);
+  // Every byte reads as a character that gives the same byte back.
+  QByteArray all;
+  for (int b = 0; b < 256; ++b) all += char(b);
+  const QString read = vastrel::FromWindows1252(all);
+  EXPECT_EQ(read[0x80], QChar(0x20AC));
+  EXPECT_EQ(read[0x9F], QChar(0x0178));
+  EXPECT_EQ(read[0x81], QChar(0x0081));
+  EXPECT_EQ(vastrel::ToWindows1252(read), all);
   EXPECT_EQ(vastrel::MissingCharacterText(QChar(0x03A9)),
             QString::fromUtf8("the character \"\u03A9\" (U+03A9) has no place in Windows-1252"));
 }

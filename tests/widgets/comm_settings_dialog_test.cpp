@@ -273,6 +273,44 @@ TEST_F(SettingsDialog, NumbersThatDoNotFitAreRefusedAtTheirField) {
   }
 }
 
+TEST_F(SettingsDialog, CodesAreKeptAsWindows1252AndACharacterItLacksIsRefused) {
+  {
+    CGen g;
+    CommSettings d(g);
+    child<QLineEdit>(d, "StartCode1")->setText(QStringLiteral("\u20AC<ESC>"));
+    child<QLineEdit>(d, "EndCode1")->setText(QStringLiteral("\u2021<CR><LF>"));
+    child<QPushButton>(d, "cmdOK")->click();
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(g.StartCode1, "\x80<ESC>");
+    EXPECT_EQ(g.EndCode1, "\x87<CR><LF>");
+    EXPECT_NE(readAll(file("XDQ_Term.ini")).find("[StartCode1]\r\n\x80<ESC>\r\n"), std::string::npos);
+    // Shown again as typed.
+    CommSettings again(g);
+    EXPECT_EQ(child<QLineEdit>(again, "StartCode1")->text(), QStringLiteral("\u20AC<ESC>"));
+    EXPECT_EQ(child<QLineEdit>(again, "EndCode1")->text(), QStringLiteral("\u2021<CR><LF>"));
+  }
+  QFile::remove(QString::fromStdString(file("XDQ_Term.ini")));
+  for (const char *name : {"StartCode1", "MiddleCode1", "EndCode1", "TextTcpIpAdress"}) {
+    CGen g;
+    const std::string settings = g.SettingsText();
+    CommSettings d(g);
+    d.show();
+    messages.shown.clear();
+    if (name == std::string("TextTcpIpAdress"))
+      QTest::mouseClick(child<QRadioButton>(d, "OptionCommunication(1)"), Qt::LeftButton);
+    auto *field = child<QLineEdit>(d, name);
+    field->setText(QStringLiteral("A\u03A9"));
+    child<QPushButton>(d, "cmdOK")->click();
+    EXPECT_EQ(d.result(), 0) << name;
+    ASSERT_EQ(messages.shown.size(), 1u) << name;
+    EXPECT_NE(messages.shown[0].find("(U+03A9) has no place in Windows-1252"), std::string::npos)
+        << messages.shown[0];
+    EXPECT_EQ(d.focusWidget(), field) << name;
+    EXPECT_EQ(g.SettingsText(), settings) << name;
+    EXPECT_FALSE(FileExists(file("XDQ_Term.ini"))) << name;
+  }
+}
+
 TEST_F(SettingsDialog, LanguageChangeReappliesTheMainCaptions) {
   Form1 main;
   ConnectCommSettings(main);

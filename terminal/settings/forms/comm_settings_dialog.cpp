@@ -29,6 +29,7 @@
 #include "link/serial_devices.h"
 #include "shell/forms/apply_captions.h"
 #include "shell/code_page.h"
+#include "shell/command_compose.h"
 #include "shell/dialogs.h"
 #include "shell/forms/form1.h"
 #include "shell/language_texts.h"
@@ -43,8 +44,10 @@ W *named(W *w, const char *name) {
   return w;
 }
 
-QString bytes(const std::string &s) { return QString::fromLatin1(s.data(), qsizetype(s.size())); }
-std::string latin1(const QString &s) { return s.toLatin1().toStdString(); }
+// Settings texts are kept as the Windows-1252 bytes they reach the printer
+// as; a field is checked with refuseUnwritableText before it is taken.
+QString bytes(const std::string &s) { return FromWindows1252(QByteArrayView(s.data(), qsizetype(s.size()))); }
+std::string latin1(const QString &s) { return ToWindows1252(s).value_or(QByteArray()).toStdString(); }
 QString path(const std::string &s) { return QString::fromLocal8Bit(s.data(), qsizetype(s.size())); }
 std::string local(const QString &s) { return s.toLocal8Bit().toStdString(); }
 
@@ -410,16 +413,11 @@ void CommSettings::CheckNetwork_Click() {
 }
 
 void CommSettings::cmdOK_Click() {
+  if (refuseUnwritableText()) return;
   const CommSettingsFields f = fields();
   if (const auto problem = CheckFields(f)) {
     auto *field = findChild<QLineEdit *>(QString::fromLatin1(problem->field));
-    // The field's page comes to the front with the field ready to retype.
-    if (auto *tabs = findChild<QTabWidget *>("TabCommunication"))
-      for (int i = 0; i < tabs->count(); ++i)
-        if (tabs->widget(i)->isAncestorOf(field)) tabs->setCurrentIndex(i);
-    ShowMessage(GetLanguageText(problem->text), latin1(field->text()));
-    field->setFocus();
-    field->selectAll();
+    refuseField(field, GetLanguageText(problem->text), ToCodePage(field->text()));
     return;
   }
   SaveCommSetting(f, settings_);
@@ -427,6 +425,34 @@ void CommSettings::cmdOK_Click() {
   settings_.SaveInitValues();
   changeLanguage();
   accept();
+}
+
+void CommSettings::refuseField(QLineEdit *field, const std::string &line1, const std::string &line2) {
+  if (auto *tabs = findChild<QTabWidget *>("TabCommunication"))
+    for (int i = 0; i < tabs->count(); ++i)
+      if (tabs->widget(i)->isAncestorOf(field)) tabs->setCurrentIndex(i);
+  ShowMessage(line1, line2);
+  field->setFocus();
+  field->selectAll();
+}
+
+bool CommSettings::refuseUnwritableText() {
+  QLineEdit *const texts[] = {
+      listSpeed_->lineEdit(), textTcpIpAdress_, textTcpIpPortNumber_, startCode1_, middleCode1_,
+      middleCode2_,           endCode1_,        textTimeoutInSeconds_};
+  for (QLineEdit *field : texts) {
+    QChar missing;
+    if (field == nullptr || ToWindows1252(field->text(), &missing)) continue;
+    // The field is named by its label, as the operator sees it.
+    QString name = field->objectName();
+    for (const QLabel *l : findChildren<QLabel *>())
+      if (l->buddy() == field || (field == listSpeed_->lineEdit() && l->buddy() == listSpeed_))
+        name = l->text().remove(QLatin1Char('&'));
+    refuseField(field, ToCodePage(MissingCharacterText(missing)),
+                ToCodePage(name + QStringLiteral(": ") + field->text()));
+    return true;
+  }
+  return false;
 }
 
 void CommSettings::changeLanguage() {

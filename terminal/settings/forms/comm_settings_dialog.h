@@ -57,6 +57,10 @@ class CommSettings : public QDialog {
   void fillDevices();
   void showFolder(const QString &path);
   void saveSerialDevice();
+  // Brings the field's page to the front with the field ready to retype.
+  void refuseField(QLineEdit *field, const std::string &line1, const std::string &line2);
+  // A text field holding a character Windows-1252 lacks, or null.
+  bool refuseUnwritableText();
   void changeLanguage();
 
   CGen &settings_;

@@ -67,7 +67,9 @@ constexpr const char *kButtonFrames[] = {
 // The reply font: the terminal's own face, then two classic fixed faces.
 constexpr const char *kReplyFonts[] = {"ZRT XDQ", "Fixedsys", "FixSwiss"};
 
-QString bytes(const std::string &s) { return QString::fromLatin1(s.data(), qsizetype(s.size())); }
+// Settings texts are the Windows-1252 bytes they reach the printer as.
+QString bytes(const std::string &s) { return FromWindows1252(QByteArrayView(s.data(), qsizetype(s.size()))); }
+std::string windows1252(const QString &s) { return ToWindows1252(s).value_or(QByteArray()).toStdString(); }
 QString path(const std::string &s) { return QString::fromLocal8Bit(s.data(), qsizetype(s.size())); }
 
 template <class W>
@@ -480,7 +482,7 @@ void Form1::fillNetworkNames() {
 
 void Form1::PasswordEngineer_Change() {
   frameEngineer_->setEnabled(
-      EngineerCodeMatches(passwordEngineer_->text().toLatin1().toStdString(), GlobalSettings.Password));
+      EngineerCodeMatches(windows1252(passwordEngineer_->text()), GlobalSettings.Password));
 }
 
 void Form1::ApplyCaptions() {
@@ -693,8 +695,7 @@ void Form1::CommandCustomized_Click(int index) {
 }
 
 void Form1::ComboNetworkNames_Click() {
-  GlobalSettings.CurrentNetwork =
-      NetworkEntryNumber(comboNetworkNames_->currentText()).toLatin1().toStdString();
+  GlobalSettings.CurrentNetwork = windows1252(NetworkEntryNumber(comboNetworkNames_->currentText()));
   GlobalSettings.SaveInitValues();
 }
 
