@@ -1,5 +1,5 @@
 // Profile files are edited by hand: any bytes. Each input becomes the file,
-// which is read every way the readers offer and then written once.
+// which is read by each of the readers and then written once.
 #include <sys/mman.h>
 
 #include <cstdint>
@@ -32,20 +32,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   std::fwrite(data, 1, size, file);
   std::fclose(file);
 
+  // One keyed lookup an input, picked by its size: every pick parses the
+  // whole file again, so more per input only slows the search down.
+  static const char *const kSections[] = {"Main", "main", "", " S "};
+  static const char *const kKeys[] = {"Key", "KEY", "", "k"};
+  const char *section = kSections[size % 4];
+  const char *key = kKeys[(size / 4) % 4];
   char buf[64];
-  for (const char *section : {"Main", "main", "", " S "}) {
-    for (const char *key : {"Key", "KEY", "", "k"}) {
-      const uint32_t n =
-          platform::GetPrivateProfileStringA(section, key, "dflt", buf, sizeof buf, path.c_str());
-      if (n >= sizeof buf || buf[n] != '\0') std::abort();
-    }
-    const uint32_t n =
-        platform::GetPrivateProfileStringA(section, nullptr, "", buf, sizeof buf, path.c_str());
-    if (n >= sizeof buf) std::abort();
-  }
-  const uint32_t n = platform::GetPrivateProfileStringA(nullptr, nullptr, "", buf, sizeof buf, path.c_str());
+  uint32_t n = platform::GetPrivateProfileStringA(section, key, "dflt", buf, sizeof buf, path.c_str());
+  if (n >= sizeof buf || buf[n] != '\0') std::abort();
+  n = platform::GetPrivateProfileStringA(section, nullptr, "", buf, sizeof buf, path.c_str());
   if (n >= sizeof buf) std::abort();
-  for (const std::string &section : platform::profileSections(path)) platform::profileKeys(path, section);
+  n = platform::GetPrivateProfileStringA(nullptr, nullptr, "", buf, sizeof buf, path.c_str());
+  if (n >= sizeof buf) std::abort();
+  int listed = 0;
+  for (const std::string &section : platform::profileSections(path))
+    if (listed++ < 4) platform::profileKeys(path, section);
 
   platform::writeProfileString(path, "Main", "Key", "value");
   if (platform::readProfileString(path, "Main", "Key") != "value") std::abort();
