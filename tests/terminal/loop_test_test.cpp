@@ -467,6 +467,7 @@ TEST_F(TcpLoop, StopLosesNothingThePrinterSent) {
   g.TcpIpAdress = "127.0.0.1";
   g.TcpIpPortNumberClient = std::to_string(printer.port());
   view.command = QStringLiteral("DUMP");
+  QByteArray shownBytes;
   runScript(loop,
             {{[&] { return linkOpen(); }, [&] { loop.SendCommandToPort_Click(); }},
              // The printer answers as the operator stops.
@@ -475,10 +476,14 @@ TEST_F(TcpLoop, StopLosesNothingThePrinterSent) {
                 loop.ButtonLoop_Click();
                 printer.sendRest();
               }},
-             {[&] { return view.caption == Tr(503) && !linkOpen(); }, [&] { loop.Exit(); }}},
+             {[&] { return view.caption == Tr(503) && !linkOpen(); },
+              [&] {
+                shownBytes = links::textToBytes(view.data);
+                loop.Exit();
+              }}},
             [&] { loop.LoopReceiveData_TcpIP(); });
   EXPECT_TRUE(printer.done());
-  const QByteArray shownBytes = links::textToBytes(view.data);
+  // All of it shown once the link has closed, not only when the window goes.
   EXPECT_EQ(shownBytes.size(), 7 + rest.size());
   EXPECT_TRUE(shownBytes == "BEGIN\r\n" + rest);
 }
