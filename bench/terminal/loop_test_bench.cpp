@@ -1,9 +1,8 @@
 // What the loop test costs: CPU used while it watches a silent line, and how
 // fast it takes a printer's stream over a pseudo-terminal.
 #include "bench_support.h"
-#include "link/comm_all_devices.h"
-#include "link/comm_serial.h"
 #include "link/link_globals.h"
+#include "link/link_session.h"
 #include "looptest/loop_test.h"
 #include "platform/profile.h"
 #include "platform/serial.h"
@@ -46,13 +45,13 @@ class CountingView : public vastrel::LoopView {
 struct Loop {
   vastrel::CGen g;
   CountingView view;
-  platform::WinsockControl client, server;
-  vastrel::LoopTest loop{view, g, &client, &server};
+  links::LinkSession session;
+  platform::WinsockControl server;
+  vastrel::LoopTest loop{view, g, session, &server};
   Loop() {
     g.NumPort = "9";
     g.ExportToClassComm();
   }
-  ~Loop() { links::AllDevices_Release(); }
 };
 
 void BM_LoopSilentLineCpu(benchmark::State &state) {
@@ -84,7 +83,7 @@ void BM_LoopStreamThroughput(benchmark::State &state) {
     Clock::time_point t0;
     double c0 = 0;
     QObject::connect(&l.loop, &vastrel::LoopTest::turned, &l.loop, [&] {
-      if (!printer.joinable() && links::commSerial().Serial_Handle != 0) {
+      if (!printer.joinable() && l.session.link().isOpen()) {
         t0 = Clock::now();
         c0 = cpuSeconds();
         printer = std::thread([&] {

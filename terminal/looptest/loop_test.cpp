@@ -1,15 +1,16 @@
 #include "looptest/loop_test.h"
 
 #include <QFile>
-#include <QSocketNotifier>
+
+#include <poll.h>
 
 #include <user_store.h>
 #include <winsock_control.h>
 
-#include "link/comm_all_devices.h"
-#include "link/comm_serial.h"
-#include "link/comm_tcpip.h"
 #include "link/event_wait.h"
+#include "link/link_globals.h"
+#include "link/link_session.h"
+#include "link/serial_link.h"
 #include "settings/cgen.h"
 #include "shell/code_page.h"
 #include "shell/command_compose.h"
@@ -23,6 +24,8 @@ using platform::WinsockControl;
 
 // Longest sleep of a turn with nothing happening; any event ends it sooner.
 constexpr int kTurnMs = 500;
+// "Nothing could be sent".
+constexpr int kNothingSentText = 1802;
 
 constexpr CaptionText kCaptions[] = {
     {"OptionSockType(0)", 4351}, {"OptionSockType(1)", 4352}, {"CheckDirectToFile", 4353},
@@ -62,25 +65,103 @@ bool reportFileError(int text, const QFile &file) {
 }
 }  // namespace
 
-bool WriteLoopFile(const QString &name, const QString &text, bool append) {
+bool WriteLoopFile(const QString &name, const QByteArray &bytes, bool append) {
   QFile file(name);
   const auto mode = QIODevice::WriteOnly | (append ? QIODevice::Append : QIODevice::Truncate);
   if (name.isEmpty() || !file.open(mode)) return reportFileError(400, file);
-  const QByteArray bytes = links::textToBytes(text);
   if (file.write(bytes) != bytes.size() || !file.flush()) return reportFileError(401, file);
   return true;
 }
 
-LoopTest::LoopTest(LoopView &view, CGen &settings, WinsockControl *client, WinsockControl *server,
+LoopTest::LoopTest(LoopView &view, CGen &settings, links::LinkSession &session, WinsockControl *server,
                    QObject *parent)
     : QObject(parent),
       view_(view),
       settings_(settings),
-      client_(client),
+      session_(session),
       server_(server),
-      lineControl_(&platform::EscapeCommFunction) {}
+      lineControl_(&platform::EscapeCommFunction) {
+  if (!server_) return;
+  // Every event of the server ends the loop's sleep, so its state shows at once.
+  links::wakeOn(server_, &WinsockControl::StateChanged);
+  links::wakeOn(server_, &WinsockControl::DataArrival);
+  links::wakeOn(server_, &WinsockControl::CloseEvent);
+  links::wakeOn(server_, &WinsockControl::Error);
+  connect(server_, &WinsockControl::ConnectionRequest, this, [this](long id) {
+    if (!serverActive_) return;
+    if (!server_->Accept(id) || !server_->SendData(QByteArray(kLoopGreeting))) reportServerError();
+  });
+  connect(server_, &WinsockControl::DataArrival, this, [this](qint64 total) {
+    if (serverActive_) show(server_->GetData(total));
+  });
+  // The peer closed: what it still sent is shown, then the next may connect.
+  connect(server_, &WinsockControl::CloseEvent, this, [this] {
+    if (!serverActive_) return;
+    show(server_->GetData());
+    server_->Close();
+    listen();
+  });
+}
 
 LoopTest::~LoopTest() = default;
+
+links::StopToken LoopTest::stopToken() {
+  // A toggle, a new role or closing the window ends an open or a send.
+  return [this] { return stop_ || stateChanged_; };
+}
+
+void LoopTest::useLink(int32_t choice) {
+  links::LinkSettings settings = links::LinkSettingsOf(settings_);
+  settings.choice = choice;
+  session_.setSettings(settings);
+}
+
+links::PrinterLink &LoopTest::link() { return session_.link(); }
+
+bool LoopTest::openLink() {
+  const links::LinkFailure f = link().open(stopToken());
+  if (!f) return true;
+  if (f.code != links::kLinkStopped) links::showMessage(links::languageText(f.textNumber), f.detail);
+  return false;
+}
+
+void LoopTest::closeLink() {
+  links::PrinterLink &l = link();
+  show(l.takeReceived());
+  // The link listens for the printer's last words before it lets go.
+  l.close();
+  show(l.takeReceived());
+}
+
+void LoopTest::show(const QByteArray &bytes) {
+  if (bytes.isEmpty()) return;
+  if (view_.directToFile())
+    WriteLoopFile(view_.fileName(), bytes, true);
+  else
+    view_.appendData(links::bytesToText(bytes));
+}
+
+void LoopTest::sendCommand() {
+  sendRequested_ = false;
+  QChar missing;
+  const std::optional<QByteArray> bytes = ToWindows1252(PrepareLoopCommand(view_.commandText()), &missing);
+  if (!bytes) {
+    links::showMessage(links::languageText(kNothingSentText), MissingCharacterText(missing));
+    return;
+  }
+  view_.clearData();
+  links::PrinterLink &l = link();
+  const qint64 before = l.handedOn();
+  // The printer's answer to a command of its own is unknown: the link
+  // listens until it is quiet before it closes.
+  const links::Delivery d = l.send(*bytes, stopToken(), -1);
+  if (d.failure) {
+    links::showMessage(links::languageText(d.failure.textNumber), d.failure.detail);
+  } else if (d.stopped) {
+    view_.setMessage(Tr(links::kTextCancelled) +
+                     QStringLiteral(": %1 of %2 bytes sent").arg(l.handedOn() - before).arg(bytes->size()));
+  }
+}
 
 // ---- serial -------------------------------------------------------------
 
@@ -90,103 +171,72 @@ void LoopTest::LoopReceiveData() {
   stateChanged_ = true;
   view_.clearData();
   stop_ = false;
-  links::Serial_ApplySettings(&settings_.cCommGeneral, &settings_.cComm.cCommSerialPort);
-  auto &serial = links::commSerial();
+  useLink(links::kLinkSerial);
+  bool first = true;
   while (!stop_) {
-    // Sleep until the port has data, a button is pressed or the turn is up;
-    // a full read may have left more behind, so look again at once.
-    if (readMore_)
+    // Sleep until the port has data, a button is pressed or the turn is up.
+    if (first)
       EventWait::processEvents();
     else
       EventWait::sleep(kTurnMs);
-    readMore_ = false;
+    first = false;
     if (stop_) break;
-    if (serial.Serial_Handle != 0) readSerial();
-    EventWait::processEvents();
-    if (sendRequested_) {
-      const QString command = PrepareLoopCommand(view_.commandText());
-      view_.clearData();
-      // With no port open the link says so itself.
-      links::Serial_SendString(command);
-      sendRequested_ = false;
+    if (link().isOpen()) {
+      show(link().takeReceived());
+      if (serialDeviceGone()) {
+        // The device is gone: say so once instead of reading it again and again.
+        closeLink();
+        state_ = QString::fromLatin1(kLoopStop);
+        view_.setLoopCaption(Tr(503));
+        view_.setMessage(Tr(501));
+      }
     }
+    EventWait::processEvents();
+    // With no port open the link says so itself.
+    if (sendRequested_) sendCommand();
     EventWait::processEvents();
     if (stateChanged_ && !stop_) CheckPortState();
     emit turned();
   }
-  notifier_.reset();
-  watched_ = 0;
-  links::AllDevices_Close();
+  closeLink();
   view_.setMessage(Tr(501));
   running_ = false;
 }
 
-void LoopTest::readSerial() {
-  auto &serial = links::commSerial();
-  watchPort();
-  char buffer[kLoopReadSize];
-  platform::DWORD got = 0;
-  const platform::BOOL ok = platform::ReadFile(serial.Serial_Handle, buffer, kLoopReadSize, &got, nullptr);
-  if (!ok) {
-    const auto error = platform::GetLastError();
-    if (error == platform::ERROR_DEVICE_REMOVED || error == platform::ERROR_INVALID_HANDLE) {
-      // The device is gone: say so once instead of reading it again and again.
-      notifier_.reset();
-      watched_ = 0;
-      links::AllDevices_Close();
-      state_ = QString::fromLatin1(kLoopStop);
-      view_.setLoopCaption(Tr(503));
-      view_.setMessage(Tr(501));
-    }
-    return;
-  }
-  if (got == 0) return;
-  readMore_ = got == kLoopReadSize;
-  serial.Serial_Reply += links::bytesToText(QByteArray::fromRawData(buffer, int(got)));
-  if (view_.directToFile())
-    WriteLoopFile(view_.fileName(), serial.Serial_Reply, true);
-  else
-    view_.appendData(serial.Serial_Reply);
-  serial.Serial_Reply.clear();
-}
-
-void LoopTest::watchPort() {
-  const platform::HANDLE h = links::commSerial().Serial_Handle;
-  if (h == watched_ && notifier_) return;
-  notifier_.reset();
-  watched_ = h;
-  const int fd = platform::serialDescriptor(h);
-  if (fd < 0) return;
-  notifier_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
-  links::wakeOn(notifier_.get(), &QSocketNotifier::activated);
+bool LoopTest::serialDeviceGone() {
+  const auto *serial = dynamic_cast<const links::SerialLink *>(&link());
+  if (!serial || !serial->isOpen()) return false;
+  const int fd = platform::serialDescriptor(serial->handle());
+  if (fd < 0) return true;
+  // Called once all that came is taken: a hang-up then means nothing more can come.
+  pollfd p{fd, POLLIN, 0};
+  return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL));
 }
 
 void LoopTest::CheckPortState() {
-  auto &serial = links::commSerial();
+  // A toggle while the port opens is seen on the next turn.
+  stateChanged_ = false;
   if (state_ == QLatin1String(kLoopReceive)) {
     view_.setLoopCaption(Tr(502));
     view_.setMessage(Tr(1806));
-    links::AllDevices_Open(&settings_.cComm, &settings_.cCommGeneral, {}, this, 0);
-    if (serial.Serial_Handle == 0) {
-      // The link has shown why; a new toggle tries again.
+    if (!openLink()) {
+      // A new toggle tries again.
       view_.setMessage(Tr(501));
-    } else {
-      lineControl_(serial.Serial_Handle, platform::SETDTR);
-      lineControl_(serial.Serial_Handle, platform::SETRTS);
-      watchPort();
-      view_.setMessage(Tr(1805));
+      return;
     }
-  } else if (serial.Serial_Handle != 0) {
+    if (const auto *serial = dynamic_cast<const links::SerialLink *>(&link())) {
+      lineControl_(serial->handle(), platform::SETDTR);
+      lineControl_(serial->handle(), platform::SETRTS);
+    }
+    view_.setMessage(Tr(1805));
+  } else if (link().isOpen()) {
     view_.setLoopCaption(Tr(503));
     view_.setMessage(Tr(1808));
-    notifier_.reset();
-    watched_ = 0;
-    links::AllDevices_Close();
+    closeLink();
     view_.setMessage(Tr(1809));
   } else {
     view_.setLoopCaption(Tr(503));
   }
-  stateChanged_ = false;
 }
 
 // ---- TCP/IP -------------------------------------------------------------
@@ -197,37 +247,14 @@ uint16_t LoopTest::tcpPort() const {
   return ok && port <= 65535 ? static_cast<uint16_t>(port) : 0;
 }
 
-void LoopTest::wireSockets() {
-  if (socketsWired_) return;
-  socketsWired_ = true;
-  // The link's own handlers are connected first; ours then show what they kept.
-  links::TcpIp_SetClient(client_, tcpPort(), QString::fromStdString(settings_.TcpIpAdress), this);
-  links::TcpIp_SetServer(server_, tcpPort(), this);
-  links::TcpIp_WireServerEvents(server_);
-  connect(client_, &WinsockControl::DataArrival, this, [this] {
-    auto &s = links::commTcpIp();
-    if (s.TcpIp_ClientWinsock != client_ || s.TcpIp_Buffer.isEmpty()) return;
-    view_.appendData(s.TcpIp_Buffer);
-    s.TcpIp_Buffer.clear();
-  });
-  connect(server_, &WinsockControl::DataArrival, this, [this] {
-    auto &s = links::commTcpIp();
-    if (s.TcpIp_ServerWinsock != server_ || s.TcpIp_ServerBuffer.isEmpty()) return;
-    view_.appendData(s.TcpIp_ServerBuffer);
-    s.TcpIp_ServerBuffer.clear();
-  });
-}
-
 void LoopTest::LoopReceiveData_TcpIP() {
   running_ = true;
-  wireSockets();
   state_ = QString::fromLatin1(kLoopReceive);
   stateChanged_ = true;
   forceDisplay_ = true;
   view_.clearData();
   stop_ = false;
-  links::TcpIp_ResetReception();
-  links::commTcpIp().TcpIp_ServerBuffer.clear();
+  useLink(links::kLinkTcpIp);
   bool first = true;
   while (!stop_) {
     if (first)
@@ -243,38 +270,60 @@ void LoopTest::LoopReceiveData_TcpIP() {
       InsideLoop_Server();
     emit turned();
   }
-  closeSockets();
+  closeClient();
+  closeServer();
   running_ = false;
 }
 
-void LoopTest::closeSockets() {
-  auto &s = links::commTcpIp();
-  if (s.TcpIp_ClientWinsock == client_) links::TcpIp_CloseClient();
-  if (s.TcpIp_ServerWinsock == server_) links::TcpIp_CloseServer();
+void LoopTest::closeClient() {
+  closeLink();
+  clientState_ = WinsockControl::sckClosed;
 }
 
 void LoopTest::TcpIpChangeStateManagement() {
+  stateChanged_ = false;
   if (state_ == QLatin1String(kLoopReceive)) {
     view_.setLoopCaption(Tr(502));
     SocketManagement_Initialize();
   } else {
     view_.setLoopCaption(Tr(503));
-    closeSockets();
+    closeClient();
+    closeServer();
   }
-  stateChanged_ = false;
 }
 
 void LoopTest::SocketManagement_Initialize() {
-  auto &s = links::commTcpIp();
   if (view_.clientRole()) {
-    if (s.TcpIp_ServerWinsock == server_) links::TcpIp_CloseServer();
-    links::TcpIp_SetClient(client_, tcpPort(), QString::fromStdString(settings_.TcpIpAdress), this);
-    links::TcpIp_Connect();
+    closeServer();
+    clientState_ = WinsockControl::sckConnecting;
+    showSocketState("client", clientState_);
+    if (openLink())
+      clientState_ = WinsockControl::sckConnected;
+    else
+      clientState_ = stop_ || stateChanged_ ? WinsockControl::sckClosed : WinsockControl::sckError;
   } else {
-    if (s.TcpIp_ClientWinsock == client_) links::TcpIp_CloseClient();
-    links::TcpIp_SetServer(server_, tcpPort(), this);
-    links::TcpIp_Listen();
+    closeClient();
+    listen();
   }
+}
+
+void LoopTest::listen() {
+  serverActive_ = true;
+  if (server_->State() > WinsockControl::sckClosed) return;
+  server_->setLocalPort(tcpPort());
+  if (!server_->Listen()) reportServerError();
+}
+
+void LoopTest::reportServerError() {
+  links::showMessage(links::languageText(links::kTextOpenFailed),
+                     server_->LastErrorDescription() + QStringLiteral(" (server on port %1)").arg(tcpPort()));
+}
+
+void LoopTest::closeServer() {
+  if (!serverActive_) return;
+  serverActive_ = false;
+  if (server_->State() == WinsockControl::sckConnected) show(server_->GetData());
+  server_->Close();
 }
 
 void LoopTest::showSocketState(const char *role, int state) {
@@ -289,12 +338,17 @@ void LoopTest::showSocketState(const char *role, int state) {
 
 void LoopTest::InsideLoop_Client() {
   EventWait::processEvents();
-  showSocketState("client", client_->State());
-  if (!sendRequested_) return;
-  const QString command = PrepareLoopCommand(view_.commandText());
-  view_.clearData();
-  if (client_->State() == WinsockControl::sckConnected) client_->SendData(links::textToBytes(command));
-  sendRequested_ = false;
+  if (clientState_ == WinsockControl::sckConnected) {
+    show(link().takeReceived());
+    if (!link().isOpen()) {
+      // The printer closed: the control's "closing" until the next toggle.
+      closeLink();
+      clientState_ = WinsockControl::sckClosing;
+    }
+  }
+  showSocketState("client", clientState_);
+  // Without a connection the link says so.
+  if (sendRequested_) sendCommand();
 }
 
 void LoopTest::InsideLoop_Server() {
@@ -338,7 +392,10 @@ void LoopTest::ButtonClear_Click() {
   view_.clearData();
 }
 
-void LoopTest::SendToFile_Click() { WriteLoopFile(view_.fileName(), view_.dataText(), false); }
+// The display holds one character per byte received: the file gets the bytes.
+void LoopTest::SendToFile_Click() {
+  WriteLoopFile(view_.fileName(), links::textToBytes(view_.dataText()), false);
+}
 
 void LoopTest::GenEndCommunication() {
   state_ = QString::fromLatin1(kLoopStop);

@@ -1,21 +1,24 @@
 // The loop test without its window: keeps the printer link open, shows
-// everything that arrives and sends single commands, over the serial line
-// or as TCP/IP client or server. The loops run inside the call that starts
-// them and sleep in the event loop between events; they end when the window
-// says stop.
+// everything that arrives and sends single commands, over the program's
+// serial or TCP/IP link, or as a TCP/IP server the printer connects to. The
+// loops run inside the call that starts them and sleep in the event loop
+// between events; they end when the window says stop.
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 
+#include "link/printer_link.h"
 #include "platform/serial.h"
 #include "shell/form1_captions.h"
 
-class QSocketNotifier;
+namespace links {
+class LinkSession;
+}  // namespace links
 
 namespace platform {
 class WinsockControl;
@@ -44,7 +47,8 @@ inline constexpr const char *kLoopReceive = "Receive";
 inline constexpr const char *kLoopStop = "Stop";
 inline constexpr const char *kLoopSection = "DirizUrevu";
 inline constexpr const char *kLoopCommandKey = "TextCommandToSend";
-inline constexpr int kLoopReadSize = 2048;
+// What the server role says to each printer that connects.
+inline constexpr const char *kLoopGreeting = "connected...OK\n";
 
 // Which language text each caption of the window shows.
 std::span<const CaptionText> LoopCaptions();
@@ -57,16 +61,17 @@ QString PrepareLoopCommand(const QString &typed);
 QString LoadLoopCommand();
 void SaveLoopCommand(const QString &command);
 
-// Appends `text` (one byte per character) to `file`, or replaces the file
-// with it; false after reporting the failure with text 400 or 401.
-bool WriteLoopFile(const QString &file, const QString &text, bool append);
+// Appends `bytes` to `file`, or replaces the file with them; false after
+// reporting the failure with text 400 or 401.
+bool WriteLoopFile(const QString &file, const QByteArray &bytes, bool append);
 
 class LoopTest : public QObject {
   Q_OBJECT
 
  public:
-  // `client` and `server` are the window's own socket controls.
-  LoopTest(LoopView &view, CGen &settings, platform::WinsockControl *client, platform::WinsockControl *server,
+  // The serial and client roles run on `session`'s link; `server` is the
+  // window's own socket control for the server role.
+  LoopTest(LoopView &view, CGen &settings, links::LinkSession &session, platform::WinsockControl *server,
            QObject *parent = nullptr);
   ~LoopTest() override;
 
@@ -101,16 +106,29 @@ class LoopTest : public QObject {
   void InsideLoop_Client();
   void InsideLoop_Server();
   void showSocketState(const char *role, int state);
-  void readSerial();
-  void watchPort();
-  void closeSockets();
-  void wireSockets();
+  // Gives the session the settings of the role (serial or TCP/IP).
+  void useLink(int32_t choice);
+  links::PrinterLink &link();
+  // Opens the link; false after saying why.
+  bool openLink();
+  // Closes the link, showing what the printer said until it closed.
+  void closeLink();
+  void closeClient();
+  void show(const QByteArray &bytes);
+  void sendCommand();
+  links::StopToken stopToken();
+  bool serialDeviceGone();
+  void listen();
+  void closeServer();
+  void reportServerError();
   uint16_t tcpPort() const;
 
   LoopView &view_;
   CGen &settings_;
-  platform::WinsockControl *client_;
+  links::LinkSession &session_;
   platform::WinsockControl *server_;
+  // The client role's socket state as the window shows it.
+  int clientState_ = 0;
   QString state_ = QString::fromLatin1(kLoopStop);
   bool stateChanged_ = false;
   bool stop_ = true;
@@ -118,10 +136,7 @@ class LoopTest : public QObject {
   bool forceDisplay_ = false;
   int lastSocketState_ = -1;
   bool running_ = false;
-  bool socketsWired_ = false;
-  bool readMore_ = false;
-  platform::HANDLE watched_ = 0;
-  std::unique_ptr<QSocketNotifier> notifier_;
+  bool serverActive_ = false;
   LineControl lineControl_;
 };
 

@@ -10,19 +10,26 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include <user_store.h>
 #include <winsock_control.h>
 
-#include "link/comm_all_devices.h"
-#include "link/comm_serial.h"
-#include "link/comm_tcpip.h"
+#include "link/link_session.h"
+#include "link/serial_link.h"
 #include "link_test_support.h"
 #include "looptest/loop_test.h"
 #include "settings/cgen.h"
 #include "shell/code_page.h"
+#include "shell/command_compose.h"
 #include "shell/language_texts.h"
 #include "shell/ziva_library.h"
 #include "shell_support.h"
@@ -95,9 +102,8 @@ class SerialLoop : public ::testing::Test {
       return platform::EscapeCommFunction(h, f);
     });
   }
-  // The links keep pointers to the settings they were handed; ours go now.
-  void TearDown() override { links::AllDevices_Release(); }
-  bool portOpen() const { return links::commSerial().Serial_Handle != 0; }
+  bool portOpen() { return session.link().isOpen(); }
+  platform::HANDLE handle() { return dynamic_cast<links::SerialLink &>(session.link()).handle(); }
 
   linktest::AppFirst appFirst;
   QTemporaryDir store;
@@ -108,8 +114,9 @@ class SerialLoop : public ::testing::Test {
   testing::RecordingDialogs dialogs;
   CGen g;
   FakeView view;
-  platform::WinsockControl client, server;
-  LoopTest loop{view, g, &client, &server};
+  links::LinkSession session;
+  platform::WinsockControl server;
+  LoopTest loop{view, g, session, &server};
   std::vector<std::pair<platform::HANDLE, platform::DWORD>> lines;
 };
 
@@ -170,7 +177,7 @@ TEST_F(SerialLoop, TwoTogglesReopenWithLinesRaised) {
   runScript(loop,
             {{[&] { return portOpen(); },
               [&] {
-                first = links::commSerial().Serial_Handle;
+                first = handle();
                 loop.ButtonLoop_Click();
               }},
              {[&] { return !portOpen(); },
@@ -206,7 +213,8 @@ TEST_F(SerialLoop, PortThatDoesNotOpenIsToldAndRetried) {
              {[&] { return !shown.lines.isEmpty(); },
               [&] {
                 // Nothing to send on: the link says so.
-                EXPECT_EQ(shown.lines.value(0), links::languageText(1806));
+                EXPECT_EQ(shown.lines.value(0), links::languageText(links::kTextCommunicationError));
+                EXPECT_TRUE(shown.lines.value(1).contains(QStringLiteral("COM4")));
                 ports.map(4, printer.device());
                 loop.ButtonLoop_Click();
                 loop.ButtonLoop_Click();
@@ -221,12 +229,68 @@ TEST_F(SerialLoop, SaveToFileReplacesTheFile) {
   view.data = QStringLiteral("shown");
   loop.SendToFile_Click();
   EXPECT_EQ(testing::readFile(folder.file("saved.txt")), "shown");
+  // The bytes as received: CR kept, every high byte as it came.
+  const QByteArray received("a\rb\r\n\x80\xff", 7);
+  view.data = links::bytesToText(received);
+  loop.SendToFile_Click();
+  EXPECT_EQ(testing::readFile(folder.file("saved.txt")), received.toStdString());
   view.file = QString::fromStdString(folder.file("no/such/folder/x.txt"));
   loop.SendToFile_Click();
   ASSERT_FALSE(dialogs.shown.empty());
   EXPECT_EQ(
       dialogs.shown.back().line2.rfind(GetLanguageText(400) + ":" + folder.file("no/such/folder/x.txt"), 0),
       0u);
+}
+
+TEST_F(SerialLoop, CommandsGoOutAsWindows1252) {
+  std::size_t before = 0;
+  runScript(loop,
+            {{[&] { return portOpen(); },
+              [&] {
+                view.command = QStringLiteral("ZS\u20ac\u00e9");
+                loop.SendCommandToPort_Click();
+              }},
+             {[&] { return printer.received().size() >= 4; },
+              [&] {
+                EXPECT_EQ(printer.received(), "ZS\x80\xe9");
+                before = shown.lines.size();
+                // Omega has no place in the code page: refused, nothing sent.
+                view.command = QStringLiteral("A\u03a9B");
+                view.data = QStringLiteral("kept");
+                loop.SendCommandToPort_Click();
+              }},
+             {[&] { return qsizetype(shown.lines.size()) > qsizetype(before); },
+              [&] {
+                EXPECT_EQ(shown.lines.value(int(before)), links::languageText(1802));
+                EXPECT_EQ(shown.lines.value(int(before) + 1), MissingCharacterText(QChar(0x03a9)));
+                EXPECT_EQ(view.data, QStringLiteral("kept"));
+                view.command = QStringLiteral("END");
+                loop.SendCommandToPort_Click();
+              }},
+             {[&] { return printer.received().size() >= 7; }, [&] { loop.Exit(); }}},
+            [&] { loop.LoopReceiveData(); });
+  // Nothing of the refused command came between.
+  EXPECT_EQ(printer.received(),
+            "ZS\x80\xe9"
+            "END");
+}
+
+TEST_F(SerialLoop, VanishedDeviceIsToldOnceAndClosed) {
+  int turnsAfter = 0;
+  runScript(loop,
+            {{[&] { return portOpen(); }, [&] { printer.write("last words"); }},
+             {[&] { return view.data == QLatin1String("last words"); }, [&] { printer.hangUp(); }},
+             {[&] { return !portOpen(); },
+              [&] {
+                EXPECT_EQ(view.caption, Tr(503));
+                EXPECT_EQ(view.messages.last(), Tr(501));
+                turnsAfter = int(view.messages.size());
+                loop.Exit();
+              }}},
+            [&] { loop.LoopReceiveData(); });
+  EXPECT_EQ(view.data, QStringLiteral("last words"));
+  // Said once: only the end of the loop follows.
+  EXPECT_EQ(view.messages.size(), turnsAfter + 1);
 }
 
 TEST(LoopCommand, LineBreaksRemovedTokensTranslated) {
@@ -259,12 +323,9 @@ class TcpLoop : public ::testing::Test {
     for (const auto &f : lang.entryList({"*.ini", "*.lng"}, QDir::Files))
       QFile::copy(lang.filePath(f), QString::fromStdString(folder.file(f.toStdString())));
   }
-  void TearDown() override {
-    Language().Reset();
-    links::commTcpIp().TcpIp_ClientWinsock = nullptr;
-    links::commTcpIp().TcpIp_ServerWinsock = nullptr;
-    links::AllDevices_Release();
-  }
+  void TearDown() override { Language().Reset(); }
+  bool linkOpen() { return session.link().isOpen(); }
+  QString lastMessage() const { return view.messages.value(view.messages.size() - 1); }
   // A port for the loop test's server, held until the test ends; the
   // server listens on it beside this socket.
   testsupport::BoundPort serverPort{testsupport::BoundPort::ForServer};
@@ -273,10 +334,12 @@ class TcpLoop : public ::testing::Test {
   QTemporaryDir store;
   testing::ScratchFolder folder;
   testing::RecordingDialogs dialogs;
+  linktest::MessageCapture shown;
   CGen g;
   FakeView view;
-  platform::WinsockControl client, server;
-  LoopTest loop{view, g, &client, &server};
+  links::LinkSession session;
+  platform::WinsockControl server;
+  LoopTest loop{view, g, session, &server};
 };
 
 TEST_F(TcpLoop, ClientReceivesAndSends) {
@@ -299,10 +362,130 @@ TEST_F(TcpLoop, ClientReceivesAndSends) {
                 loop.SendCommandToPort_Click();
               }},
              {[&] { return got == "ZS\r\n"; }, [&] { peer->write("second"); }},
-             {[&] { return view.data == QLatin1String("second"); }, [&] { loop.Exit(); }}},
+             {[&] { return view.data == QLatin1String("second"); },
+              [&] {
+                peer->write("last");
+                peer->disconnectFromHost();
+              }},
+             // The printer closed: shown as the control showed it, "closing".
+             {[&] { return lastMessage() == QLatin1String("State: client[ 8]"); }, [&] { loop.Exit(); }}},
             [&] { loop.LoopReceiveData_TcpIP(); });
+  EXPECT_EQ(view.data, QStringLiteral("secondlast"));
   EXPECT_EQ(view.caption, Tr(502));
-  EXPECT_EQ(client.State(), platform::WinsockControl::sckClosed);
+  EXPECT_FALSE(linkOpen());
+  EXPECT_TRUE(shown.lines.isEmpty()) << shown.lines.join('|').toStdString();
+}
+
+TEST_F(TcpLoop, RefusedConnectionIsToldWithItsAddress) {
+  testsupport::BoundPort closed;
+  g.TcpIpAdress = "127.0.0.1";
+  g.TcpIpPortNumberClient = std::to_string(closed.port());
+  const QString address = QStringLiteral("127.0.0.1:%1").arg(closed.port());
+  runScript(loop,
+            {{[&] { return lastMessage() == QLatin1String("State: client[ 9]"); },
+              [&] {
+                EXPECT_TRUE(view.messages.contains(QStringLiteral("State: client[ 6]")));
+                EXPECT_EQ(shown.lines.value(0), links::languageText(links::kTextOpenFailed));
+                EXPECT_TRUE(shown.lines.value(1).contains(address)) << shown.lines.join('|').toStdString();
+                shown.lines.clear();
+                view.command = QStringLiteral("ZS");
+                loop.SendCommandToPort_Click();
+              }},
+             // Nothing to send on: the link says so, naming the printer.
+             {[&] { return !shown.lines.isEmpty(); },
+              [&] {
+                EXPECT_TRUE(shown.lines.value(1).contains(address)) << shown.lines.join('|').toStdString();
+                loop.Exit();
+              }}},
+            [&] { loop.LoopReceiveData_TcpIP(); });
+}
+
+// A printer on its own thread that answers the first command with `head`,
+// then, once told, with `rest`, and closes when the terminal has closed its
+// side.
+class ThreadPrinter {
+ public:
+  ThreadPrinter(QByteArray head, QByteArray rest) : head_(std::move(head)), rest_(std::move(rest)) {
+    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (::bind(listener_, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 && ::listen(listener_, 1) == 0 &&
+        ::getsockname(listener_, reinterpret_cast<sockaddr *>(&a), &len) == 0)
+      port_ = ntohs(a.sin_port);
+    thread_ = std::thread([this] { run(); });
+  }
+  ~ThreadPrinter() {
+    sendRest();
+    ::shutdown(listener_, SHUT_RDWR);
+    thread_.join();
+    ::close(listener_);
+  }
+  uint16_t port() const { return port_; }
+  void sendRest() {
+    go_ = true;
+    go_.notify_all();
+  }
+  bool done() const { return done_; }
+
+ private:
+  bool writeAll(int fd, const QByteArray &bytes) {
+    for (qsizetype at = 0; at < bytes.size();) {
+      const ssize_t n = ::send(fd, bytes.constData() + at, size_t(bytes.size() - at), MSG_NOSIGNAL);
+      if (n <= 0) return false;
+      at += n;
+    }
+    return true;
+  }
+  void run() {
+    const int fd = ::accept(listener_, nullptr, nullptr);
+    if (fd < 0) return;
+    char buffer[4096];
+    // The command first, then the answer.
+    if (::recv(fd, buffer, sizeof buffer, 0) > 0 && writeAll(fd, head_)) {
+      go_.wait(false);
+      if (writeAll(fd, rest_))
+        while (::recv(fd, buffer, sizeof buffer, 0) > 0) {
+        }
+    }
+    ::close(fd);
+    done_ = true;
+  }
+  QByteArray head_, rest_;
+  int listener_ = -1;
+  uint16_t port_ = 0;
+  std::atomic<bool> go_{false};
+  std::atomic<bool> done_{false};
+  std::thread thread_;
+};
+
+TEST_F(TcpLoop, StopLosesNothingThePrinterSent) {
+  QByteArray rest;
+  for (int i = 0; rest.size() < 2 * 1024 * 1024; ++i) rest += QByteArray::number(i) + "\r\n";
+  ThreadPrinter printer("BEGIN\r\n", rest);
+  g.TcpIpAdress = "127.0.0.1";
+  g.TcpIpPortNumberClient = std::to_string(printer.port());
+  view.command = QStringLiteral("DUMP");
+  QByteArray shownBytes;
+  runScript(loop,
+            {{[&] { return linkOpen(); }, [&] { loop.SendCommandToPort_Click(); }},
+             // The printer answers as the operator stops.
+             {[&] { return !view.data.isEmpty(); },
+              [&] {
+                loop.ButtonLoop_Click();
+                printer.sendRest();
+              }},
+             {[&] { return view.caption == Tr(503) && !linkOpen(); },
+              [&] {
+                shownBytes = links::textToBytes(view.data);
+                loop.Exit();
+              }}},
+            [&] { loop.LoopReceiveData_TcpIP(); });
+  EXPECT_TRUE(printer.done());
+  // All of it shown once the link has closed, not only when the window goes.
+  EXPECT_EQ(shownBytes.size(), 7 + rest.size());
+  EXPECT_TRUE(shownBytes == "BEGIN\r\n" + rest);
 }
 
 TEST_F(TcpLoop, ServerGreetsAndListensAgainAfterThePeerCloses) {
@@ -342,15 +525,23 @@ TEST_F(TcpLoop, StopClosesAndReceiveConnectsAgain) {
     ++accepted;
     printer.nextPendingConnection();
   });
-  using W = platform::WinsockControl;
   runScript(loop,
-            {{[&] { return client.State() == W::sckConnected; }, [&] { loop.ButtonLoop_Click(); }},
-             {[&] { return client.State() == W::sckClosed; },
+            {{[&] { return linkOpen(); },
               [&] {
-                EXPECT_EQ(view.caption, Tr(503));
+                EXPECT_EQ(lastMessage(), QStringLiteral("State: client[ 7]"));
                 loop.ButtonLoop_Click();
               }},
-             {[&] { return client.State() == W::sckConnected && accepted == 2; }, [&] { loop.Exit(); }}},
+             {[&] { return !linkOpen(); },
+              [&] {
+                EXPECT_EQ(view.caption, Tr(503));
+                EXPECT_EQ(lastMessage(), QStringLiteral("State: client[ 0]"));
+                loop.ButtonLoop_Click();
+              }},
+             {[&] { return linkOpen() && accepted == 2; },
+              [&] {
+                EXPECT_EQ(lastMessage(), QStringLiteral("State: client[ 7]"));
+                loop.Exit();
+              }}},
             [&] { loop.LoopReceiveData_TcpIP(); });
 }
 

@@ -15,6 +15,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTextDocument>
 #include <QTimer>
@@ -28,7 +29,7 @@
 #include <winsock_control.h>
 
 #include "link/comm_all_devices.h"
-#include "link/comm_tcpip.h"
+#include "link/link_session.h"
 #include "looptest/forms/form_loop.h"
 #include "settings/forms/comm_settings_dialog.h"
 #include "shell/code_page.h"
@@ -365,22 +366,20 @@ TEST_F(SettingsDialog, ChosenDeviceIsRecordedForItsPort) {
 TEST_F(SettingsDialog, LoopTestTakesTheMainConnectionAndGivesItBack) {
   QTcpServer printer;
   ASSERT_TRUE(printer.listen(QHostAddress::LocalHost, 0));
-  int connections = 0;
   QList<QTcpSocket *> peers;
-  QObject::connect(&printer, &QTcpServer::newConnection, [&] {
-    ++connections;
-    peers << printer.nextPendingConnection();
-  });
+  QObject::connect(&printer, &QTcpServer::newConnection, [&] { peers << printer.nextPendingConnection(); });
+  auto closedByUs = [&](int i) {
+    return peers.size() > i && peers[i]->state() == QAbstractSocket::UnconnectedState;
+  };
   std::ofstream(file("XDQ_Term.ini"), std::ios::binary)
       << "[CommunicationUsed]\r\n1000\r\n[TcpIpAdress]\r\n127.0.0.1\r\n[TcpIpPortNumberClient]\r\n"
       << printer.serverPort() << "\r\n";
   platform::SaveSetting(platform::applicationTitle(), "DirizUrevu", "TextCommandToSend", "ZS");
   Form1 main;
   main.Load();
-  auto *mainClient = main.findChild<platform::WinsockControl *>("WinsockCommClient");
-  auto &front = links::commAllDevices();
-  ASSERT_TRUE(links::AllDevices_Open(front.comm, front.general, {}, nullptr, 0));
-  ASSERT_EQ(mainClient->State(), platform::WinsockControl::sckConnected);
+  links::LinkSession &session = main.linkSession();
+  session.setSettings(links::LinkSettingsOf(main.GlobalSettings));
+  ASSERT_FALSE(session.link().open({}));
 
   bool sawLoop = false;
   const auto script = whileRunning([&] {
@@ -388,26 +387,41 @@ TEST_F(SettingsDialog, LoopTestTakesTheMainConnectionAndGivesItBack) {
     if (!loop || !loop->isVisible()) return false;
     auto *command = child<QPlainTextEdit>(*loop, "TextCommandToSend");
     EXPECT_EQ(command->toPlainText(), QStringLiteral("ZS"));
-    if (connections < 2 || mainClient->State() != platform::WinsockControl::sckClosed) return false;
+    // The main window's connection went before the test's own came.
+    if (!closedByUs(0) || peers.size() < 2 || !session.link().isOpen()) return false;
     sawLoop = true;
     EXPECT_EQ(loop->windowTitle(), QStringLiteral("Loop test"));
     EXPECT_TRUE(child<QWidget>(*loop, "FrameSockType")->isVisible());
+    // Nothing else runs on the link meanwhile.
+    EXPECT_TRUE(session.busy());
     child<QPushButton>(*loop, "ButtonExit")->click();
     return true;
   });
   OpenLoopTest(main);
   EXPECT_TRUE(sawLoop);
-  EXPECT_EQ(links::commTcpIp().TcpIp_ClientWinsock, mainClient);
-  EXPECT_TRUE(
-      QTest::qWaitFor([&] { return mainClient->State() == platform::WinsockControl::sckConnected; }, 20000));
-  EXPECT_EQ(connections, 3);
-  links::AllDevices_End();
+  EXPECT_FALSE(session.busy());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return closedByUs(1); }, 20000));
+  // The next use opens the program's link again.
+  EXPECT_FALSE(session.link().open({}));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return peers.size() == 3; }, 20000));
+  session.close();
   platform::DeleteSetting(platform::applicationTitle(), "DirizUrevu");
+}
+
+TEST_F(SettingsDialog, LoopTestIsRefusedAloudWhileTheLinkIsBusy) {
+  Form1 main;
+  main.Load();
+  const auto send = main.linkSession().begin(QStringLiteral("waiting for the reply to ZS"));
+  ASSERT_TRUE(send);
+  OpenLoopTest(main);
+  EXPECT_EQ(main.findChild<FormLoop *>(), nullptr);
+  EXPECT_EQ(main.statusBar()->currentMessage(), QStringLiteral("waiting for the reply to ZS - Esc stops it"));
 }
 
 TEST_F(SettingsDialog, EnterInTheLoopCommandSendsShiftEnterBreaksTheLine) {
   CGen g;
-  FormLoop loop(g, false);
+  links::LinkSession session;
+  FormLoop loop(g, session, false);
   loop.show();
   EXPECT_FALSE(child<QWidget>(loop, "FrameSockType")->isVisible());
   auto *command = child<QPlainTextEdit>(loop, "TextCommandToSend");
@@ -425,7 +439,8 @@ TEST_F(SettingsDialog, EnterInTheLoopCommandSendsShiftEnterBreaksTheLine) {
 
 TEST_F(SettingsDialog, LoopDisplayTakesPiecesInBatches) {
   CGen g;
-  FormLoop loop(g, false);
+  links::LinkSession session;
+  FormLoop loop(g, session, false);
   loop.show();
   auto *data = child<QPlainTextEdit>(loop, "LabelData");
   int updates = 0;

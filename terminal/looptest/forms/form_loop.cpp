@@ -10,7 +10,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -20,9 +19,8 @@
 
 #include <winsock_control.h>
 
-#include "link/comm_all_devices.h"
-#include "link/comm_serial.h"
-#include "link/comm_tcpip.h"
+#include "link/class_comm.h"
+#include "link/link_session.h"
 #include "settings/cgen.h"
 #include "shell/forms/apply_captions.h"
 #include "shell/code_page.h"
@@ -42,14 +40,14 @@ constexpr int kFlushMs = 50;
 
 }  // namespace
 
-FormLoop::FormLoop(CGen &settings, bool tcpIp, QWidget *parent) : QWidget(parent, Qt::Window) {
+FormLoop::FormLoop(CGen &settings, links::LinkSession &session, bool tcpIp, QWidget *parent)
+    : QWidget(parent, Qt::Window) {
   setObjectName("FormLoop");
   setAttribute(Qt::WA_DeleteOnClose, false);
   setWindowModality(Qt::ApplicationModal);
 
-  auto *client = named(new platform::WinsockControl(this), "WinsockCommClientLoop");
   auto *server = named(new platform::WinsockControl(this), "WinsockServerLoop");
-  loop_ = new LoopTest(*this, settings, client, server, this);
+  loop_ = new LoopTest(*this, settings, session, server, this);
 
   auto *v = new QVBoxLayout(this);
   auto *top = new QHBoxLayout;
@@ -223,17 +221,10 @@ void OpenLoopTest(Form1 &main) {
     return;
   }
   session.close();
-  auto &tcp = links::commTcpIp();
-  auto &front = links::commAllDevices();
   const bool tcpIp = g.CommunicationUsed == links::kLinkTcpIp;
   const bool serial = g.CommunicationUsed == links::kLinkSerial;
-  // The test takes the link for itself.
-  QPointer<platform::WinsockControl> mainClient = tcp.TcpIp_ClientWinsock;
-  const bool wasConnected = mainClient && mainClient->State() == platform::WinsockControl::sckConnected;
-  if (tcpIp && mainClient) links::TcpIp_CloseClient();
-  if (serial) links::Serial_Close();
 
-  FormLoop window(g, tcpIp, &main);
+  FormLoop window(g, session, tcpIp, &main);
   // A language chosen while the test runs reaches this window too.
   QObject::connect(&main, &Form1::captionsApplied, &window, &FormLoop::ApplyCaptions);
   QRect r = window.frameGeometry();
@@ -253,14 +244,8 @@ void OpenLoopTest(Form1 &main) {
   }
   window.hide();
 
-  // The main window's link as it was.
-  front.comm = &g.cComm;
-  front.general = &g.cCommGeneral;
-  if (mainClient) {
-    links::TcpIp_SetClient(mainClient, g.cComm.cCommTcpIpPort.NumPortClient, g.cComm.cCommTcpIpPort.Adress,
-                           nullptr);
-    if (tcpIp && wasConnected) links::TcpIp_Connect();
-  }
+  // The test's link goes; the next send opens the program's link again.
+  session.close();
 }
 
 void ConnectLoopTest(Form1 &main) {

@@ -23,8 +23,8 @@ class FormLoop : public QWidget, public LoopView {
   Q_OBJECT
 
  public:
-  // `tcpIp` shows the client/server choice.
-  FormLoop(CGen &settings, bool tcpIp, QWidget *parent = nullptr);
+  // The test runs on `session`'s link; `tcpIp` shows the client/server choice.
+  FormLoop(CGen &settings, links::LinkSession &session, bool tcpIp, QWidget *parent = nullptr);
   ~FormLoop() override;
 
   LoopTest &loop() { return *loop_; }
@@ -69,9 +69,9 @@ class FormLoop : public QWidget, public LoopView {
   QTimer *flushTimer_;
 };
 
-// Opens the loop test from the main window and runs it until it closes. A
-// TCP/IP connection of the main window is closed for the test and opened
-// again after it.
+// Opens the loop test from the main window and runs it until it closes, on
+// the program's link: refused while another operation runs; the link is
+// closed (nothing lost) before and after the test.
 void OpenLoopTest(Form1 &main);
 void ConnectLoopTest(Form1 &main);
 
