@@ -219,7 +219,7 @@ TEST(ZivaUsage, BadInputIsRefusedBeforeAnythingIsSent) {
       {{"send", "--tcp", "127.0.0.1", "--timeout", "0", "ZS"}, "--timeout"},
       {{"send", "--tcp", "127.0.0.1", "--baud", "9600", "ZS"}, "serial link"},
       {{"send", "--serial", "/dev/null", "--parity", "sometimes", "ZS"}, "none, even, odd"},
-      {{"send", "--tcp", "127.0.0.1", "Z\u20acS\u4e00"}, "U+4e00"},
+      {{"send", "--tcp", "127.0.0.1", "Z\u20acS\u4e00"}, "U+4E00"},
       {{"send-file", "--tcp", "127.0.0.1:1", folder.filePath("missing.txt")}, "no such file"},
       {{"send-file", "--tcp", "127.0.0.1:1", folder.path()}, "not a regular file"},
       {{"preview", text}, "not a command file"},
