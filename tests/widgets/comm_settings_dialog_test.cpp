@@ -25,10 +25,8 @@
 #include <platform/serial.h>
 #include <platform/profile.h>
 #include <user_store.h>
-#include <winsock_control.h>
 
-#include "link/comm_all_devices.h"
-#include "link/comm_tcpip.h"
+#include "link/link_session.h"
 #include "looptest/forms/form_loop.h"
 #include "settings/forms/comm_settings_dialog.h"
 #include "shell/code_page.h"
@@ -96,8 +94,6 @@ class SettingsDialog : public ::testing::Test {
       QFile::copy(lang.filePath(f), QString::fromStdString(file(f.toStdString())));
   }
   void TearDown() override {
-    // The links keep pointers to the settings of the windows that are gone.
-    links::AllDevices_Release();
     InstallDialogs(nullptr);
     platform::setSerialPortsFile({});
     setProgramFolder(previous_);
@@ -234,12 +230,15 @@ TEST_F(SettingsDialog, TcpIpChosenSavesAndTheNextExchangeUsesIt) {
   main.CallSettings();
   EXPECT_NE(readAll(file("XDQ_Term.ini")).find("[CommunicationUsed]\r\n1000\r\n"), std::string::npos);
   EXPECT_EQ(main.GlobalSettings.cComm.GlobTypeCommunication, 1000);
-  auto &front = links::commAllDevices();
-  ASSERT_EQ(front.comm, &main.GlobalSettings.cComm);
-  ASSERT_TRUE(links::AllDevices_Open(front.comm, front.general, {}, nullptr, 0));
-  EXPECT_TRUE(links::AllDevices_SendString(QStringLiteral("ZS\r\n")));
+  // The main window's session follows the new settings.
+  links::LinkSession &session = main.linkSession();
+  EXPECT_EQ(session.settings().choice, links::kLinkTcpIp);
+  links::PrinterLink &link = session.link();
+  EXPECT_EQ(link.address(), QStringLiteral("127.0.0.1:%1").arg(printer.serverPort()));
+  ASSERT_FALSE(link.open({}));
+  EXPECT_FALSE(link.send("ZS\r\n", {}).failure);
   EXPECT_TRUE(QTest::qWaitFor([&] { return got == "ZS\r\n"; }, 20000));
-  links::AllDevices_End();
+  session.close();
 }
 
 TEST_F(SettingsDialog, NumbersThatDoNotFitAreRefusedAtTheirField) {
@@ -339,10 +338,11 @@ TEST_F(SettingsDialog, LoopTestTakesTheMainConnectionAndGivesItBack) {
   platform::SaveSetting(platform::applicationTitle(), "DirizUrevu", "TextCommandToSend", "ZS");
   Form1 main;
   main.Load();
-  auto *mainClient = main.findChild<platform::WinsockControl *>("WinsockCommClient");
-  auto &front = links::commAllDevices();
-  ASSERT_TRUE(links::AllDevices_Open(front.comm, front.general, {}, nullptr, 0));
-  ASSERT_EQ(mainClient->State(), platform::WinsockControl::sckConnected);
+  links::LinkSession &session = main.linkSession();
+  ASSERT_FALSE(session.link().open({}));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return connections == 1; }, 20000));
+  bool mainLeft = false;
+  QObject::connect(peers.front(), &QTcpSocket::disconnected, [&] { mainLeft = true; });
 
   bool sawLoop = false;
   const auto script = whileRunning([&] {
@@ -350,7 +350,8 @@ TEST_F(SettingsDialog, LoopTestTakesTheMainConnectionAndGivesItBack) {
     if (!loop || !loop->isVisible()) return false;
     auto *command = child<QPlainTextEdit>(*loop, "TextCommandToSend");
     EXPECT_EQ(command->toPlainText(), QStringLiteral("ZS"));
-    if (connections < 2 || mainClient->State() != platform::WinsockControl::sckClosed) return false;
+    // The main window's connection ended before the test's own began.
+    if (connections < 2 || !mainLeft) return false;
     sawLoop = true;
     EXPECT_EQ(loop->windowTitle(), QStringLiteral("Loop test"));
     EXPECT_TRUE(child<QWidget>(*loop, "FrameSockType")->isVisible());
@@ -359,11 +360,11 @@ TEST_F(SettingsDialog, LoopTestTakesTheMainConnectionAndGivesItBack) {
   });
   OpenLoopTest(main);
   EXPECT_TRUE(sawLoop);
-  EXPECT_EQ(links::commTcpIp().TcpIp_ClientWinsock, mainClient);
-  EXPECT_TRUE(
-      QTest::qWaitFor([&] { return mainClient->State() == platform::WinsockControl::sckConnected; }, 20000));
-  EXPECT_EQ(connections, 3);
-  links::AllDevices_End();
+  // The line is the main window's again: its next use connects anew.
+  EXPECT_FALSE(session.busy());
+  ASSERT_FALSE(session.link().open({}));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return connections == 3; }, 20000));
+  session.close();
   platform::DeleteSetting(platform::applicationTitle(), "DirizUrevu");
 }
 
