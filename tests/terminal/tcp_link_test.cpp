@@ -347,3 +347,20 @@ TEST_F(TcpLinkLoopback, SessionKeepsItsLinkUntilTheSettingsChange) {
   EXPECT_EQ(other.received, "ZS");
   EXPECT_EQ(printer.received, "");
 }
+
+// Settings that choose neither link send nothing anywhere and say why.
+TEST_F(TcpLinkLoopback, SessionWithNoLinkChosenSendsNothingAndSaysSo) {
+  LinkSettings s;
+  s.choice = 999;
+  s.tcp = at(printer.port());
+  LinkSession session(s);
+  PrinterLink &link = session.link();
+  const LinkFailure f = link.open({});
+  EXPECT_EQ(f.code, kLinkOpenFailed);
+  EXPECT_EQ(f.detail, "no link chosen (communication setting 999)");
+  EXPECT_FALSE(link.isOpen());
+  EXPECT_EQ(link.exchange("ZS", kReplyOkLf, {}).end, ExchangeEnd::Failed);
+  EXPECT_TRUE(link.send("ZS", {}).failure);
+  link.close();
+  EXPECT_EQ(printer.connections, 0);
+}
