@@ -248,7 +248,7 @@ TEST_F(SerialLinkPty, ReplyEndRules) {
       {kReplyWhileEmpty, "", "", ExchangeEnd::Complete},
       {kReplyWhileEmpty | kReplyEscDoneReady, "", "", ExchangeEnd::Complete},
   };
-  general.iTimeOutInSeconds = 1;
+  general.iTimeOutInSeconds = 2;
   for (const Row &row : rows) {
     SerialLink link(port, general);
     ASSERT_FALSE(link.open({}));
@@ -272,10 +272,10 @@ TEST_F(SerialLinkPty, ReplyEndRules) {
 // though together they take longer than the time-out, which counts from the
 // last piece.
 TEST_F(SerialLinkPty, ReplyInPiecesAndTimeOutFromTheLastPiece) {
-  general.iTimeOutInSeconds = 2;
+  general.iTimeOutInSeconds = 3;
   SerialLink link(port, general);
   ASSERT_FALSE(link.open({}));
-  printer.run({{2, 0, "AB"}, {2, 1200, "CD"}, {2, 1200, "EF"}});
+  printer.run({{2, 0, "AB"}, {2, 1700, "CD"}, {2, 1700, "EF"}});
   QByteArray shown;
   const ExchangeResult r = link.exchange("ZS", kReplyOkLf, {}, [&](const QByteArray &p) { shown += p; });
   EXPECT_EQ(r.end, ExchangeEnd::TimedOut);

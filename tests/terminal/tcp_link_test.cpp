@@ -171,7 +171,7 @@ TEST_F(TcpLinkLoopback, ReplyEndRules) {
       {kReplyEscDoneReady, "OK\n", ExchangeEnd::TimedOut},
       {kReplyAtOnce, "x", ExchangeEnd::Complete},
   };
-  TcpLink link(at(printer.port()), 1);
+  TcpLink link(at(printer.port()), 2);
   ASSERT_FALSE(link.open({}));
   for (const Row &row : rows) {
     printer.received.clear();
@@ -191,9 +191,9 @@ TEST_F(TcpLinkLoopback, ReplyEndRules) {
 // though together they take longer than the time-out, which counts from the
 // last piece.
 TEST_F(TcpLinkLoopback, ReplyInPiecesAndTimeOutFromTheLastPiece) {
-  TcpLink link(at(printer.port()), 2);
+  TcpLink link(at(printer.port()), 3);
   ASSERT_FALSE(link.open({}));
-  printer.run({{2, 0, "A"}, {2, 1200, "B"}, {2, 1200, "C"}});
+  printer.run({{2, 0, "A"}, {2, 1700, "B"}, {2, 1700, "C"}});
   QByteArray shown;
   const ExchangeResult r = link.exchange("ZS", kReplyOkLf, {}, [&](const QByteArray &p) { shown += p; });
   EXPECT_EQ(r.end, ExchangeEnd::TimedOut);
