@@ -106,6 +106,13 @@ TEST_P(OverLink, SendAndStatusPrintTheReplies) {
   EXPECT_EQ(o.value("reply").toString(), "<ESC>S1,Break<LF>OK<LF>");
 }
 
+// Typed text reaches the printer as Windows-1252: the euro sign is 0x80.
+TEST_P(OverLink, TheEuroSignGoesOutAsItsWindows1252Byte) {
+  const Outcome r = ziva(QStringList{"send", "--no-error-check"} + link() + QStringList{"ZS\u20ac"});
+  EXPECT_NE(r.exit, -1) << shown(r);
+  EXPECT_TRUE(simulator.waitForLog("<ESC>,0ZS<x80>")) << simulator.log().toStdString() << shown(r);
+}
+
 TEST_P(OverLink, SendFileDeliversEveryLine) {
   // Each line sets the clock offset to a value of its own, so every line
   // is found once in the simulator's log.
