@@ -155,9 +155,14 @@ class ConnectionFileLink final : public vastrel::files::FileLink {
   qint64 lines = 0;
   bool open() override { return true; }
   bool sendString(const QString &text) override {
-    const QByteArray bytes = links::textToBytes(text);
-    const qint64 count = bytes.count('\n');
-    if (!link_.send(bytes, count)) return false;
+    QString error;
+    const std::optional<QByteArray> bytes = toPrinterBytes(text, error);
+    if (!bytes) {
+      message(error);
+      return false;
+    }
+    const qint64 count = bytes->count('\n');
+    if (!link_.send(*bytes, count)) return false;
     lines += count;
     return true;
   }

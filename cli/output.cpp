@@ -1,6 +1,7 @@
 #include "cli.h"
 
 #include "shell/code_page.h"
+#include "shell/command_compose.h"
 
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -86,19 +87,10 @@ QString tokenized(const QByteArray &bytes) {
 }
 
 std::optional<QByteArray> toPrinterBytes(const QString &text, QString &error) {
-  const std::string bytes = vastrel::ToCodePage(text);
-  if (vastrel::FromCodePage(bytes) == text) return QByteArray::fromStdString(bytes);
-  for (QChar c : text) {
-    const QString one(c);
-    if (vastrel::FromCodePage(vastrel::ToCodePage(one)) != one) {
-      error = QStringLiteral("the character '%1' (U+%2) has no byte in Windows-1252")
-                  .arg(one)
-                  .arg(c.unicode(), 4, 16, QLatin1Char('0'));
-      return std::nullopt;
-    }
-  }
-  error = QStringLiteral("'%1' cannot be written in Windows-1252").arg(text);
-  return std::nullopt;
+  QChar missing;
+  std::optional<QByteArray> bytes = vastrel::ToWindows1252(text, &missing);
+  if (!bytes) error = vastrel::MissingCharacterText(missing);
+  return bytes;
 }
 
 std::optional<QByteArray> readInputFile(const QString &path, qint64 limit, QString &error) {

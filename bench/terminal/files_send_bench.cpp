@@ -1,4 +1,4 @@
-// A 5 MB "TTForm" command file through the interpreter and the link front,
+// A 5 MB "TTForm" command file through the interpreter and the link session,
 // over loopback TCP and over a pseudo-terminal, beside a plain write of the
 // bytes it puts on the line and beside the same file sent unchanged.
 #include "bench_support.h"
@@ -6,13 +6,11 @@
 #include "files/file_library.h"
 #include "files/file_link.h"
 #include "files/file_sender.h"
-#include "link/comm_all_devices.h"
 #include "link/link_globals.h"
 #include "link/link_session.h"
 #include "platform/profile.h"
 #include "platform/serial.h"
 #include "settings/cgen.h"
-#include "winsock_control.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -123,8 +121,8 @@ class NoLibrary final : public FileLibrary {
 
 // One send of the command file through the link session; `wire` bytes reach
 // the far end, read by `fd` (an accepted socket or the pty's master).
-void sendThroughFront(benchmark::State &state, vastrel::CGen &g, const char *form,
-                      const std::function<int()> &farEnd, qsizetype wire) {
+void sendThroughSession(benchmark::State &state, vastrel::CGen &g, const char *form,
+                        const std::function<int()> &farEnd, qsizetype wire) {
   NoLibrary library;
   links::LinkSession session;
   SessionFileLink link(session, g);
@@ -159,10 +157,8 @@ void BM_TTFormOverTcp(benchmark::State &state) {
   g.TcpIpAdress = "127.0.0.1";
   g.TcpIpPortNumberClient = std::to_string(listener.port);
   g.cCommGeneral.iTimeOutInSeconds = 20;
-  platform::WinsockControl client;
-  links::AllDevices_Initialise(links::kLinkTcpIp, &g.cCommGeneral, &g.cComm, &client);
   std::vector<int> accepted;
-  sendThroughFront(
+  sendThroughSession(
       state, g, kFormInterpreted,
       [&] {
         const int fd = ::accept(listener.fd, nullptr, nullptr);
@@ -171,7 +167,6 @@ void BM_TTFormOverTcp(benchmark::State &state) {
       },
       command().wire.size());
   for (int fd : accepted) ::close(fd);
-  links::AllDevices_End();
 }
 
 void BM_UnchangedOverTcp(benchmark::State &state) {
@@ -181,10 +176,8 @@ void BM_UnchangedOverTcp(benchmark::State &state) {
   g.TcpIpAdress = "127.0.0.1";
   g.TcpIpPortNumberClient = std::to_string(listener.port);
   g.cCommGeneral.iTimeOutInSeconds = 20;
-  platform::WinsockControl client;
-  links::AllDevices_Initialise(links::kLinkTcpIp, &g.cCommGeneral, &g.cComm, &client);
   std::vector<int> accepted;
-  sendThroughFront(
+  sendThroughSession(
       state, g, kFormUnchanged,
       [&] {
         const int fd = ::accept(listener.fd, nullptr, nullptr);
@@ -193,7 +186,6 @@ void BM_UnchangedOverTcp(benchmark::State &state) {
       },
       command().file.size());
   for (int fd : accepted) ::close(fd);
-  links::AllDevices_End();
 }
 
 // The bytes in writes of at most the argument's count (0: as many as the
@@ -233,7 +225,7 @@ void BM_TTFormOverPty(benchmark::State &state) {
   g.CommunicationUsed = links::kLinkSerial;
   g.NumPort = "9";
   g.cCommGeneral.iTimeOutInSeconds = 20;
-  sendThroughFront(
+  sendThroughSession(
       state, g, kFormInterpreted, [&] { return pty.master; }, command().wire.size());
 }
 
@@ -243,7 +235,7 @@ void BM_UnchangedOverPty(benchmark::State &state) {
   g.CommunicationUsed = links::kLinkSerial;
   g.NumPort = "9";
   g.cCommGeneral.iTimeOutInSeconds = 20;
-  sendThroughFront(
+  sendThroughSession(
       state, g, kFormUnchanged, [&] { return pty.master; }, command().file.size());
 }
 

@@ -2,12 +2,11 @@
 // arriving, and the delay from a byte's arrival to the end of the wait, over
 // a pseudo-terminal (serial link) and a loopback connection (TCP/IP link).
 #include "bench_support.h"
-#include "link/comm_serial.h"
-#include "link/comm_tcpip.h"
 #include "link/link_globals.h"
+#include "link/serial_link.h"
+#include "link/tcp_link.h"
 #include "platform/profile.h"
 #include "platform/serial.h"
-#include "winsock_control.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -22,6 +21,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 using namespace links;
@@ -32,27 +32,32 @@ namespace {
 using benchsupport::cpuSeconds;
 using benchsupport::Pty;
 
-ClassGeneralComm general;
-ClassSerialHigh serial;
-
-bool openSerial(int16_t seconds) {
+// The serial link on the pseudo-terminal's COM 9.
+std::unique_ptr<SerialLink> openSerial(int16_t seconds) {
+  ClassGeneralComm general;
   general.iTimeOutInSeconds = seconds;
+  ClassSerialHigh serial;
   serial.NumPort = 9;
-  return Serial_Open(&general, &serial, {}, nullptr, 0);
+  auto link = std::make_unique<SerialLink>(serial, general);
+  link->open({});
+  return link;
 }
+
+// An exchange that sends nothing and waits for "OK" LF.
+ExchangeResult waitForReply(PrinterLink &link) { return link.exchange({}, kReplyOkLf, {}); }
 
 void BM_SerialIdleWait(benchmark::State &state) {
   Pty pty;
-  openSerial(static_cast<int16_t>(state.range(0)));
+  const auto link = openSerial(static_cast<int16_t>(state.range(0)));
   double cpu = 0, wall = 0;
   for (auto _ : state) {
     const double c0 = cpuSeconds();
     const auto t0 = Clock::now();
-    Serial_SendAndReceive(QString(), 0);
+    waitForReply(*link);
     wall += std::chrono::duration<double>(Clock::now() - t0).count();
     cpu += cpuSeconds() - c0;
   }
-  Serial_Close();
+  link->close();
   state.counters["wait_s"] = wall / double(state.iterations());
   state.counters["cpu_ms"] = 1000 * cpu / double(state.iterations());
   state.counters["cpu_percent_of_wait"] = 100 * cpu / wall;
@@ -61,7 +66,7 @@ BENCHMARK(BM_SerialIdleWait)->Arg(8)->Iterations(1)->Unit(benchmark::kSecond);
 
 void BM_SerialArrivalToEnd(benchmark::State &state) {
   Pty pty;
-  openSerial(8);
+  const auto link = openSerial(8);
   double total = 0, worst = 0;
   int n = 0;
   for (auto _ : state) {
@@ -71,7 +76,7 @@ void BM_SerialArrivalToEnd(benchmark::State &state) {
       sentAt = Clock::now().time_since_epoch().count();
       (void)!write(pty.master, "OK\n", 3);
     });
-    Serial_SendAndReceive(QString(), 0);
+    waitForReply(*link);
     const auto end = Clock::now().time_since_epoch().count();
     printer.join();
     const double ms = double(end - sentAt.load()) / 1e6;
@@ -79,7 +84,7 @@ void BM_SerialArrivalToEnd(benchmark::State &state) {
     worst = std::max(worst, ms);
     ++n;
   }
-  Serial_Close();
+  link->close();
   state.counters["mean_delay_ms"] = total / n;
   state.counters["max_delay_ms"] = worst;
 }
@@ -89,7 +94,7 @@ BENCHMARK(BM_SerialArrivalToEnd)->Iterations(50)->Unit(benchmark::kMillisecond);
 // long the event loop goes without a turn while the serial link collects it.
 void BM_SerialStreamingEventLoopGap(benchmark::State &state) {
   Pty pty;
-  openSerial(1);
+  const auto link = openSerial(1);
   double worstGap = 0;
   qsizetype collected = 0;
   for (auto _ : state) {
@@ -113,13 +118,12 @@ void BM_SerialStreamingEventLoopGap(benchmark::State &state) {
       last = now;
     });
     ticker.start(1);
-    Serial_SendAndReceive(QString(), 0);
+    collected = waitForReply(*link).reply.size();
     ticker.stop();
     stop = true;
     printer.join();
-    collected = commSerial().Serial_Reply.size();
   }
-  Serial_Close();
+  link->close();
   state.counters["max_event_loop_gap_ms"] = worstGap;
   state.counters["collected_MB"] = double(collected) / 1e6;
 }
@@ -146,30 +150,28 @@ struct LoopbackPrinter {
   }
 };
 
-bool openTcp(platform::WinsockControl &control, LoopbackPrinter &printer, int16_t seconds) {
-  general.iTimeOutInSeconds = seconds;
-  TcpIp_SetClient(&control, printer.port, "127.0.0.1", nullptr);
+std::unique_ptr<TcpLink> openTcp(LoopbackPrinter &printer, int16_t seconds) {
   std::thread accepter([&] { printer.peer = accept(printer.listener, nullptr, nullptr); });
   ClassTcpIp settings;
   settings.SetValues(printer.port, "127.0.0.1");
-  const bool ok = TcpIp_Open(&general, &settings, {}, nullptr, 0);
+  auto link = std::make_unique<TcpLink>(settings, seconds);
+  link->open({});
   accepter.join();
-  return ok;
+  return link;
 }
 
 void BM_TcpIdleWait(benchmark::State &state) {
   LoopbackPrinter printer;
-  platform::WinsockControl control;
-  openTcp(control, printer, static_cast<int16_t>(state.range(0)));
+  const auto link = openTcp(printer, static_cast<int16_t>(state.range(0)));
   double cpu = 0, wall = 0;
   for (auto _ : state) {
     const double c0 = cpuSeconds();
     const auto t0 = Clock::now();
-    TcpIp_SendAndReceive(QString(), 0);
+    waitForReply(*link);
     wall += std::chrono::duration<double>(Clock::now() - t0).count();
     cpu += cpuSeconds() - c0;
   }
-  TcpIp_CloseAll();
+  link->close();
   state.counters["wait_s"] = wall / double(state.iterations());
   state.counters["cpu_ms"] = 1000 * cpu / double(state.iterations());
   state.counters["cpu_percent_of_wait"] = 100 * cpu / wall;
@@ -178,19 +180,17 @@ BENCHMARK(BM_TcpIdleWait)->Arg(8)->Iterations(1)->Unit(benchmark::kSecond);
 
 void BM_TcpArrivalToEnd(benchmark::State &state) {
   LoopbackPrinter printer;
-  platform::WinsockControl control;
-  openTcp(control, printer, 8);
+  const auto link = openTcp(printer, 8);
   double total = 0, worst = 0;
   int n = 0;
   for (auto _ : state) {
-    commTcpIp().TcpIp_Reply.clear();
     std::atomic<int64_t> sentAt{0};
     std::thread sender([&] {
       std::this_thread::sleep_for(std::chrono::milliseconds(20 + n % 30));
       sentAt = Clock::now().time_since_epoch().count();
       (void)!write(printer.peer, "OK\n", 3);
     });
-    TcpIp_SendAndReceive(QString(), 0);
+    waitForReply(*link);
     const auto end = Clock::now().time_since_epoch().count();
     sender.join();
     const double ms = double(end - sentAt.load()) / 1e6;
@@ -198,7 +198,7 @@ void BM_TcpArrivalToEnd(benchmark::State &state) {
     worst = std::max(worst, ms);
     ++n;
   }
-  TcpIp_CloseAll();
+  link->close();
   state.counters["mean_delay_ms"] = total / n;
   state.counters["max_delay_ms"] = worst;
 }

@@ -1,5 +1,7 @@
 #include "files/command_text.h"
 
+#include "shell/command_compose.h"
+
 #include <QFile>
 
 #include <platform/files.h>
@@ -39,8 +41,9 @@ QByteArray EditorToBytes(const QString &text, LineEnd lineEnd) {
       out += '\r';
     } else if (u == kLoneLf) {
       out += '\n';
-    } else if (u <= 0xFF) {
-      out += static_cast<char>(u);
+    } else if (const auto byte = ToWindows1252(QStringView(&ch, 1))) {
+      // A euro sign typed in the editor is the printer's 0x80.
+      out += *byte;
     } else {
       out += '?';
     }

@@ -30,7 +30,8 @@ struct EditorText {
   LineEnd lineEnd = LineEnd::CrLf;
 };
 EditorText BytesToEditor(const QByteArray &bytes);
-// Characters that have no byte become "?".
+// Characters are Windows-1252 bytes (the euro sign 0x80); those the code
+// page lacks become "?".
 QByteArray EditorToBytes(const QString &text, LineEnd lineEnd);
 
 // Whole-file read and write; false and `error` (the reason) filled on

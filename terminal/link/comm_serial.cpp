@@ -13,6 +13,8 @@
 
 #include <memory>
 
+int32_t GlobErrorCode = 0;
+
 namespace links {
 
 namespace {

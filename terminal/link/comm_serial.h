@@ -16,6 +16,9 @@
 #include <cstdint>
 #include <functional>
 
+// Last error of the older links, which only they and the loop test use.
+extern int32_t GlobErrorCode;
+
 namespace links {
 
 struct CommSerialState {

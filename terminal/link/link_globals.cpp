@@ -7,8 +7,6 @@
 
 #include <cstdio>
 
-int32_t GlobErrorCode = 0;
-
 namespace links {
 
 namespace {

@@ -1,8 +1,8 @@
 // Program-wide values the links share with the windows that drive them: the
-// last-error code, the numbered texts and message boxes, and the operator's
-// stop flags. The window layer installs the real text lookup and message
-// window; without it texts read "??" and their number and messages go to
-// standard error, so the links work (and are tested) without any window.
+// numbered texts and message boxes, and the operator's stop flags. The window
+// layer installs the real text lookup and message window; without it texts
+// read "??" and their number and messages go to standard error, so the links
+// work (and are tested) without any window.
 #pragma once
 
 #include <QString>
@@ -10,9 +10,6 @@
 
 #include <cstdint>
 #include <functional>
-
-// Last error of the links, read by the window that reports a failure.
-extern int32_t GlobErrorCode;
 
 namespace links {
 

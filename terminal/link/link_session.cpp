@@ -2,6 +2,7 @@
 
 #include "link/class_comm.h"
 #include "link/event_wait.h"
+#include "link/link_globals.h"
 #include "link/serial_link.h"
 #include "link/tcp_link.h"
 #include "settings/cgen.h"
@@ -9,6 +10,41 @@
 namespace links {
 
 namespace {
+
+// The settings choose neither link: nothing goes anywhere, and every use
+// says why.
+class NoLink final : public PrinterLink {
+ public:
+  explicit NoLink(int32_t choice)
+      : failure_{kLinkOpenFailed, kTextOpenFailed,
+                 QStringLiteral("no link chosen (communication setting %1)").arg(choice)} {}
+  QString address() const override { return QStringLiteral("no link"); }
+  LinkFailure open(const StopToken &) override { return failure_; }
+  bool isOpen() const override { return false; }
+  ExchangeResult exchange(const QByteArray &, uint8_t, const StopToken &, const ReplyPiece &) override {
+    ExchangeResult r;
+    r.end = ExchangeEnd::Failed;
+    r.failure = failure_;
+    return r;
+  }
+  Delivery send(const QByteArray &bytes, const StopToken &, qint64) override {
+    Delivery d;
+    d.total = bytes.size();
+    d.failure = failure_;
+    return d;
+  }
+  Delivery flush(const StopToken &, const DeliveryProgress &) override { return {}; }
+  qint64 handedOn() const override { return 0; }
+  qint64 delivered() override { return 0; }
+  QByteArray takeReceived() override { return {}; }
+  const AckCounter &acknowledgements() const override { return acks_; }
+  void close() override {}
+
+ private:
+  LinkFailure failure_;
+  AckCounter acks_;
+};
+
 bool sameLink(const LinkSettings &a, const LinkSettings &b) {
   if (a.choice != b.choice || a.general.iTimeOutInSeconds != b.general.iTimeOutInSeconds) return false;
   if (a.choice == kLinkTcpIp)
@@ -32,8 +68,10 @@ PrinterLink &LinkSession::link() {
   if (!link_) {
     if (settings_.choice == kLinkTcpIp)
       link_ = std::make_unique<TcpLink>(settings_.tcp, settings_.general.iTimeOutInSeconds);
-    else
+    else if (settings_.choice == kLinkSerial)
       link_ = std::make_unique<SerialLink>(settings_.serial, settings_.general);
+    else
+      link_ = std::make_unique<NoLink>(settings_.choice);
   }
   return *link_;
 }

@@ -28,7 +28,8 @@ class LinkSession {
   void setSettings(const LinkSettings &settings);
   const LinkSettings &settings() const { return settings_; }
 
-  // The link the settings choose, made on first use.
+  // The link the settings choose, made on first use; when they choose
+  // neither link, one that sends nothing and fails naming the setting.
   PrinterLink &link();
   void close();
 

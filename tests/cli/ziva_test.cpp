@@ -106,6 +106,13 @@ TEST_P(OverLink, SendAndStatusPrintTheReplies) {
   EXPECT_EQ(o.value("reply").toString(), "<ESC>S1,Break<LF>OK<LF>");
 }
 
+// Typed text reaches the printer as Windows-1252: the euro sign is 0x80.
+TEST_P(OverLink, TheEuroSignGoesOutAsItsWindows1252Byte) {
+  const Outcome r = ziva(QStringList{"send", "--no-error-check"} + link() + QStringList{"ZS\u20ac"});
+  EXPECT_NE(r.exit, -1) << shown(r);
+  EXPECT_TRUE(simulator.waitForLog("<ESC>,0ZS<x80>")) << simulator.log().toStdString() << shown(r);
+}
+
 TEST_P(OverLink, SendFileDeliversEveryLine) {
   // Each line sets the clock offset to a value of its own, so every line
   // is found once in the simulator's log.
@@ -219,7 +226,7 @@ TEST(ZivaUsage, BadInputIsRefusedBeforeAnythingIsSent) {
       {{"send", "--tcp", "127.0.0.1", "--timeout", "0", "ZS"}, "--timeout"},
       {{"send", "--tcp", "127.0.0.1", "--baud", "9600", "ZS"}, "serial link"},
       {{"send", "--serial", "/dev/null", "--parity", "sometimes", "ZS"}, "none, even, odd"},
-      {{"send", "--tcp", "127.0.0.1", "Z\u20acS\u4e00"}, "U+4e00"},
+      {{"send", "--tcp", "127.0.0.1", "Z\u20acS\u4e00"}, "U+4E00"},
       {{"send-file", "--tcp", "127.0.0.1:1", folder.filePath("missing.txt")}, "no such file"},
       {{"send-file", "--tcp", "127.0.0.1:1", folder.path()}, "not a regular file"},
       {{"preview", text}, "not a command file"},

@@ -1,6 +1,5 @@
 #include "simulator_support.h"
 
-#include "link/comm_all_devices.h"
 #include "link/link_globals.h"
 #include "platform/profile.h"
 #include "platform/serial.h"
@@ -11,6 +10,8 @@
 #include <QRegularExpression>
 
 #include <signal.h>
+
+#include <vector>
 
 namespace e2e {
 
@@ -105,47 +106,69 @@ int SimulatorProcess::stop(int signal) {
 
 const char *linkName(Link link) { return link == Link::Tcp ? "tcp" : "pty"; }
 
-TerminalLink::TerminalLink(Link link, SimulatorProcess &simulator) : link_(link) {
+TerminalLink::TerminalLink(Link link, SimulatorProcess &simulator) : link_(link), simulator_(simulator) {
   app();
   platform::setUserStoreFolder(folder_.path());
   links::setMessageSink([](const QString &, const QString &) {});
   links::waitFlags() = {};
-  GlobErrorCode = 0;
   general.iTimeOutInSeconds = 20;
-  client_ = std::make_unique<platform::WinsockControl>();
   if (link == Link::Tcp) {
-    links::AllDevices_Initialise(links::kLinkTcpIp, &general, &comm, client_.get());
+    comm.InitialiseDevicesMemory(links::kLinkTcpIp);
     comm.cCommTcpIpPort.SetValues(simulator.port(), "127.0.0.1");
   } else {
     portsFile_ = (folder_.path() + "/Vastrel.ini").toStdString();
     platform::writeProfileString(portsFile_, "SerialPorts", "COM" + std::to_string(kPtyPort),
                                  simulator.ptyPath().toStdString());
     platform::setSerialPortsFile(portsFile_);
-    links::AllDevices_Initialise(links::kLinkSerial, &general, &comm, client_.get());
+    comm.InitialiseDevicesMemory(links::kLinkSerial);
     comm.cCommSerialPort.NumPort = kPtyPort;
   }
 }
 
 TerminalLink::~TerminalLink() {
-  links::AllDevices_End();
-  links::commAllDevices().comm = nullptr;
+  session_.close();
   links::waitFlags() = {};
   links::setMessageSink({});
   if (!portsFile_.empty()) platform::setSerialPortsFile({});
 }
 
+namespace {
+std::vector<quint16> connectedPorts(const QString &log) {
+  static const QRegularExpression connected(QStringLiteral("127\\.0\\.0\\.1:(\\d+) connected"));
+  std::vector<quint16> ports;
+  for (const QRegularExpressionMatch &m : connected.globalMatch(log))
+    ports.push_back(quint16(m.captured(1).toUInt()));
+  return ports;
+}
+}  // namespace
+
 bool TerminalLink::open() {
-  comm.GlobTypeCommunication = link_ == Link::Tcp ? links::kLinkTcpIp : links::kLinkSerial;
-  return links::AllDevices_Open(&comm, &general, {}, nullptr, 0);
+  links::LinkSettings s;
+  s.choice = link_ == Link::Tcp ? links::kLinkTcpIp : links::kLinkSerial;
+  s.serial = comm.cCommSerialPort;
+  s.tcp = comm.cCommTcpIpPort;
+  s.general = general;
+  session_.setSettings(s);
+  connectedBefore_ = int(connectedPorts(simulator_.log()).size());
+  return !session_.link().open({});
 }
 
 QString TerminalLink::exchange(const QString &body) {
-  links::AllDevices_SendAndReceive(framed(body), 0);
-  return links::AllDevices_Reply();
+  const std::optional<QByteArray> bytes = vastrel::ToWindows1252(framed(body));
+  if (!bytes) return {};
+  return links::bytesToText(session_.link().exchange(*bytes, links::kReplyOkLf, {}).reply);
 }
 
-quint16 TerminalLink::localPort() const { return client_->LocalPort(); }
+quint16 TerminalLink::localPort() {
+  // The simulator logs each connection as it takes it.
+  std::vector<quint16> ports = connectedPorts(simulator_.log());
+  for (int i = 0; i < 200 && int(ports.size()) <= connectedBefore_; ++i) {
+    simulator_.process().waitForReadyRead(100);
+    ports = connectedPorts(simulator_.log());
+  }
+  return int(ports.size()) > connectedBefore_ ? ports.back() : 0;
+}
 
-void TerminalLink::close() { links::AllDevices_Close(); }
+void TerminalLink::close() { session_.link().close(); }
 
 }  // namespace e2e

@@ -1,10 +1,10 @@
 // The printer simulator as a child process, and the terminal core's link
-// front opened on it over loopback TCP or a pseudo-terminal.
+// session opened on it over loopback TCP or a pseudo-terminal.
 #pragma once
 
 #include "link/class_comm.h"
 #include "link/class_general_comm.h"
-#include "winsock_control.h"
+#include "link/link_session.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -57,7 +57,7 @@ QRegularExpression peerLeft(quint16 port);
 enum class Link { Tcp, Pty };
 const char *linkName(Link link);
 
-// The link front of the terminal core, opened on the simulator.
+// The terminal core's link session, opened on the simulator.
 class TerminalLink {
  public:
   TerminalLink(Link link, SimulatorProcess &simulator);
@@ -66,8 +66,8 @@ class TerminalLink {
   // Sends the framed command and returns the reply collected until "OK"
   // and a line feed (or the time-out).
   QString exchange(const QString &body);
-  // The local port of the TCP connection while it is open.
-  quint16 localPort() const;
+  // The local port of the newest TCP connection, as the simulator logged it.
+  quint16 localPort();
   void close();
 
   links::ClassGeneralComm general;
@@ -75,9 +75,12 @@ class TerminalLink {
 
  private:
   Link link_;
+  SimulatorProcess &simulator_;
   QTemporaryDir folder_;
   std::string portsFile_;
-  std::unique_ptr<platform::WinsockControl> client_;
+  links::LinkSession session_;
+  // Connections the simulator had logged before the last open.
+  int connectedBefore_ = 0;
 };
 
 }  // namespace e2e

@@ -1,20 +1,27 @@
-// The serial link against a printer on the far end of a pseudo-terminal.
-#include "link/comm_serial.h"
-#include "link/serial_link.h"
+// The serial link against a printer on the far end of a pseudo-terminal,
+// and the serial pieces around it: port names and devices, the line block,
+// the reply-end rules.
+#include "link/event_wait.h"
 #include "link/link_globals.h"
 #include "link/reply_end.h"
 #include "link/serial_devices.h"
+#include "link/serial_link.h"
 #include "link_test_support.h"
 #include "platform/serial.h"
 #include "support/when_ready.h"
 
 #include <QElapsedTimer>
-#include <QTemporaryFile>
-#include <QTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <vector>
 
 using namespace links;
 using linktest::PtyPrinter;
@@ -24,36 +31,27 @@ namespace {
 
 constexpr int16_t kPort = 5;
 
-class SerialModule : public ::testing::Test {
+class SerialLinkPty : public ::testing::Test {
  protected:
   void SetUp() override {
-    linktest::app();
     ports.map(kPort, printer.device());
+    port.NumPort = kPort;
     general.iTimeOutInSeconds = 20;
-    serial.NumPort = kPort;
-    GlobErrorCode = 0;
-    waitFlags() = {};
   }
-  void TearDown() override {
-    Serial_Close();
-    Serial_ReleaseSettings();
-    waitFlags() = {};
-  }
-  bool open(int32_t drain = 0) { return Serial_Open(&general, &serial, {}, nullptr, drain); }
-  static qint64 timed(const std::function<void()> &f) {
-    QElapsedTimer t;
-    t.start();
-    f();
-    return t.elapsed();
-  }
+  QString where() const { return QStringLiteral("COM5 (%1)").arg(QString::fromStdString(printer.device())); }
 
   linktest::AppFirst appFirst;
   PtyPrinter printer;
   linktest::PortMap ports;
-  linktest::MessageCapture messages;
+  ClassSerialHigh port;
   ClassGeneralComm general;
-  ClassSerialHigh serial;
 };
+
+std::string everyByte() {
+  std::string bytes;
+  for (int i = 0; i < 256; ++i) bytes += char(i);
+  return bytes;
+}
 
 }  // namespace
 
@@ -69,7 +67,7 @@ TEST(SerialLinkNames, PortNameAndDevice) {
   EXPECT_EQ(platform::serialDeviceForPath("/dev/pts/3"), "/dev/pts/3");
 }
 
-TEST_F(SerialModule, OpensAndConfiguresTheLine) {
+TEST_F(SerialLinkPty, OpensAndConfiguresTheLine) {
   // A pseudo-terminal keeps no character size or parity in its termios, so
   // those are checked in the block the port holds; the rest on the line.
   struct Row {
@@ -77,48 +75,45 @@ TEST_F(SerialModule, OpensAndConfiguresTheLine) {
     uint8_t dcbParity, dcbStop;
     tcflag_t cflagSet, cflagClear, iflagSet, iflagClear;
   } rows[] = {
-      {9600, 8, 1001, 1007, 1010, 0, 0, 0, CSTOPB, 0, IXON | IXOFF},
-      {19200, 7, 1003, 1005, 1012, 2, 2, CSTOPB, 0, IXON | IXOFF, 0},
-      {128000, 8, 1004, 1006, 1010, 1, 0, 0, CSTOPB, 0, IXON | IXOFF},
-      {921600, 5, 1002, 1008, 1010, 3, 0, 0, CSTOPB, 0, IXON},
-      {4800, 6, 1001, 1009, 1012, 4, 2, CSTOPB, 0, 0, IXON},
+      {9600, 8, 1001, 1007, 1010, 0, 0, 0, CSTOPB | CRTSCTS, 0, IXON | IXOFF},
+      {19200, 7, 1003, 1005, 1012, 2, 2, CSTOPB | CRTSCTS, 0, IXON | IXOFF, 0},
+      {128000, 8, 1004, 1006, 1010, 1, 0, CRTSCTS, CSTOPB, 0, IXON | IXOFF},
+      {921600, 5, 1002, 1008, 1010, 3, 0, 0, CSTOPB | CRTSCTS, 0, IXON},
+      {4800, 6, 1001, 1009, 1012, 4, 2, CSTOPB, CRTSCTS, 0, IXON},
   };
   for (const Row &row : rows) {
-    serial.Speed = row.speed;
+    port.Speed = row.speed;
     general.DataBits = row.bits;
     general.DataControl = row.flow;
     general.Parity = row.parity;
     general.StopBit = row.stop;
-    ASSERT_TRUE(open()) << row.speed;
-    const platform::HANDLE h = commSerial().Serial_Handle;
-    ASSERT_NE(h, 0);
+    SerialLink link(port, general);
+    ASSERT_FALSE(link.open({})) << row.speed;
+    ASSERT_TRUE(link.isOpen());
+    const platform::HANDLE h = link.handle();
     platform::DCB dcb;
     ASSERT_TRUE(platform::GetCommState(h, &dcb));
     EXPECT_EQ(dcb.BaudRate, uint32_t(row.speed));
     EXPECT_EQ(dcb.ByteSize, row.bits);
     EXPECT_EQ(dcb.XonLim, 80);
     EXPECT_EQ(dcb.XoffLim, 200);
-    struct termios tio {};
-    ASSERT_EQ(::tcgetattr(platform::serialDescriptor(h), &tio), 0);
     EXPECT_EQ(dcb.Parity, row.dcbParity);
     EXPECT_EQ(dcb.StopBits, row.dcbStop);
+    struct termios tio {};
+    ASSERT_EQ(::tcgetattr(platform::serialDescriptor(h), &tio), 0);
     EXPECT_EQ(tio.c_cflag & row.cflagSet, row.cflagSet) << row.speed;
     EXPECT_EQ(tio.c_cflag & row.cflagClear, 0u) << row.speed;
     EXPECT_EQ(tio.c_iflag & row.iflagSet, row.iflagSet) << row.speed;
     EXPECT_EQ(tio.c_iflag & row.iflagClear, 0u) << row.speed;
     EXPECT_EQ(tio.c_lflag & ECHO, 0u);
-    platform::COMMTIMEOUTS t;
-    ASSERT_TRUE(platform::GetCommTimeouts(h, &t));
-    EXPECT_EQ(t.ReadIntervalTimeout, 1u);
-    EXPECT_EQ(t.ReadTotalTimeoutConstant, 1u);
-    EXPECT_EQ(t.WriteTotalTimeoutConstant, 5000u);
-    Serial_Close();
-    EXPECT_EQ(commSerial().Serial_Handle, 0);
+    link.close();
+    EXPECT_FALSE(link.isOpen());
   }
-  EXPECT_TRUE(messages.lines.isEmpty());
 }
 
-TEST_F(SerialModule, FlowControl1003ClearsDsrFlowReadBack) {
+TEST(SerialLine, FlowControl1003ClearsDsrFlowReadBack) {
+  linktest::app();
+  PtyPrinter printer;
   // A port whose state reads back with DSR flow on, as another program left it.
   const platform::HANDLE h =
       platform::CreateFileA(printer.device().c_str(), platform::GENERIC_READ | platform::GENERIC_WRITE, 1,
@@ -134,6 +129,7 @@ TEST_F(SerialModule, FlowControl1003ClearsDsrFlowReadBack) {
   EXPECT_EQ(back.flags, dcb.flags);
   const uint32_t before = back.flags;
 
+  ClassGeneralComm general;
   uint8_t a = back.flagByteA(), b = back.flagByteB();
   general.DataControl = 1003;
   general.PrepareDCB_FlowControl(a, b);
@@ -156,22 +152,24 @@ TEST_F(SerialModule, FlowControl1003ClearsDsrFlowReadBack) {
   platform::CloseHandle(h);
 }
 
-TEST_F(SerialModule, OpenFailures) {
+// Every failure to open names the port and its device.
+TEST_F(SerialLinkPty, OpenFailuresNameThePort) {
   struct Row {
     const char *what;
     std::string device;
-    QString line2;
   } rows[] = {
-      {"missing", "/dev/does-not-exist", "??1803:Port: 5"},
-      {"not a serial device", "/dev/null", "??1803:Port: 5"},
+      {"missing", "/dev/does-not-exist"},
+      {"not a serial device", "/dev/null"},
   };
   for (const Row &row : rows) {
     ports.map(kPort, row.device);
-    messages.lines.clear();
-    EXPECT_FALSE(open()) << row.what;
-    EXPECT_EQ(GlobErrorCode, kErrNoPortOpen) << row.what;
-    EXPECT_EQ(messages.lines, QStringList({"??309", row.line2})) << row.what;
-    EXPECT_EQ(commSerial().Serial_Handle, 0);
+    SerialLink link(port, general);
+    const LinkFailure f = link.open({});
+    EXPECT_EQ(f.code, kLinkOpenFailed) << row.what;
+    EXPECT_EQ(f.textNumber, kTextSerialPortNotOpened) << row.what;
+    EXPECT_TRUE(f.detail.endsWith(QStringLiteral("(COM5 (%1))").arg(QString::fromStdString(row.device))))
+        << f.detail.toStdString();
+    EXPECT_FALSE(link.isOpen());
   }
 
   // Busy: another program holds the device.
@@ -180,209 +178,236 @@ TEST_F(SerialModule, OpenFailures) {
       platform::CreateFileA(printer.device().c_str(), platform::GENERIC_READ | platform::GENERIC_WRITE, 0,
                             nullptr, platform::OPEN_EXISTING, 0, 0);
   ASSERT_NE(other, platform::INVALID_HANDLE_VALUE);
-  messages.lines.clear();
-  EXPECT_FALSE(open());
-  EXPECT_EQ(GlobErrorCode, kErrNoPortOpen);
-  EXPECT_EQ(messages.lines, QStringList({"??309", "??1803:Port: 5"}));
+  {
+    SerialLink link(port, general);
+    const LinkFailure f = link.open({});
+    EXPECT_EQ(f.code, kLinkOpenFailed);
+    EXPECT_TRUE(f.detail.endsWith('(' + where() + ')')) << f.detail.toStdString();
+  }
   platform::CloseHandle(other);
 
-  // Already open.
-  ASSERT_TRUE(open());
-  messages.lines.clear();
-  EXPECT_FALSE(open());
-  EXPECT_EQ(GlobErrorCode, kErrPortAlreadyOpen);
-  EXPECT_EQ(messages.lines, QStringList({"??309", "??1803:Port: 5"}));
-  EXPECT_NE(commSerial().Serial_Handle, 0);
+  // Two links on one port: the second is refused while the first holds it.
+  SerialLink first(port, general);
+  ASSERT_FALSE(first.open({}));
+  EXPECT_FALSE(first.open({}));  // opening an open link changes nothing
+  SerialLink second(port, general);
+  EXPECT_EQ(second.open({}).code, kLinkOpenFailed);
+  EXPECT_TRUE(first.isOpen());
 }
 
-TEST_F(SerialModule, LineTheSystemCannotTake) {
+TEST_F(SerialLinkPty, LineTheSystemCannotTakeClosesThePort) {
   general.StopBit = 1011;  // one and a half stop bits
-  EXPECT_FALSE(open());
-  EXPECT_EQ(messages.lines, QStringList({"??1812", "SetCommState"}));
-  EXPECT_EQ(commSerial().Serial_Handle, 0);
-  // The port was closed: a good configuration opens it again.
+  {
+    SerialLink link(port, general);
+    const LinkFailure f = link.open({});
+    EXPECT_EQ(f.code, kLinkOpenFailed);
+    EXPECT_EQ(f.textNumber, kTextCommunicationError);
+    EXPECT_TRUE(f.detail.startsWith("SetCommState: ")) << f.detail.toStdString();
+    EXPECT_TRUE(f.detail.endsWith('(' + where() + ')')) << f.detail.toStdString();
+    EXPECT_FALSE(link.isOpen());
+  }
+  // The port was let go: a good configuration opens it again.
   general.StopBit = 1010;
-  EXPECT_TRUE(open());
+  SerialLink link(port, general);
+  EXPECT_FALSE(link.open({}));
 }
 
-TEST_F(SerialModule, NoPortOpen) {
-  EXPECT_EQ(Serial_SendAndReceive("ZS", 0), 0);
-  EXPECT_EQ(GlobErrorCode, kErrNoPortOpen);
-  EXPECT_TRUE(messages.lines.isEmpty());
-  EXPECT_FALSE(Serial_SendString("ZS"));
-  EXPECT_EQ(messages.lines, QStringList({"??1806", "??1812"}));
-  EXPECT_EQ(Serial_Drain(), kSerialFailure);
-  Serial_Close();  // nothing to do
+TEST_F(SerialLinkPty, NothingGoesThroughALinkThatIsNotOpen) {
+  SerialLink link(port, general);
+  const ExchangeResult r = link.exchange("ZS", kReplyOkLf, {});
+  EXPECT_EQ(r.end, ExchangeEnd::Failed);
+  EXPECT_EQ(r.failure.code, kLinkNotOpen);
+  EXPECT_EQ(r.failure.detail, "the port is not open (" + where() + ')');
+  const Delivery d = link.send("ZS", {});
+  EXPECT_EQ(d.failure.code, kLinkNotOpen);
+  EXPECT_FALSE(d.complete());
+  link.close();  // nothing to do
+  EXPECT_TRUE(printer.received().empty());
 }
 
-TEST_F(SerialModule, ReplyEndRules) {
+// Whether a reply is complete decides whether the wait ends before the
+// time-out; the bytes that came are the reply either way.
+TEST_F(SerialLinkPty, ReplyEndRules) {
   struct Row {
-    int32_t flags;
-    std::vector<Step> script;
-    QString reply;
-    bool endsEarly;  // before the time-out
+    uint8_t flags;
+    std::string send;
+    QByteArray reply;
+    ExchangeEnd end;
   } rows[] = {
-      {0, {{3, 50, "xOK\nmore"}}, "xOK\nmore", true},
-      {0, {{3, 50, "OK\r"}}, "OK\r", false},
-      {1, {{3, 50, "abc\x1bREADY\r"}}, "abc\x1bREADY\r", true},
-      {1,
-       {{3, 50,
-         "abc\x1b"
-         "DONE"}},
+      {kReplyOkLf, "xOK\nmore", "xOK\nmore", ExchangeEnd::Complete},
+      {kReplyOkLf, "OK\r", "OK\r", ExchangeEnd::TimedOut},
+      {kReplyEscDoneReady, "abc\x1bREADY\r", "abc\x1bREADY\r", ExchangeEnd::Complete},
+      {kReplyEscDoneReady,
        "abc\x1b"
        "DONE",
-       true},
-      {1, {{3, 50, "OK\n"}}, "OK\n", false},
-      {2, {{3, 50, "x"}}, "x", true},
-      {8, {}, "", true},
-      {9, {}, "", true},
+       "abc\x1b"
+       "DONE",
+       ExchangeEnd::Complete},
+      {kReplyEscDoneReady, "OK\n", "OK\n", ExchangeEnd::TimedOut},
+      {kReplyAtOnce, "x", "x", ExchangeEnd::Complete},
+      {kReplyWhileEmpty, "", "", ExchangeEnd::Complete},
+      {kReplyWhileEmpty | kReplyEscDoneReady, "", "", ExchangeEnd::Complete},
   };
-  general.iTimeOutInSeconds = 4;
+  general.iTimeOutInSeconds = 2;
   for (const Row &row : rows) {
-    ASSERT_TRUE(open());
-    printer.run(row.script);
-    const std::size_t sentBefore = printer.received().size();
-    int32_t length = -1;
-    const qint64 ms = timed([&] { length = Serial_SendAndReceive("ZS\r\n", row.flags); });
-    EXPECT_EQ(commSerial().Serial_Reply, row.reply) << row.flags;
-    EXPECT_EQ(length, row.reply.size()) << row.flags;
-    if (row.endsEarly) {
-      EXPECT_LT(ms, 3900) << row.flags;
-    } else
-      EXPECT_GE(ms, 3900) << row.flags;
-    EXPECT_TRUE(printer.waitReceived(sentBefore + 4));
-    Serial_Close();
-    // The printer script waits for the total count; start it afresh.
-    printer.run({});
+    SerialLink link(port, general);
+    ASSERT_FALSE(link.open({}));
+    const std::size_t before = printer.received().size();
+    if (!row.send.empty()) printer.run({{before + 4, 0, row.send}});
+    const ExchangeResult r = link.exchange("ZS\r\n", row.flags, {});
+    EXPECT_EQ(r.end, row.end) << int(row.flags) << " " << row.send;
+    if (row.end == ExchangeEnd::TimedOut) {
+      EXPECT_EQ(r.reply, row.reply) << int(row.flags);
+    } else {
+      // The wait ends where the rule first holds: what follows may come later.
+      EXPECT_TRUE(row.reply.startsWith(r.reply)) << int(row.flags) << " " << r.reply.toStdString();
+      EXPECT_TRUE(ReplyIsComplete(bytesToText(r.reply), row.flags)) << int(row.flags);
+    }
+    EXPECT_TRUE(printer.waitReceived(before + 4));
+    EXPECT_EQ(printer.received().substr(before), "ZS\r\n");
   }
 }
 
-TEST_F(SerialModule, ReplyInPiecesAndTimeOutFromLastPiece) {
+// Pauses shorter than the time-out, no end text: every piece is collected,
+// though together they take longer than the time-out, which counts from the
+// last piece.
+TEST_F(SerialLinkPty, ReplyInPiecesAndTimeOutFromTheLastPiece) {
   general.iTimeOutInSeconds = 3;
-  ASSERT_TRUE(open());
-  // Pauses shorter than the time-out, no end text: all pieces are
-  // collected and the wait ends one time-out after the last.
-  printer.run({{2, 0, "AB"}, {2, 1500, "CD"}, {2, 1500, "EF"}});
-  const qint64 ms = timed([] { Serial_SendAndReceive("ZS", 0); });
-  EXPECT_EQ(commSerial().Serial_Reply, "ABCDEF");
-  EXPECT_GE(ms, 6000);
-  EXPECT_EQ(GlobErrorCode, 0);
+  SerialLink link(port, general);
+  ASSERT_FALSE(link.open({}));
+  printer.run({{2, 0, "AB"}, {2, 1700, "CD"}, {2, 1700, "EF"}});
+  QByteArray shown;
+  const ExchangeResult r = link.exchange("ZS", kReplyOkLf, {}, [&](const QByteArray &p) { shown += p; });
+  EXPECT_EQ(r.end, ExchangeEnd::TimedOut);
+  EXPECT_EQ(r.reply, "ABCDEF");
+  EXPECT_EQ(shown, "ABCDEF");
+  EXPECT_FALSE(r.failure);
 }
 
-TEST_F(SerialModule, AllByteValuesBothWays) {
-  QString all;
-  std::string bytes;
-  for (int i = 0; i < 256; ++i) {
-    all += QChar(i);
-    bytes += char(i);
-  }
-  ASSERT_TRUE(open());
+TEST_F(SerialLinkPty, AllByteValuesBothWays) {
+  const std::string bytes = everyByte();
+  SerialLink link(port, general);
+  ASSERT_FALSE(link.open({}));
   printer.run({{256, 0, bytes + "OK\n"}});
-  EXPECT_EQ(Serial_SendAndReceive(all, 0), 256 + 3);
+  const ExchangeResult r = link.exchange(QByteArray::fromStdString(bytes), kReplyOkLf, {});
+  EXPECT_EQ(r.end, ExchangeEnd::Complete);
   EXPECT_EQ(printer.received(), bytes);
-  EXPECT_EQ(commSerial().Serial_Reply, all + "OK\n");
+  EXPECT_EQ(r.reply, QByteArray::fromStdString(bytes + "OK\n"));
 }
 
-TEST_F(SerialModule, LongCommandGoesOutInOrder) {
-  std::string expected;
-  QString command;
-  for (int i = 0; i < 3 * kSerialWritePiece + 777; ++i) {
-    const char c = char('A' + i % 26);
-    expected += c;
-    command += QChar(c);
-  }
-  ASSERT_TRUE(open());
-  EXPECT_TRUE(Serial_SendString(command));
-  ASSERT_TRUE(printer.waitReceived(expected.size()));
-  EXPECT_EQ(printer.received(), expected);
-  EXPECT_EQ(Serial_WriteText(QString(), 0), 0);
-  EXPECT_EQ(Serial_WriteText("abcdef", 2), 2);
-  ASSERT_TRUE(printer.waitReceived(expected.size() + 2));
-  EXPECT_EQ(printer.received().substr(expected.size()), "ab");
+TEST_F(SerialLinkPty, LongCommandGoesOutInOrder) {
+  QByteArray command;
+  for (int i = 0; i < 3 * 8192 + 777; ++i) command += char('A' + i % 26);
+  SerialLink link(port, general);
+  ASSERT_FALSE(link.open({}));
+  const Delivery d = link.send(command, {});
+  EXPECT_FALSE(d.failure);
+  EXPECT_FALSE(d.stopped);
+  ASSERT_TRUE(printer.waitReceived(size_t(command.size())));
+  EXPECT_EQ(printer.received(), command.toStdString());
+  EXPECT_EQ(link.flush({}).delivered, command.size());
+  EXPECT_EQ(link.handedOn(), command.size());
 }
 
-TEST_F(SerialModule, CancelEndsTheWait) {
+TEST_F(SerialLinkPty, StopEndsTheWaitKeepingWhatCame) {
   general.iTimeOutInSeconds = 30;
-  ASSERT_TRUE(open());
+  SerialLink link(port, general);
+  ASSERT_FALSE(link.open({}));
   printer.run({{2, 0, "par"}});
-  testsupport::WhenReady cancel([] { return commSerial().Serial_Reply == "par"; },
-                                [] { setCancelFlag(true); });
-  int32_t length = -1;
-  const qint64 ms = timed([&] { length = Serial_SendAndReceive("ZS", 0); });
-  EXPECT_EQ(length, 0);
-  EXPECT_EQ(GlobErrorCode, kErrCancelledByUser);
-  EXPECT_EQ(commSerial().Serial_Reply, "par");
-  EXPECT_LT(ms, 20000);
+  QByteArray shown;
+  bool stop = false;
+  testsupport::WhenReady stopOnce([&] { return shown == "par"; }, [&] { stop = true; });
+  const ExchangeResult r = link.exchange(
+      "ZS", kReplyOkLf, [&] { return stop; }, [&](const QByteArray &p) { shown += p; });
+  EXPECT_EQ(r.end, ExchangeEnd::Stopped);
+  EXPECT_EQ(r.reply, "par");
+  EXPECT_FALSE(r.failure);
 }
 
-TEST_F(SerialModule, DrainAtOpen) {
-  // Nothing pending: the drain ends at the first empty read.
-  const qint64 quiet = timed([&] { ASSERT_TRUE(open(1)); });
-  EXPECT_LT(quiet, 15000);
-  Serial_Close();
-
-  // Old bytes are taken away before the exchange.
-  general.iTimeOutInSeconds = 1;
-  ASSERT_TRUE(open());
+// What the printer sent before the port opened (a late reply to an earlier
+// command) never passes for the reply to the next command.
+TEST_F(SerialLinkPty, InputWaitingAtOpenIsPurged) {
   const std::string stale =
       "stale\x1b"
-      "DONE";
+      "DONE OK\n";
   printer.write(stale);
-  // The drain comes once the bytes wait on the line.
-  const int fd = platform::serialDescriptor(commSerial().Serial_Handle);
+  // The bytes wait on the line before the link opens.
+  const int fd = ::open(printer.device().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(fd, 0);
+  int waiting = 0;
   QElapsedTimer t;
   t.start();
-  int waiting = 0;
   while ((::ioctl(fd, FIONREAD, &waiting) != 0 || waiting < int(stale.size())) && t.elapsed() < 20000)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EventWait::sleep(1);
+  ::close(fd);
   ASSERT_EQ(waiting, int(stale.size()));
-  EXPECT_EQ(Serial_Drain(), 0);
-  EXPECT_EQ(commSerial().Serial_Reply, "");
+
+  SerialLink link(port, general);
+  ASSERT_FALSE(link.open({}));
   printer.run({{2, 0, "fresh OK\n"}});
-  Serial_SendAndReceive("ZS", 0);
-  EXPECT_EQ(commSerial().Serial_Reply, "fresh OK\n");
+  const ExchangeResult r = link.exchange("ZS", kReplyOkLf, {});
+  EXPECT_EQ(r.end, ExchangeEnd::Complete);
+  EXPECT_EQ(r.reply, "fresh OK\n");
 }
 
-TEST_F(SerialModule, DeviceVanishesDuringWait) {
+TEST_F(SerialLinkPty, DeviceVanishingDuringAWaitIsReported) {
   general.iTimeOutInSeconds = 30;
-  ASSERT_TRUE(open());
+  SerialLink link(port, general);
+  ASSERT_FALSE(link.open({}));
   printer.run({{2, 0, "half"}});
-  testsupport::WhenReady hangUp([] { return commSerial().Serial_Reply == "half"; },
-                                [this] { printer.hangUp(); });
-  int32_t length = -1;
-  const qint64 ms = timed([&] { length = Serial_SendAndReceive("ZS", 0); });
-  EXPECT_EQ(commSerial().Serial_Reply, "half");
-  EXPECT_EQ(length, 4);
-  EXPECT_LT(ms, 20000);
-  ASSERT_EQ(messages.lines.size(), 2);
-  EXPECT_EQ(messages.lines[0], "??1812");
-  EXPECT_TRUE(messages.lines[1].startsWith("ReadFile: "));
+  QByteArray shown;
+  testsupport::WhenReady hangUp([&] { return shown == "half"; }, [&] { printer.hangUp(); });
+  const ExchangeResult r = link.exchange("ZS", kReplyOkLf, {}, [&](const QByteArray &p) { shown += p; });
+  EXPECT_EQ(r.end, ExchangeEnd::PeerClosed);
+  EXPECT_EQ(r.reply, "half");
+  EXPECT_EQ(r.failure.code, kLinkLost);
+  EXPECT_EQ(r.failure.textNumber, kTextCommunicationError);
+  EXPECT_TRUE(r.failure.detail.startsWith("ReadFile: ")) << r.failure.detail.toStdString();
+  EXPECT_TRUE(r.failure.detail.endsWith('(' + where() + ')')) << r.failure.detail.toStdString();
 }
 
-TEST_F(SerialModule, SendFileInPiecesWithStop) {
-  QTemporaryFile file;
-  ASSERT_TRUE(file.open());
-  std::string content;
-  for (int i = 0; i < 5000; ++i) content += char(i * 7);
-  file.write(content.data(), qint64(content.size()));
-  file.close();
+// A file goes out whole in pieces; a stop says how far it got; a file that
+// cannot be read is named.
+TEST_F(SerialLinkPty, FileSentInPiecesAndAStopSaysHowFarItGot) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString path = folder.filePath("content.bin");
+  QByteArray content;
+  for (int i = 0; i < 100000; ++i) content += char(i * 7);
+  {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content);
+  }
+  SerialLink link(port, general);
+  ASSERT_FALSE(link.open({}));
+  std::vector<qint64> seen;
+  const Delivery whole =
+      link.sendFile(path, {}, [&](qint64 delivered, qint64) { seen.push_back(delivered); });
+  EXPECT_TRUE(whole.complete());
+  EXPECT_EQ(whole.delivered, content.size());
+  EXPECT_EQ(whole.total, content.size());
+  EXPECT_GT(seen.size(), 1u);
+  EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+  ASSERT_TRUE(printer.waitReceived(size_t(content.size())));
+  EXPECT_EQ(printer.received(), content.toStdString());
 
-  ASSERT_TRUE(open());
-  Serial_SendFile(file.fileName());
-  ASSERT_TRUE(printer.waitReceived(content.size()));
-  EXPECT_EQ(printer.received(), content);
-  EXPECT_TRUE(waitFlags().StopToSendGlobal);
+  // Stopped once the first piece has been reported.
+  bool reported = false;
+  const Delivery part = link.sendFile(
+      path, [&] { return reported; }, [&](qint64, qint64) { reported = true; });
+  EXPECT_TRUE(part.stopped);
+  EXPECT_FALSE(part.complete());
+  EXPECT_EQ(part.total, content.size());
+  EXPECT_LT(part.delivered, part.total);
+  ASSERT_TRUE(printer.waitReceived(size_t(content.size() + part.delivered)));
+  EXPECT_EQ(printer.received().substr(size_t(content.size()), size_t(part.delivered)),
+            content.left(part.delivered).toStdString());
 
-  // A stop request already set lets only the first piece out.
-  Serial_SendFile(file.fileName());
-  ASSERT_TRUE(printer.waitReceived(content.size() + kSerialFilePiece));
-  EXPECT_EQ(printer.received().substr(content.size()), content.substr(0, kSerialFilePiece));
-
-  messages.lines.clear();
-  Serial_SendFile("/no/such/file");
-  ASSERT_EQ(messages.lines.size(), 2);
-  EXPECT_EQ(messages.lines[0], "??300");
-  EXPECT_TRUE(messages.lines[1].startsWith("??400 ("));
+  const Delivery missing = link.sendFile(folder.filePath("missing.bin"), {}, {});
+  EXPECT_TRUE(missing.failure);
+  EXPECT_EQ(missing.failure.textNumber, kTextFileNotOpened);
+  EXPECT_TRUE(missing.failure.detail.endsWith(folder.filePath("missing.bin")));
 }
 
 TEST(ReplyIsComplete, Rules) {

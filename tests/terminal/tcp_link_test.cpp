@@ -1,27 +1,31 @@
-// The TCP/IP link and the link front against a printer on a loopback server.
-#include "link/comm_all_devices.h"
-#include "link/comm_serial.h"
-#include "link/comm_tcpip.h"
+// The TCP/IP link and the link session against a printer on a loopback
+// server served by the same event loop the link's waits run.
+#include "link/class_comm.h"
 #include "link/event_wait.h"
 #include "link/link_globals.h"
+#include "link/link_session.h"
+#include "link/tcp_link.h"
 #include "link_test_support.h"
-#include "support/bound_port.h"
 #include "support/when_ready.h"
-#include "user_store.h"
-#include "winsock_control.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QTemporaryFile>
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include <memory>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <vector>
 
 using namespace links;
-using platform::WinsockControl;
 
 namespace {
 
@@ -41,6 +45,7 @@ class TcpPrinter : public QObject {
     QObject::connect(&server, &QTcpServer::newConnection, this, [this] {
       peer = server.nextPendingConnection();
       ++connections;
+      if (!greeting.isEmpty()) peer->write(greeting);
       QObject::connect(peer, &QTcpSocket::readyRead, this, [this] {
         received += peer->readAll();
         advance();
@@ -55,6 +60,7 @@ class TcpPrinter : public QObject {
     advance();
   }
 
+  QByteArray greeting;
   QByteArray received;
   int connections = 0;
   QPointer<QTcpSocket> peer;
@@ -79,362 +85,282 @@ class TcpPrinter : public QObject {
   bool scheduled = false;
 };
 
-qint64 timed(const std::function<void()> &f) {
+ClassTcpIp at(quint16 port, const QString &host = QStringLiteral("127.0.0.1")) {
+  ClassTcpIp t;
+  t.SetValues(port, host);
+  return t;
+}
+
+bool waitFor(const std::function<bool()> &condition) {
   QElapsedTimer t;
   t.start();
-  f();
-  return t.elapsed();
+  while (!condition() && t.elapsed() < 20000) EventWait::sleep(10);
+  return condition();
 }
 
-// A loopback port nobody listens on, kept bound until the program ends so
-// that no other test's server is given it.
-quint16 closedPort() {
-  static testsupport::BoundPort closed;
-  return closed.port();
-}
+// A loopback listener whose queue is full: a connection to it stays pending.
+class FullListener {
+ public:
+  FullListener() {
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(listener_, reinterpret_cast<sockaddr *>(&a), sizeof a);
+    ::listen(listener_, 0);
+    socklen_t len = sizeof a;
+    ::getsockname(listener_, reinterpret_cast<sockaddr *>(&a), &len);
+    port_ = ntohs(a.sin_port);
+    for (int i = 0; i < 4; ++i) {
+      const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+      ::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
+      fillers_.push_back(fd);
+    }
+  }
+  ~FullListener() {
+    for (const int fd : fillers_) ::close(fd);
+    ::close(listener_);
+  }
+  quint16 port() const { return port_; }
 
-class TcpLink : public ::testing::Test {
+ private:
+  int listener_ = -1;
+  quint16 port_ = 0;
+  std::vector<int> fillers_;
+};
+
+class TcpLinkLoopback : public ::testing::Test {
  protected:
-  void SetUp() override {
-    linktest::app();
-    platform::setUserStoreFolder(store.path());
-    waitFlags() = {};
-    GlobErrorCode = 0;
-    general.iTimeOutInSeconds = 20;
-    client = std::make_unique<WinsockControl>();
-    ASSERT_TRUE(AllDevices_Initialise(kLinkTcpIp, &general, &comm, client.get()));
-    comm.cCommTcpIpPort.SetValues(printer.port(), "127.0.0.1");
-  }
-  void TearDown() override {
-    AllDevices_End();
-    AllDevices_Release();
-    waitFlags() = {};
-  }
-  bool open() { return AllDevices_Open(&comm, &general, {}, nullptr, 0); }
-
   linktest::AppFirst appFirst;
-  QTemporaryDir store;
-  linktest::MessageCapture messages;
   TcpPrinter printer;
-  ClassGeneralComm general;
-  ClassComm comm;
-  std::unique_ptr<WinsockControl> client;
 };
 
 }  // namespace
 
-TEST_F(TcpLink, InitialiseHandsTheControlOver) {
-  EXPECT_EQ(comm.GlobTypeCommunication, kLinkTcpIp);
-  EXPECT_EQ(commTcpIp().TcpIp_ClientWinsock, client.get());
-  // Nothing stored: the class's own default address.
-  EXPECT_EQ(commTcpIp().TcpIp_ClientSettings->Name, "2101:192.168.1.20");
-}
-
-TEST_F(TcpLink, ReplyInThreePiecesCollectedWhole) {
-  ASSERT_TRUE(open());
-  printer.run({{4, 0, "AB"}, {4, 150, "CD"}, {4, 150, "EF OK\n"}, {4, 50, "late"}});
-  const int32_t length = AllDevices_SendAndReceive("ZS\r\n", 0);
-  EXPECT_EQ(AllDevices_Reply(), "ABCDEF OK\n");
-  EXPECT_EQ(length, 10);
-  EXPECT_EQ(printer.received, "ZS\r\n");
-  EXPECT_EQ(GlobErrorCode, 0);
-  AllDevices_Close();
-  EXPECT_EQ(commAllDevices().comm, nullptr);
-  EXPECT_EQ(client->State(), WinsockControl::sckClosed);
-  EXPECT_TRUE(messages.lines.isEmpty());
-}
-
-TEST_F(TcpLink, ReplyEndRules) {
-  const QByteArray esc(1, 27);
+// Every failure to connect names what went wrong and host:port.
+TEST_F(TcpLinkLoopback, OpenFailuresNameTheAddress) {
   struct Row {
-    int32_t flags;
+    QString host;
+    QString detail;
+  } rows[] = {
+      {"no-such-printer.invalid", "host not found: no-such-printer.invalid:2101"},
+      {"", ":2101"},
+  };
+  for (const Row &row : rows) {
+    TcpLink link(at(2101, row.host), 1);
+    const LinkFailure f = link.open({});
+    EXPECT_EQ(f.code, kLinkOpenFailed) << row.host.toStdString();
+    EXPECT_EQ(f.textNumber, kTextOpenFailed);
+    EXPECT_TRUE(f.detail.endsWith(row.detail)) << f.detail.toStdString();
+    EXPECT_FALSE(link.isOpen());
+    const Delivery d = link.send("ZS", {});
+    EXPECT_TRUE(d.failure);
+    EXPECT_TRUE(d.failure.detail.contains(link.address())) << d.failure.detail.toStdString();
+  }
+}
+
+TEST_F(TcpLinkLoopback, ReplyEndRules) {
+  struct Row {
+    uint8_t flags;
     QByteArray send;
-    QString reply;
-    bool endsEarly;
+    ExchangeEnd end;
   } rows[] = {
-      {0, "xOK\nrest", "xOK\nrest", true},
-      {0, "OK\r", "OK\r", false},
-      {1, "abc" + esc + "READY\r", "abc\x1bREADY\r", true},
-      {2, "x", "x", true},
+      {kReplyOkLf, "xOK\nrest", ExchangeEnd::Complete},
+      {kReplyOkLf, "OK\r", ExchangeEnd::TimedOut},
+      {kReplyEscDoneReady, "abc\x1bREADY\r", ExchangeEnd::Complete},
+      {kReplyEscDoneReady, "OK\n", ExchangeEnd::TimedOut},
+      {kReplyAtOnce, "x", ExchangeEnd::Complete},
   };
-  general.iTimeOutInSeconds = 4;
+  TcpLink link(at(printer.port()), 2);
+  ASSERT_FALSE(link.open({}));
   for (const Row &row : rows) {
-    ASSERT_TRUE(open());
     printer.received.clear();
-    printer.run({{2, 20, row.send}});
-    qint64 ms = timed([&] { AllDevices_SendAndReceive("ZS", row.flags); });
-    EXPECT_EQ(AllDevices_Reply(), row.reply) << row.flags;
-    if (row.endsEarly) {
-      EXPECT_LT(ms, 3900) << row.flags;
-    } else
-      EXPECT_GE(ms, 3900) << row.flags;
-    AllDevices_Close();
-    comm.GlobTypeCommunication = kLinkTcpIp;
+    printer.run({{2, 0, row.send}});
+    const ExchangeResult r = link.exchange("ZS", row.flags, {});
+    EXPECT_EQ(r.end, row.end) << int(row.flags) << " " << row.send.toStdString();
+    EXPECT_TRUE(row.send.startsWith(r.reply)) << r.reply.toStdString();
+    if (row.end == ExchangeEnd::TimedOut)
+      EXPECT_EQ(r.reply, row.send);
+    else
+      EXPECT_TRUE(ReplyIsComplete(bytesToText(r.reply), row.flags)) << int(row.flags);
+    EXPECT_EQ(printer.received, "ZS");
   }
 }
 
-TEST_F(TcpLink, TimeOutCountsFromLastData) {
-  general.iTimeOutInSeconds = 3;
-  ASSERT_TRUE(open());
-  printer.run({{2, 0, "A"}, {2, 1500, "B"}, {2, 1500, "C"}});
-  const qint64 ms = timed([] { AllDevices_SendAndReceive("ZS", 0); });
-  EXPECT_EQ(AllDevices_Reply(), "ABC");
-  EXPECT_GE(ms, 6000);
+// Pauses shorter than the time-out, no end text: every piece is collected,
+// though together they take longer than the time-out, which counts from the
+// last piece.
+TEST_F(TcpLinkLoopback, ReplyInPiecesAndTimeOutFromTheLastPiece) {
+  TcpLink link(at(printer.port()), 3);
+  ASSERT_FALSE(link.open({}));
+  printer.run({{2, 0, "A"}, {2, 1700, "B"}, {2, 1700, "C"}});
+  QByteArray shown;
+  const ExchangeResult r = link.exchange("ZS", kReplyOkLf, {}, [&](const QByteArray &p) { shown += p; });
+  EXPECT_EQ(r.end, ExchangeEnd::TimedOut);
+  EXPECT_EQ(r.reply, "ABC");
+  EXPECT_EQ(shown, "ABC");
 }
 
-TEST_F(TcpLink, ConnectionRefused) {
-  general.iTimeOutInSeconds = 1;
-  const quint16 port = closedPort();
-  comm.cCommTcpIpPort.SetValues(port, "127.0.0.1");
-  bool opened = true;
-  const qint64 ms = timed([&] { opened = open(); });
-  EXPECT_FALSE(opened);
-  EXPECT_LT(ms, 10000);
-  EXPECT_EQ(messages.lines, QStringList({"??1803", QStringLiteral("TcpIp: %1:127.0.0.1").arg(port)}));
-  EXPECT_EQ(AllDevices_SendAndReceive("ZS", 0), 0);
+TEST_F(TcpLinkLoopback, AllByteValuesBothWays) {
+  QByteArray bytes;
+  for (int i = 0; i < 256; ++i) bytes += char(i);
+  TcpLink link(at(printer.port()), 8);
+  ASSERT_FALSE(link.open({}));
+  printer.run({{256, 0, bytes + "OK\n"}});
+  const ExchangeResult r = link.exchange(bytes, kReplyOkLf, {});
+  EXPECT_EQ(r.end, ExchangeEnd::Complete);
+  EXPECT_EQ(printer.received, bytes);
+  EXPECT_EQ(r.reply, bytes + "OK\n");
 }
 
-TEST_F(TcpLink, HostThatDoesNotResolve) {
-  general.iTimeOutInSeconds = 1;
-  comm.cCommTcpIpPort.SetValues(2101, "no-such-printer.invalid");
-  bool opened = true;
-  const qint64 ms = timed([&] { opened = open(); });
-  EXPECT_FALSE(opened);
-  EXPECT_LT(ms, 15000);
-  EXPECT_EQ(messages.lines, QStringList({"??1803", "TcpIp: 2101:no-such-printer.invalid"}));
+TEST_F(TcpLinkLoopback, LongCommandGoesOutInOrder) {
+  QByteArray command;
+  for (int i = 0; i < 3 * 1024 * 1024 + 777; ++i) command += char('A' + i % 26);
+  TcpLink link(at(printer.port()), 8);
+  ASSERT_FALSE(link.open({}));
+  EXPECT_FALSE(link.send(command, {}).failure);
+  EXPECT_TRUE(link.flush({}).complete());
+  EXPECT_TRUE(waitFor([&] { return printer.received.size() >= command.size(); }));
+  EXPECT_EQ(printer.received, command);
 }
 
-TEST_F(TcpLink, NoAddressGiven) {
-  general.iTimeOutInSeconds = 1;
-  comm.cCommTcpIpPort.SetValues(2101, "");
-  bool opened = true;
-  const qint64 ms = timed([&] { opened = open(); });
-  EXPECT_FALSE(opened);
-  EXPECT_LT(ms, 10000);
-  EXPECT_EQ(messages.lines, QStringList({"??1803", "TcpIp: 2101:"}));
-}
-
-TEST_F(TcpLink, PeerClosesInTheMiddleOfAReply) {
-  general.iTimeOutInSeconds = 30;
-  ASSERT_TRUE(open());
+TEST_F(TcpLinkLoopback, PeerClosingMidReplyKeepsWhatCameAndNamesIt) {
+  TcpLink link(at(printer.port()), 30);
+  ASSERT_FALSE(link.open({}));
   printer.run({{2, 0, "par", true}});
-  int32_t length = -1;
-  const qint64 ms = timed([&] { length = AllDevices_SendAndReceive("ZS", 0); });
-  EXPECT_EQ(length, 3);
-  EXPECT_EQ(AllDevices_Reply(), "par");
-  EXPECT_LT(ms, 20000);
-  ASSERT_EQ(messages.lines.size(), 2);
-  EXPECT_EQ(messages.lines[0], "??1803");
-  EXPECT_TRUE(messages.lines[1].startsWith("TcpIp: "));
+  const ExchangeResult r = link.exchange("ZS", kReplyOkLf, {});
+  EXPECT_EQ(r.end, ExchangeEnd::PeerClosed);
+  EXPECT_EQ(r.reply, "par");
+  EXPECT_EQ(r.failure.code, kLinkLost);
+  EXPECT_EQ(r.failure.detail,
+            QStringLiteral("the printer closed the connection (127.0.0.1:%1)").arg(printer.port()));
+  EXPECT_FALSE(link.isOpen());
 }
 
-TEST_F(TcpLink, CancelEndsTheWait) {
-  general.iTimeOutInSeconds = 30;
-  ASSERT_TRUE(open());
+TEST_F(TcpLinkLoopback, StopEndsTheWaitKeepingWhatCame) {
+  TcpLink link(at(printer.port()), 30);
+  ASSERT_FALSE(link.open({}));
   printer.run({{2, 0, "par"}});
-  testsupport::WhenReady cancel([] { return commTcpIp().TcpIp_Reply == "par"; }, [] { setCancelFlag(true); });
-  const qint64 ms = timed([] { AllDevices_SendAndReceive("ZS", 0); });
-  EXPECT_EQ(AllDevices_Reply(), "par");
-  EXPECT_EQ(GlobErrorCode, kErrCancelledByUser);
-  EXPECT_LT(ms, 20000);
+  QByteArray shown;
+  bool stop = false;
+  testsupport::WhenReady stopOnce([&] { return shown == "par"; }, [&] { stop = true; });
+  const ExchangeResult r = link.exchange(
+      "ZS", kReplyOkLf, [&] { return stop; }, [&](const QByteArray &p) { shown += p; });
+  EXPECT_EQ(r.end, ExchangeEnd::Stopped);
+  EXPECT_EQ(r.reply, "par");
+  EXPECT_FALSE(r.failure);
 }
 
-TEST_F(TcpLink, CancelWhileConnecting) {
-  general.iTimeOutInSeconds = 30;
-  comm.cCommTcpIpPort.SetValues(closedPort(), "127.0.0.1");
-  QTimer::singleShot(300, [] { setCancelFlag(true); });
-  bool opened = true;
-  const qint64 ms = timed([&] { opened = open(); });
-  EXPECT_FALSE(opened);
-  EXPECT_LT(ms, 20000);
-  ASSERT_GE(messages.lines.size(), 2);
-  EXPECT_EQ(messages.lines[0], "??1812");
-  EXPECT_EQ(messages.lines[1], "??1837");
-}
-
-TEST_F(TcpLink, PieceWaitsForSendCompleteOfThePrevious) {
-  ASSERT_TRUE(open());
-  commTcpIp().TcpIp_ReadyToSend = false;  // a piece under way
-  QByteArray seenAtCompletion = "unset";
-  QTimer::singleShot(400, [&] {
-    seenAtCompletion = printer.received;
-    TcpIp_SendComplete();
-  });
-  bool sent = false;
-  const qint64 ms = timed([&] { sent = TcpIp_SendData("X"); });
-  EXPECT_TRUE(sent);
-  EXPECT_GE(ms, 350);
-  EXPECT_EQ(seenAtCompletion, "");
-  QElapsedTimer t;
-  t.start();
-  while (printer.received != "X" && t.elapsed() < 10000) EventWait::sleep(50);
-  EXPECT_EQ(printer.received, "X");
-}
-
-TEST_F(TcpLink, SendFileInPieces) {
-  QTemporaryFile file;
-  ASSERT_TRUE(file.open());
-  QByteArray content;
-  for (int i = 0; i < 1000; ++i) content += char(i * 13);
-  file.write(content);
-  file.close();
-  ASSERT_TRUE(open());
-  AllDevices_SendFile(file.fileName());
-  QElapsedTimer t;
-  t.start();
-  while (printer.received.size() < content.size() && t.elapsed() < 10000) EventWait::sleep(50);
-  EXPECT_EQ(printer.received, content);
-  EXPECT_FALSE(waitFlags().StopToSendGlobal);  // unlike the serial link
-  EXPECT_TRUE(messages.lines.isEmpty());
-}
-
-TEST_F(TcpLink, DrainOnOpenDiscardsWaitingBytes) {
-  // The printer talks first; a flush drops what is waiting.
-  printer.run({{0, 0,
-                "hello\x1b"
-                "DONE"}});
-  ASSERT_TRUE(open());
-  QElapsedTimer t;
-  t.start();
-  while (client->BytesReceived() == 0 && !commTcpIp().TcpIp_DataArrived && t.elapsed() < 10000)
-    EventWait::sleep(50);
-  TcpIp_Flush();
-  EXPECT_EQ(commTcpIp().TcpIp_Reply, "");
+// What the printer said before the command is no part of its reply.
+TEST_F(TcpLinkLoopback, InputWaitingBeforeAnExchangeIsNotItsReply) {
+  printer.greeting =
+      "hello\x1b"
+      "DONE\n";
+  TcpLink link(at(printer.port()), 8);
+  ASSERT_FALSE(link.open({}));
+  ASSERT_TRUE(waitFor([&] { return !link.acknowledgements().otherReplies().isEmpty(); }));
   printer.run({{2, 0, "fresh OK\n"}});
-  AllDevices_SendAndReceive("ZS", 0);
-  EXPECT_EQ(AllDevices_Reply(), "fresh OK\n");
+  const ExchangeResult r = link.exchange("ZS", kReplyOkLf, {});
+  EXPECT_EQ(r.end, ExchangeEnd::Complete);
+  EXPECT_EQ(r.reply, "fresh OK\n");
 }
 
-TEST_F(TcpLink, NoClientControl) {
-  commTcpIp().TcpIp_ClientWinsock = nullptr;
-  EXPECT_EQ(TcpIp_SendAndReceive("ZS", 0), 0);
-  EXPECT_EQ(messages.lines, QStringList({"??1806", "??1812"}));
-  messages.lines.clear();
-  EXPECT_FALSE(TcpIp_SendString("ZS"));
-  EXPECT_EQ(messages.lines, QStringList({"??1806", "??1812"}));
-  commTcpIp().TcpIp_ClientWinsock = client.get();
-  // Connected to nothing: no result and nothing shown.
-  messages.lines.clear();
-  EXPECT_EQ(TcpIp_SendAndReceive("ZS", 0), 0);
-  EXPECT_TRUE(messages.lines.isEmpty());
-}
-
-TEST_F(TcpLink, ServerGreetsEveryPeerAndListensAgain) {
-  WinsockControl server;
-  testsupport::BoundPort serverPort(testsupport::BoundPort::ForServer);
-  TcpIp_SetServer(&server, serverPort.port(), nullptr);
-  TcpIp_WireServerEvents(&server);
-  commTcpIp().TcpIp_ServerBuffer.clear();
-  EXPECT_EQ(TcpIp_Listen(), "Listening...");
-  ASSERT_EQ(server.State(), WinsockControl::sckListening);
-  const quint16 port = server.LocalPort();
-  ASSERT_GT(port, 0);
-
-  for (int round = 0; round < 2; ++round) {
-    QTcpSocket peer;
-    peer.connectToHost(QHostAddress::LocalHost, port);
-    QByteArray greeting;
-    QElapsedTimer t;
-    t.start();
-    while (greeting.size() < 15 && t.elapsed() < 10000) {
-      EventWait::sleep(20);
-      greeting += peer.readAll();
-    }
-    EXPECT_EQ(greeting, "connected...OK\n") << round;
-    EXPECT_EQ(server.State(), WinsockControl::sckConnected);
-    peer.write("hello");
-    t.restart();
-    while (!commTcpIp().TcpIp_ServerBuffer.endsWith("hello") && t.elapsed() < 10000) EventWait::sleep(20);
-    EXPECT_TRUE(commTcpIp().TcpIp_ServerDataArrived);
-    peer.disconnectFromHost();
-    t.restart();
-    while (server.State() != WinsockControl::sckListening && t.elapsed() < 10000) EventWait::sleep(20);
-    EXPECT_EQ(server.State(), WinsockControl::sckListening) << round;
-    EXPECT_EQ(server.LocalPort(), port);
+// A file goes out whole in pieces; a stop says how far it got; a file that
+// cannot be read is named.
+TEST_F(TcpLinkLoopback, FileSentInPiecesAndAStopSaysHowFarItGot) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString path = folder.filePath("content.bin");
+  QByteArray content;
+  for (int i = 0; i < 1000000; ++i) content += char(i * 13);
+  {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content);
   }
-  EXPECT_EQ(commTcpIp().TcpIp_ServerBuffer, "hellohello");
-  TcpIp_CloseAll();
-  EXPECT_EQ(server.State(), WinsockControl::sckClosed);
+  TcpLink link(at(printer.port()), 8);
+  ASSERT_FALSE(link.open({}));
+  std::vector<qint64> seen;
+  const Delivery whole =
+      link.sendFile(path, {}, [&](qint64 delivered, qint64) { seen.push_back(delivered); });
+  EXPECT_TRUE(whole.complete());
+  EXPECT_EQ(whole.delivered, content.size());
+  EXPECT_GT(seen.size(), 1u);
+  EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+  ASSERT_TRUE(waitFor([&] { return printer.received.size() >= content.size(); }));
+  EXPECT_EQ(printer.received, content);
+
+  bool reported = false;
+  const Delivery part = link.sendFile(
+      path, [&] { return reported; }, [&](qint64, qint64) { reported = true; });
+  EXPECT_TRUE(part.stopped);
+  EXPECT_FALSE(part.complete());
+  EXPECT_EQ(part.total, content.size());
+  EXPECT_LT(part.delivered, part.total);
+  ASSERT_TRUE(waitFor([&] { return printer.received.size() >= content.size() + part.delivered; }));
+  EXPECT_EQ(printer.received.mid(content.size(), part.delivered), content.left(part.delivered));
+
+  const Delivery missing = link.sendFile(folder.filePath("missing.bin"), {}, {});
+  EXPECT_EQ(missing.failure.textNumber, kTextFileNotOpened);
+  EXPECT_TRUE(missing.failure.detail.endsWith(folder.filePath("missing.bin")));
 }
 
-TEST_F(TcpLink, PrepareTakesOnlyGivenPorts) {
-  struct Row {
-    uint16_t clientPort;
-    QString address;
-    uint16_t serverPort;
-    QString clientName;
-    uint16_t serverPortOut;
-  } rows[] = {
-      {9100, "10.0.0.5", 3000, "9100:10.0.0.5", 3000},
-      {0, "10.9.9.9", 0, "9100:10.0.0.5", 3000},
-      {0, "", 4000, "9100:10.0.0.5", 4000},
-      {2101, "host", 0, "2101:host", 4000},
-  };
-  for (const Row &row : rows) {
-    AllDevices_Prepare(&general, nullptr, row.clientPort, row.address, row.serverPort);
-    EXPECT_EQ(commTcpIp().TcpIp_ClientSettings->Name, row.clientName);
-    EXPECT_EQ(commTcpIp().TcpIp_ServerSettings->NumPortClient, row.serverPortOut);
-  }
+// The operator's stop reaches the connect phase through the session.
+TEST_F(TcpLinkLoopback, SessionStopEndsTheConnectPhase) {
+  FullListener full;
+  LinkSettings s;
+  s.choice = kLinkTcpIp;
+  s.tcp = at(full.port());
+  s.general.iTimeOutInSeconds = 30;
+  LinkSession session(s);
+  const auto activity = session.begin(QStringLiteral("waiting for the reply to ZS"));
+  ASSERT_TRUE(activity);
+  QTimer::singleShot(0, [&] { session.requestStop(); });
+  const LinkFailure f = session.link().open(session.stopToken());
+  EXPECT_EQ(f.code, kLinkStopped);
+  EXPECT_EQ(f.detail, QStringLiteral("stopped while connecting to 127.0.0.1:%1").arg(full.port()));
+  EXPECT_FALSE(session.link().isOpen());
 }
 
-// The front with no link or an unknown one does nothing.
-TEST(LinkFront, UnknownChoiceDoesNothing) {
-  linktest::app();
-  linktest::MessageCapture messages;
-  ClassComm comm;
-  ClassGeneralComm general;
-  comm.GlobTypeCommunication = 999;
-  AllDevices_Reply() = "kept";
-  EXPECT_FALSE(AllDevices_Open(&comm, &general, {}, nullptr, 0));
-  EXPECT_EQ(AllDevices_SendAndReceive("ZS", 0), 0);
-  EXPECT_EQ(AllDevices_Reply(), "kept");
-  EXPECT_FALSE(AllDevices_SendString("ZS"));
-  AllDevices_SendFile("/no/such/file");
-  AllDevices_Close();
-  EXPECT_EQ(commAllDevices().comm, nullptr);
-  EXPECT_FALSE(AllDevices_Open(nullptr, &general, {}, nullptr, 0));
-  EXPECT_EQ(AllDevices_SendAndReceive("ZS", 0), 0);
-  EXPECT_TRUE(messages.lines.isEmpty());
-  AllDevices_Release();
+// The session's link follows its settings: the same settings keep the open
+// link, new ones close it (the printer sees the end) and the next use opens
+// the link they name.
+TEST_F(TcpLinkLoopback, SessionKeepsItsLinkUntilTheSettingsChange) {
+  TcpPrinter other;
+  LinkSettings s;
+  s.choice = kLinkTcpIp;
+  s.tcp = at(printer.port());
+  LinkSession session(s);
+  ASSERT_FALSE(session.link().open({}));
+  session.setSettings(s);
+  EXPECT_TRUE(session.link().isOpen());
+  EXPECT_EQ(printer.connections, 1);
+
+  s.tcp = at(other.port());
+  session.setSettings(s);
+  EXPECT_TRUE(
+      waitFor([&] { return !printer.peer || printer.peer->state() != QAbstractSocket::ConnectedState; }));
+  EXPECT_EQ(session.link().address(), QStringLiteral("127.0.0.1:%1").arg(other.port()));
+  ASSERT_FALSE(session.link().open({}));
+  other.run({{2, 0, "OK\n"}});
+  EXPECT_EQ(session.link().exchange("ZS", kReplyOkLf, {}).reply, "OK\n");
+  EXPECT_EQ(other.received, "ZS");
+  EXPECT_EQ(printer.received, "");
 }
 
-TEST(LinkFront, SerialExchangeAndForwardingByCurrentChoice) {
-  linktest::app();
-  QTemporaryDir store;
-  platform::setUserStoreFolder(store.path());
-  linktest::MessageCapture messages;
-  linktest::PtyPrinter printer;
-  linktest::PortMap ports;
-  ports.map(7, printer.device());
-  waitFlags() = {};
-
-  ClassComm comm;
-  ClassGeneralComm general;
-  ASSERT_TRUE(AllDevices_Initialise(kLinkSerial, &general, &comm, nullptr));
-  EXPECT_EQ(comm.cCommSerialPort.NumPort, 2);  // nothing stored
-  comm.cCommSerialPort.NumPort = 7;
-  general.iTimeOutInSeconds = 20;
-  AllDevices_Prepare(&general, &comm.cCommSerialPort, 0, {}, 0);
-
-  ASSERT_TRUE(AllDevices_Open(&comm, &general, {}, nullptr, 0));
-  printer.run({{4, 0, "READY OK\n"}});
-  EXPECT_EQ(AllDevices_SendAndReceive("ZS\r\n", 0), 9);
-  EXPECT_EQ(AllDevices_Reply(), "READY OK\n");
-  EXPECT_TRUE(AllDevices_SendString("ZV\r\n"));
-  ASSERT_TRUE(printer.waitReceived(8));
-  EXPECT_EQ(printer.received(), "ZS\r\nZV\r\n");
-
-  // The choice is read at each call: a close after switching goes to the other link.
-  comm.GlobTypeCommunication = kLinkTcpIp;
-  AllDevices_Close();
-  EXPECT_NE(commSerial().Serial_Handle, 0);
-  EXPECT_EQ(commAllDevices().comm, nullptr);
-  comm.GlobTypeCommunication = kLinkSerial;
-  ASSERT_FALSE(AllDevices_Open(&comm, &general, {}, nullptr, 0));  // still open: 1201
-  EXPECT_EQ(GlobErrorCode, kErrPortAlreadyOpen);
-  AllDevices_End();
-  EXPECT_EQ(commSerial().Serial_Handle, 0);
-  EXPECT_EQ(commAllDevices().comm, &comm);  // End keeps it
-  AllDevices_Close();
-  AllDevices_Release();
+// Settings that choose neither link send nothing anywhere and say why.
+TEST_F(TcpLinkLoopback, SessionWithNoLinkChosenSendsNothingAndSaysSo) {
+  LinkSettings s;
+  s.choice = 999;
+  s.tcp = at(printer.port());
+  LinkSession session(s);
+  PrinterLink &link = session.link();
+  const LinkFailure f = link.open({});
+  EXPECT_EQ(f.code, kLinkOpenFailed);
+  EXPECT_EQ(f.detail, "no link chosen (communication setting 999)");
+  EXPECT_FALSE(link.isOpen());
+  EXPECT_EQ(link.exchange("ZS", kReplyOkLf, {}).end, ExchangeEnd::Failed);
+  EXPECT_TRUE(link.send("ZS", {}).failure);
+  link.close();
+  EXPECT_EQ(printer.connections, 0);
 }

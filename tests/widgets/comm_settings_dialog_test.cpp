@@ -26,9 +26,7 @@
 #include <platform/serial.h>
 #include <platform/profile.h>
 #include <user_store.h>
-#include <winsock_control.h>
 
-#include "link/comm_all_devices.h"
 #include "link/link_session.h"
 #include "looptest/forms/form_loop.h"
 #include "settings/forms/comm_settings_dialog.h"
@@ -97,8 +95,6 @@ class SettingsDialog : public ::testing::Test {
       QFile::copy(lang.filePath(f), QString::fromStdString(file(f.toStdString())));
   }
   void TearDown() override {
-    // The links keep pointers to the settings of the windows that are gone.
-    links::AllDevices_Release();
     InstallDialogs(nullptr);
     platform::setSerialPortsFile({});
     setProgramFolder(previous_);
@@ -235,12 +231,15 @@ TEST_F(SettingsDialog, TcpIpChosenSavesAndTheNextExchangeUsesIt) {
   main.CallSettings();
   EXPECT_NE(readAll(file("XDQ_Term.ini")).find("[CommunicationUsed]\r\n1000\r\n"), std::string::npos);
   EXPECT_EQ(main.GlobalSettings.cComm.GlobTypeCommunication, 1000);
-  auto &front = links::commAllDevices();
-  ASSERT_EQ(front.comm, &main.GlobalSettings.cComm);
-  ASSERT_TRUE(links::AllDevices_Open(front.comm, front.general, {}, nullptr, 0));
-  EXPECT_TRUE(links::AllDevices_SendString(QStringLiteral("ZS\r\n")));
+  // The main window's session follows the new settings.
+  links::LinkSession &session = main.linkSession();
+  EXPECT_EQ(session.settings().choice, links::kLinkTcpIp);
+  links::PrinterLink &link = session.link();
+  EXPECT_EQ(link.address(), QStringLiteral("127.0.0.1:%1").arg(printer.serverPort()));
+  ASSERT_FALSE(link.open({}));
+  EXPECT_FALSE(link.send("ZS\r\n", {}).failure);
   EXPECT_TRUE(QTest::qWaitFor([&] { return got == "ZS\r\n"; }, 20000));
-  links::AllDevices_End();
+  session.close();
 }
 
 TEST_F(SettingsDialog, NumbersThatDoNotFitAreRefusedAtTheirField) {

@@ -21,12 +21,10 @@
 #include <memory>
 
 #include <user_store.h>
-#include <winsock_control.h>
 
 #include "files/command_text.h"
 #include "files/forms/frm_files.h"
 #include "files/forms/manage_file.h"
-#include "link/comm_all_devices.h"
 #include "link/link_globals.h"
 #include "link/link_session.h"
 #include "settings/cgen.h"
@@ -86,8 +84,7 @@ class FilesWindows : public ::testing::Test {
     links::waitFlags() = {};
   }
   void TearDown() override {
-    links::AllDevices_End();
-    links::commAllDevices().comm = nullptr;
+    session.close();
     links::waitFlags() = {};
   }
   template <typename T>
@@ -254,8 +251,6 @@ TEST_F(FilesWindows, FirmwareAfterProgrammingModeWithTheSendTime) {
   settings.MiddleCode2.clear();
   settings.CheckNetwork = false;
   settings.cCommGeneral.iTimeOutInSeconds = 20;
-  platform::WinsockControl client;
-  links::AllDevices_Initialise(links::kLinkTcpIp, &settings.cCommGeneral, &settings.cComm, &client);
 
   QByteArray firmware;
   for (int i = 0; i < 70000; ++i) firmware += char(i * 13);
@@ -306,8 +301,6 @@ TEST_F(FilesWindows, EditorSendsItsTextAndItsSelection) {
   settings.MiddleCode2.clear();
   settings.CheckNetwork = false;
   settings.cCommGeneral.iTimeOutInSeconds = 20;
-  platform::WinsockControl client;
-  links::AllDevices_Initialise(links::kLinkTcpIp, &settings.cCommGeneral, &settings.cComm, &client);
 
   ManageFile editor(settings, session, nullptr);
   editor.RichTextBox1()->setPlainText("ZS\nZM");

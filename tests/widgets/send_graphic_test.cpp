@@ -18,7 +18,6 @@
 #include <QTimer>
 
 #include <user_store.h>
-#include <winsock_control.h>
 
 #include "e2e/simulator_support.h"
 #include "files/command_text.h"
@@ -28,7 +27,6 @@
 #include "files/forms/send_graphic.h"
 #include "files/graphic_send.h"
 #include "link/link_session.h"
-#include "link/comm_all_devices.h"
 #include "link/link_globals.h"
 #include "settings/cgen.h"
 #include "settings/printer_models.h"
@@ -89,8 +87,7 @@ class GraphicAndFiles : public ::testing::Test {
     links::waitFlags() = {};
   }
   void TearDown() override {
-    links::AllDevices_End();
-    links::commAllDevices().comm = nullptr;
+    session.close();
     links::waitFlags() = {};
   }
   QTemporaryDir store, program, dir;
@@ -110,8 +107,6 @@ TEST_F(GraphicAndFiles, ABitmapGoesToThePrinterUnderATypedShortName) {
   settings.EndCode1 = "<CR><LF>";
   settings.CheckNetwork = false;
   settings.cCommGeneral.iTimeOutInSeconds = 20;
-  platform::WinsockControl client;
-  links::AllDevices_Initialise(links::kLinkTcpIp, &settings.cCommGeneral, &settings.cComm, &client);
 
   const QString bitmap = dir.filePath("company logo.bmp");
   testbmp::writeFile(bitmap.toStdString(), testbmp::bitmapFile(testbmp::pattern(37, 21)));
@@ -143,8 +138,8 @@ TEST_F(GraphicAndFiles, ABitmapGoesToThePrinterUnderATypedShortName) {
   EXPECT_FALSE(QFile::exists(program.filePath(files::kTempGraphicFile)));
 
   // The printer lists it under the short name, and nothing under a longer one.
-  links::AllDevices_End();
-  links::commAllDevices().comm = nullptr;
+  // The simulator serves one client at a time: the session lets go first.
+  session.close();
   e2e::TerminalLink link(e2e::Link::Tcp, sim);
   ASSERT_TRUE(link.open());
   const QString listed = link.exchange("ZV");

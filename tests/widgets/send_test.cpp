@@ -23,7 +23,6 @@
 
 #include <user_store.h>
 
-#include "link/comm_serial.h"
 #include "link/link_globals.h"
 #include "shell/command_compose.h"
 #include "shell/dialogs.h"
@@ -408,7 +407,8 @@ TEST_F(SendFromWindow, EndMarkInALargeLastPieceEndsTheWait) {
   const std::string frame = ESC + ",0ZS\r\n";
   // One write: a long reply and its end mark read together in big pieces.
   // Whole read pieces, so the one holding the end mark is a full one.
-  std::string reply(10 * links::kSerialReadSize - 3, 'r');
+  // The serial link reads up to 64 KB at a time.
+  std::string reply(10 * 65536 - 3, 'r');
   reply += "OK\n";
   printer.run({{frame.size(), 0, reply}});
   // Only if the end mark went unseen: a stop long before the 30 s time-out.

@@ -23,7 +23,7 @@
 
 #include <user_store.h>
 
-#include "link/comm_all_devices.h"
+#include "link/link_session.h"
 #include "link/link_globals.h"
 #include "shell/dialogs.h"
 #include "shell/forms/form1.h"
@@ -342,18 +342,21 @@ TEST_F(Startup, EveryControlOfTheWindowIsThereUnderItsName) {
     EXPECT_NE(w.findChild<QObject *>(QString::fromLatin1(name)), nullptr) << name;
 }
 
-TEST_F(Startup, TheLinkFrontUsesTheWindowsSettingsWhileItLives) {
-  writeFile(file("XDQ_Term.ini"), "[CommunicationUsed]\r\n1000\r\n[TcpIpAdress]\r\n10.0.0.9\r\n");
-  {
-    Form1 w;
-    w.Load();
-    EXPECT_EQ(links::commAllDevices().comm, &w.GlobalSettings.cComm);
-    EXPECT_EQ(w.GlobalSettings.cComm.GlobTypeCommunication, 1000);
-    EXPECT_EQ(w.GlobalSettings.cComm.cCommTcpIpPort.Adress, QStringLiteral("10.0.0.9"));
-    w.close();
-  }
-  EXPECT_EQ(links::commAllDevices().comm, nullptr);
-  EXPECT_EQ(links::commAllDevices().general, nullptr);
+TEST_F(Startup, TheWindowsSessionTakesTheLinkSettingsOfItsSettings) {
+  writeFile(
+      file("XDQ_Term.ini"),
+      "[CommunicationUsed]\r\n1000\r\n[TcpIpAdress]\r\n10.0.0.9\r\n[TcpIpPortNumberClient]\r\n9100\r\n");
+  Form1 w;
+  w.Load();
+  EXPECT_EQ(w.GlobalSettings.cComm.GlobTypeCommunication, 1000);
+  EXPECT_EQ(w.GlobalSettings.cComm.cCommTcpIpPort.Adress, QStringLiteral("10.0.0.9"));
+  const links::LinkSettings &s = w.linkSession().settings();
+  EXPECT_EQ(s.choice, 1000);
+  EXPECT_EQ(s.tcp.Adress, QStringLiteral("10.0.0.9"));
+  EXPECT_EQ(s.tcp.NumPortClient, 9100);
+  EXPECT_EQ(s.general.iTimeOutInSeconds, w.GlobalSettings.cCommGeneral.iTimeOutInSeconds);
+  EXPECT_EQ(w.linkSession().link().address(), QStringLiteral("10.0.0.9:9100"));
+  w.close();
 }
 
 TEST_F(Startup, WaitIndicatorShowsOnlyForOnAndKeepsItsCaption) {

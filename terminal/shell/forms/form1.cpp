@@ -36,7 +36,6 @@
 #include <user_store.h>
 #include <winsock_control.h>
 
-#include "link/comm_all_devices.h"
 #include "link/link_globals.h"
 #include "shell/app_info.h"
 #include "shell/code_page.h"
@@ -178,12 +177,7 @@ Form1::Form1(QWidget *parent) : QMainWindow(parent) {
   resize(1100, 720);
 }
 
-Form1::~Form1() {
-  // The link front and the links must not keep the settings of a window
-  // that is gone (an open through the front hands them to the links too).
-  links::AllDevices_Release();
-  SetNetworkNumberSource({});
-}
+Form1::~Form1() { SetNetworkNumberSource({}); }
 
 void Form1::buildMenus() {
   auto *file = named(menuBar()->addMenu(QString()), "MnuFile");
@@ -420,8 +414,11 @@ void Form1::Load() {
     commandToSend_->setText(QStringLiteral("ZF"));
   LoadAllSettings();
   auto &g = GlobalSettings;
-  links::AllDevices_Initialise(g.CommunicationUsed, &g.cCommGeneral, &g.cComm, winsockCommClient_);
+  // The stored link values first, the settings file's over them; the
+  // session takes the result.
+  g.cComm.InitialiseDevicesMemory(g.CommunicationUsed);
   g.ExportToClassComm();
+  linkSession_.setSettings(links::LinkSettingsOf(g));
   PasswordEngineer_Change();
   ApplyCaptions();
   DisplayCustomizedButtons();
@@ -453,8 +450,8 @@ void Form1::LoadAllSettings() {
   setWindowTitle(bytes(WindowCaption(connection, g.DeviceName)));
   if (g.CheckNetwork) fillNetworkNames();
   g.ExportToClassComm();
-  links::AllDevices_Prepare(&g.cCommGeneral, &g.cComm.cCommSerialPort, g.cComm.cCommTcpIpPort.NumPortClient,
-                            g.cComm.cCommTcpIpPort.Adress, 0);
+  // An open link whose settings changed closes; the next send opens the new one.
+  linkSession_.setSettings(links::LinkSettingsOf(g));
 }
 
 void Form1::CallSettings() {
@@ -562,7 +559,6 @@ void Form1::closeEvent(QCloseEvent *event) {
   // A wait still running ends, then the link closes with the window.
   links::setGlobWaitClicked(true);
   linkSession_.requestStop();
-  links::AllDevices_End();
   // A send still on its way ends with the stop and closes its link itself.
   if (!linkSession_.busy()) linkSession_.close();
   event->accept();

@@ -47,7 +47,8 @@ TEST(CommandText, LineEndsBecomeEditorLines) {
   EXPECT_EQ(BytesToEditor("a\r\nb\nc").text, QString::fromUtf16(u"a\nb\u240Ac"));
   // A new line typed in the editor is CR LF in the file.
   EXPECT_EQ(EditorToBytes(QString::fromUtf16(u"a\u2029b"), LineEnd::CrLf), QByteArray("a\r\nb"));
-  EXPECT_EQ(EditorToBytes(QString::fromUtf16(u"\u20ac"), LineEnd::CrLf), QByteArray("?"));
+  // Typed characters are Windows-1252 bytes; one the code page lacks is "?".
+  EXPECT_EQ(EditorToBytes(QString::fromUtf16(u"\u20ac\u2122\u03a9"), LineEnd::CrLf), QByteArray("\x80\x99?"));
 }
 
 TEST(CommandText, FileReadAndWriteAreByteExact) {

@@ -4,13 +4,11 @@
 #include "files/command_text.h"
 #include "files/file_sender.h"
 #include "files_test_support.h"
-#include "link/comm_all_devices.h"
 #include "link/link_globals.h"
 #include "link/link_session.h"
 #include "terminal/link_test_support.h"
 #include "settings/cgen.h"
 #include "user_store.h"
-#include "winsock_control.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -102,16 +100,13 @@ class FileSend : public ::testing::Test {
     env.programFolder = programDir.path();
   }
   void TearDown() override {
-    links::AllDevices_End();
-    links::commAllDevices().comm = nullptr;
+    session.close();
     links::waitFlags() = {};
   }
   void useTcp(quint16 port) {
     g.CommunicationUsed = links::kLinkTcpIp;
     g.TcpIpAdress = "127.0.0.1";
     g.TcpIpPortNumberClient = std::to_string(port);
-    client = std::make_unique<platform::WinsockControl>();
-    links::AllDevices_Initialise(links::kLinkTcpIp, &g.cCommGeneral, &g.cComm, client.get());
   }
   void put(const QString &name, const QByteArray &bytes) {
     QFile f(dir.filePath(name));
@@ -128,7 +123,6 @@ class FileSend : public ::testing::Test {
   filestest::RecordingLibrary library;
   vastrel::CGen g;
   links::LinkSession session;
-  std::unique_ptr<platform::WinsockControl> client;
   SendEnvironment env;
 };
 
