@@ -292,9 +292,13 @@ void SerialLink::close() {
   const int graceMs = closeGraceMs(general_.iTimeOutInSeconds);
   QElapsedTimer quiet;
   quiet.start();
+  QElapsedTimer clock;
+  clock.start();
+  // A printer that never falls quiet holds the close no longer than a reply may take.
+  const qint64 longestMs = std::max<qint64>(graceMs, timeoutMs());
   qint64 seen = -1;
   while (readArrived() && !(!linesUnknown_ && acks_.acknowledged() >= linesSent_) &&
-         quiet.elapsed() < graceMs) {
+         quiet.elapsed() < graceMs && clock.elapsed() < longestMs) {
     const qint64 now = acks_.acknowledged() + received_.size();
     if (now != seen) {
       seen = now;

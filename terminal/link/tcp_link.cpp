@@ -265,9 +265,11 @@ void TcpLink::close() {
     if (fd >= 0 && !peerClosed_) ::shutdown(int(fd), SHUT_WR);
     QElapsedTimer quiet;
     quiet.start();
+    // A printer that never falls quiet holds the close no longer than a reply may take.
+    const qint64 longestMs = std::max<qint64>(graceMs, timeoutMs());
     qint64 seen = acks_.acknowledged() + received_.size();
     while (!peerClosed_ && s->state() == QAbstractSocket::ConnectedState && !everyLineAcknowledged() &&
-           quiet.elapsed() < graceMs) {
+           quiet.elapsed() < graceMs && clock.elapsed() < longestMs) {
       EventWait::sleep(sleepMs(graceMs - quiet.elapsed()));
       readArrived();
       const qint64 now = acks_.acknowledged() + received_.size();
