@@ -7,6 +7,7 @@
 #include "link/event_wait.h"
 #include "link/reply_end.h"
 #include "link_test_support.h"
+#include "support/bound_port.h"
 
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
@@ -127,18 +128,6 @@ ClassTcpIp loopback(quint16 port) {
   return t;
 }
 
-quint16 closedPort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
-  ::close(fd);
-  return ntohs(a.sin_port);
-}
-
 QByteArray lines(int count, int length = 40) {
   QByteArray out;
   for (int i = 0; i < count; ++i)
@@ -159,7 +148,8 @@ class Links : public ::testing::Test {
 };
 
 TEST_F(Links, ConnectionFailuresNameReasonAndAddress) {
-  const quint16 port = closedPort();
+  const testsupport::BoundPort closed;
+  const quint16 port = closed.port();
   TcpLink refused(loopback(port), 2);
   const LinkFailure f = refused.open({});
   EXPECT_EQ(f.code, kLinkOpenFailed);
@@ -226,6 +216,39 @@ TEST_F(Links, TcpCloseLosesNothing) {
   EXPECT_EQ(printer.bytesRead(), data.size());
   EXPECT_EQ(link.acknowledgements().acknowledged(), 20000);
   EXPECT_EQ(link.takeReceived().count("OK\n"), 20000);
+}
+
+// A printer that talks without end: the close still lets go, within the
+// reply time-out, with what came kept.
+TEST_F(Links, TcpCloseEndsWhileThePrinterNeverFallsQuiet) {
+  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(listener, reinterpret_cast<sockaddr *>(&a), sizeof a);
+  ::listen(listener, 1);
+  socklen_t len = sizeof a;
+  ::getsockname(listener, reinterpret_cast<sockaddr *>(&a), &len);
+  std::atomic<bool> gone{false};
+  std::thread talker([&] {
+    const int fd = ::accept(listener, nullptr, nullptr);
+    if (fd < 0) return;
+    const std::string line = "\x1bSTATUS 0\n";
+    while (::send(fd, line.data(), line.size(), MSG_NOSIGNAL) > 0)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ::close(fd);
+    gone = true;
+  });
+  TcpLink link(loopback(ntohs(a.sin_port)), 1);
+  ASSERT_FALSE(link.open({}));
+  // Its lines unknown, the close listens until the printer is quiet.
+  EXPECT_FALSE(link.send("\x1b,0ZS\n", {}, -1).failure);
+  link.close();
+  EXPECT_FALSE(link.isOpen());
+  EXPECT_TRUE(link.takeReceived().contains("STATUS 0"));
+  EXPECT_TRUE(waitFor([&] { return gone.load(); }));
+  talker.join();
+  ::close(listener);
 }
 
 // A printer that reads slowly: progress moves, and it says "all delivered"

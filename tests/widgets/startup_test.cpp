@@ -338,7 +338,7 @@ TEST_F(Startup, EveryControlOfTheWindowIsThereUnderItsName) {
                            "SendToFile",    "EditAFile",        "LoopWait",         "Exit",
                            "MnuFile",       "MnuSettings",      "MnuExite",         "MnuToolss",
                            "MnuManagement", "MnuLoopOnPort",    "MnuHelp",          "MnuAbout",
-                           "Timer1",        "WinsockCommClient"})
+                           "Timer1"})
     EXPECT_NE(w.findChild<QObject *>(QString::fromLatin1(name)), nullptr) << name;
 }
 

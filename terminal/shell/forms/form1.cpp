@@ -34,7 +34,6 @@
 #include <limits>
 
 #include <user_store.h>
-#include <winsock_control.h>
 
 #include "link/link_globals.h"
 #include "shell/app_info.h"
@@ -169,7 +168,6 @@ Form1::Form1(QWidget *parent) : QMainWindow(parent) {
   connect(cmdSend_, &QPushButton::clicked, this, &Form1::CmdSend_Click);
   connect(comboNetworkNames_, &QComboBox::activated, this, &Form1::ComboNetworkNames_Click);
   connect(findChild<QPushButton *>("SendToFile"), &QPushButton::clicked, this, &Form1::SendToFile_Click);
-  winsockCommClient_ = named(new platform::WinsockControl(this), "WinsockCommClient");
   // A second send while one runs is refused aloud, in the status line.
   QStatusBar *status = statusBar();
   linkSession_.setRefusalNotice([status](const QString &note) { status->showMessage(note, 5000); });

@@ -23,10 +23,6 @@ class QRadioButton;
 class QTimer;
 class QToolButton;
 
-namespace platform {
-class WinsockControl;
-}
-
 namespace vastrel {
 
 class SessionLogView;
@@ -161,7 +157,6 @@ class Form1 : public QMainWindow, private SendView {
   QString replyText_;
   QString pendingDisplay_;
   QTimer *displayFlush_;
-  platform::WinsockControl *winsockCommClient_;
   QString fileOpened_;
   SessionLog sessionLog_;
   SessionLogView *sessionLogView_;
