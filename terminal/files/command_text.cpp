@@ -29,12 +29,25 @@ EditorText BytesToEditor(const QByteArray &bytes) {
   return out;
 }
 
+namespace {
+bool isLineBreak(char16_t u) { return u == u'\n' || u == u'\u2029' || u == u'\u2028'; }
+}  // namespace
+
+qsizetype FirstUnwritableCharacter(const QString &text) {
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const char16_t u = text[i].unicode();
+    if (isLineBreak(u) || u == kLoneCr || u == kLoneLf) continue;
+    if (!ToWindows1252(QStringView(text).mid(i, 1))) return i;
+  }
+  return -1;
+}
+
 QByteArray EditorToBytes(const QString &text, LineEnd lineEnd) {
   QByteArray out;
   out.reserve(text.size() + text.size() / 16);
   for (const QChar ch : text) {
     const char16_t u = ch.unicode();
-    if (u == u'\n' || u == u'\u2029' || u == u'\u2028') {
+    if (isLineBreak(u)) {
       if (lineEnd == LineEnd::CrLf) out += '\r';
       out += '\n';
     } else if (u == kLoneCr) {

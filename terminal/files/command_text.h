@@ -31,8 +31,11 @@ struct EditorText {
 };
 EditorText BytesToEditor(const QByteArray &bytes);
 // Characters are Windows-1252 bytes (the euro sign 0x80); those the code
-// page lacks become "?".
+// page lacks become "?", so a save or a send first asks for the first of
+// them and refuses the text when there is one.
 QByteArray EditorToBytes(const QString &text, LineEnd lineEnd);
+// Where the first character Windows-1252 lacks stands, or -1.
+qsizetype FirstUnwritableCharacter(const QString &text);
 
 // Whole-file read and write; false and `error` (the reason) filled on
 // failure. A read takes only a regular file of at most 64 MB, without

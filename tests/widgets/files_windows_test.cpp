@@ -337,5 +337,55 @@ TEST_F(FilesWindows, EditorSendsItsTextAndItsSelection) {
   EXPECT_EQ(editor.RichTextBox1()->toPlainText(), "ZS\nZM");
 }
 
+// A character Windows-1252 lacks is neither saved nor sent: it is selected
+// and named with its line; the euro sign goes out as the printer's 0x80.
+TEST_F(FilesWindows, EditorRefusesACharacterWindows1252Lacks) {
+  Peer peer;
+  settings.CommunicationUsed = links::kLinkTcpIp;
+  settings.TcpIpAdress = "127.0.0.1";
+  settings.TcpIpPortNumberClient = std::to_string(peer.server.serverPort());
+  settings.StartCode1 = "<ESC>";
+  settings.EndCode1 = "<CR><LF>";
+  settings.MiddleCode1.clear();
+  settings.MiddleCode2.clear();
+  settings.CheckNetwork = false;
+  settings.cCommGeneral.iTimeOutInSeconds = 20;
+
+  put(dir.filePath("a.cmd"), "ZS\r\n");
+  ManageFile editor(settings, session, nullptr);
+  editor.OpenFile(dir.path(), "a.cmd");
+  editor.RichTextBox1()->moveCursor(QTextCursor::End);
+  editor.RichTextBox1()->insertPlainText(QStringLiteral("ZP\u03A9"));
+  answers.shown.clear();
+  EXPECT_FALSE(editor.SaveTheFile(dir.filePath("a.cmd")));
+  EXPECT_EQ(read(dir.filePath("a.cmd")), "ZS\r\n");
+  ASSERT_EQ(answers.shown.size(), 1);
+  EXPECT_TRUE(answers.shown[0].contains(QStringLiteral("(U+03A9) has no place in Windows-1252, line 2: ") +
+                                        dir.filePath("a.cmd")))
+      << answers.shown[0].toStdString();
+  EXPECT_EQ(editor.RichTextBox1()->textCursor().selectedText(), QStringLiteral("\u03A9"));
+
+  answers.shown.clear();
+  editor.SendTheFile();
+  EXPECT_TRUE(answers.shown.join('\n').contains(QStringLiteral("U+03A9")))
+      << answers.shown.join('\n').toStdString();
+  // The same refusal for a selection that holds it.
+  QTextCursor cursor = editor.RichTextBox1()->textCursor();
+  cursor.setPosition(3);
+  cursor.setPosition(6, QTextCursor::KeepAnchor);
+  editor.RichTextBox1()->setTextCursor(cursor);
+  answers.shown.clear();
+  editor.SendSelection();
+  EXPECT_TRUE(answers.shown.join('\n').contains(QStringLiteral("Windows-1252, line 2")))
+      << answers.shown.join('\n').toStdString();
+
+  // Mended, the text goes out: nothing of the refused sends came before it.
+  editor.RichTextBox1()->setPlainText(QStringLiteral("ZP\u20AC"));
+  editor.SendTheFile();
+  const QByteArray sent("\x1bZP\x80\r\n");
+  ASSERT_TRUE(peer.waitReceived(sent.size()));
+  EXPECT_EQ(peer.received, sent);
+}
+
 }  // namespace
 }  // namespace vastrel

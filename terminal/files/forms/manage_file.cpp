@@ -336,6 +336,21 @@ QByteArray ManageFile::boxBytes(QPlainTextEdit *box) const {
   return files::EditorToBytes(box->document()->toRawText(), lineEnd_);
 }
 
+bool ManageFile::refuseUnwritable(const QString &text, int offset, const QString &object) {
+  const qsizetype at = files::FirstUnwritableCharacter(text);
+  if (at < 0) return false;
+  const int position = offset + int(at);
+  QTextCursor cursor(richTextBox1_->document());
+  cursor.setPosition(position);
+  cursor.setPosition(position + 1, QTextCursor::KeepAnchor);
+  richTextBox1_->setTextCursor(cursor);
+  const int line = richTextBox1_->document()->findBlock(position).blockNumber() + 1;
+  QString where = QStringLiteral(", line %1").arg(line);
+  if (!object.isEmpty()) where += QStringLiteral(": ") + object;
+  RaiseError(ToCodePage(MissingCharacterText(text[at]) + where));
+  return true;
+}
+
 void ManageFile::setBoxBytes(QPlainTextEdit *box, const QByteArray &bytes) {
   const files::EditorText t = files::BytesToEditor(bytes);
   if (box == richTextBox1_) lineEnd_ = t.lineEnd;
@@ -388,6 +403,10 @@ void ManageFile::OpenFile(const QString &folder, const QString &file) {
 }
 
 bool ManageFile::SaveTheFile(const QString &path) {
+  if (refuseUnwritable(richTextBox1_->document()->toRawText(), 0, path)) {
+    ReportError(401);
+    return false;
+  }
   QString error;
   if (files::WriteBytes(path, boxBytes(richTextBox1_), &error)) return true;
   RaiseError(ToCodePage(error + QStringLiteral(": ") + path));
@@ -483,6 +502,14 @@ files::SendEnvironment ManageFile::sendEnvironment() {
 files::SendOutcome ManageFile::SendAFileTo_(const QString &folder, const QString &file, const QString &form,
                                             QPlainTextEdit *box) {
   if (sending_) return files::SendOutcome::NotOpened;
+  // A selection is checked where it was made, before it comes here.
+  const QString shown = CurrentFileWithoutPath().isEmpty()
+                            ? QString()
+                            : files::JoinFolder(CurrentPathOnly(), CurrentFileWithoutPath());
+  if (box == richTextBox1_ && refuseUnwritable(box->document()->toRawText(), 0, shown)) {
+    ReportError(1802);
+    return files::SendOutcome::NotOpened;
+  }
   sending_ = true;
   files::SendEnvironment env = sendEnvironment();
   QByteArray bytes = boxBytes(box);
@@ -523,7 +550,12 @@ void ManageFile::SendTheFile() {
 }
 
 void ManageFile::SendSelection() {
-  const QString selected = richTextBox1_->textCursor().selectedText();
+  const QTextCursor selection = richTextBox1_->textCursor();
+  const QString selected = selection.selectedText();
+  if (refuseUnwritable(selected, selection.selectionStart(), QString())) {
+    ReportError(1802);
+    return;
+  }
   loading_ = true;
   richTextBox2_->setPlainText(selected);
   loading_ = false;

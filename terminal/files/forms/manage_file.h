@@ -70,6 +70,10 @@ class ManageFile : public QMainWindow {
 
   // The bytes a text box stands for, and the other way.
   QByteArray boxBytes(QPlainTextEdit *box) const;
+  // True, with the character selected in the editor and named in the
+  // raised error, when `text` (the editor's from `offset`) holds one
+  // Windows-1252 lacks: such a text is neither saved nor sent.
+  bool refuseUnwritable(const QString &text, int offset, const QString &object);
   void setBoxBytes(QPlainTextEdit *box, const QByteArray &bytes);
 
   // The wait indicator with a language text; hidden with 0.
