@@ -77,9 +77,26 @@ int symbolData(const Parameters &p, std::vector<uint8_t> &out) {
   if (quiet < 0) return dm::kBadModuleSize;
   const long width = (m.cols + 2 * quiet) * mw, height = (m.rows + 2 * quiet) * mh;
   if (width > kMaxDots || height > kMaxDots) return dm::kTooLarge;
-  auto dark = [&](long x, long y) {
-    long c = x / mw - quiet, r = y / mh - quiet;
-    return c >= 0 && r >= 0 && c < m.cols && r < m.rows && m.dark(static_cast<int>(r), static_cast<int>(c));
+  // Dot rows are built a module row at a time: a row repeats while its
+  // module row does, and only dark modules cost work.
+  std::vector<uint8_t> row;
+  long packed = -1;
+  auto dotRow = [&](long y, long stride, uint8_t light) -> const std::vector<uint8_t> & {
+    const long r = y / mh - quiet;
+    const long key = r >= 0 && r < m.rows ? r : -1;
+    if (key == packed && !row.empty()) return row;
+    packed = key;
+    row.assign(static_cast<std::size_t>(stride), light);
+    if (key < 0) return row;
+    for (int c = 0; c < m.cols; ++c) {
+      if (!m.dark(static_cast<int>(key), c)) continue;
+      for (long x = (c + quiet) * mw, end = x + mw; x < end; ++x) {
+        const auto bit = static_cast<uint8_t>(0x80 >> (x % 8));
+        auto &byte = row[static_cast<std::size_t>(x / 8)];
+        byte = light ? static_cast<uint8_t>(byte & ~bit) : static_cast<uint8_t>(byte | bit);
+      }
+    }
+    return row;
   };
   if (p.kind == 1) {
     const long stride = (width + 7) / 8;
@@ -87,13 +104,10 @@ int symbolData(const Parameters &p, std::vector<uint8_t> &out) {
     out.reserve(static_cast<std::size_t>(4 + stride * height));
     put16(out, static_cast<unsigned>(width));
     put16(out, static_cast<unsigned>(height));
-    for (long y = 0; y < height; ++y)
-      for (long b = 0; b < stride; ++b) {
-        uint8_t byte = 0;
-        for (int bit = 0; bit < 8; ++bit)
-          if (b * 8 + bit < width && dark(b * 8 + bit, y)) byte |= static_cast<uint8_t>(0x80 >> bit);
-        out.push_back(byte);
-      }
+    for (long y = 0; y < height; ++y) {
+      const std::vector<uint8_t> &dots = dotRow(y, stride, 0x00);
+      out.insert(out.end(), dots.begin(), dots.end());
+    }
     return dm::kOk;
   }
   const long stride = ((width + 31) / 32) * 4;
@@ -113,13 +127,10 @@ int symbolData(const Parameters &p, std::vector<uint8_t> &out) {
   for (unsigned v : {0u, 0u, 0u, 0u, 2u, 2u}) put32(out, v);  // compression .. important colours
   put32(out, 0x00000000);
   put32(out, 0x00FFFFFF);
-  for (long y = height - 1; y >= 0; --y)
-    for (long b = 0; b < stride; ++b) {
-      uint8_t byte = 0xFF;
-      for (int bit = 0; bit < 8; ++bit)
-        if (b * 8 + bit < width && dark(b * 8 + bit, y)) byte &= static_cast<uint8_t>(~(0x80 >> bit));
-      out.push_back(byte);
-    }
+  for (long y = height - 1; y >= 0; --y) {
+    const std::vector<uint8_t> &dots = dotRow(y, stride, 0xFF);
+    out.insert(out.end(), dots.begin(), dots.end());
+  }
   return dm::kOk;
 }
 

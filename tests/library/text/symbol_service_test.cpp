@@ -8,6 +8,7 @@
 #include <string>
 
 #include "library/barcodes/decode_helper.h"
+#include "preview/barcodes/datamatrix.h"
 #include "support/temp_folder.h"
 #include "text/one_string.h"
 
@@ -126,6 +127,47 @@ TEST(SymbolService, UncreatableFileGoesToTheTemporaryFolder) {
     EXPECT_EQ(std::filesystem::file_size(symbolFallbackPath()), 4u + 7 * 56) << destination;
     std::filesystem::remove(symbolFallbackPath());
   }
+}
+
+// Every dot, in both kinds and on a turned symbol, is the module it falls in:
+// tall modules and a quiet zone around them.
+TEST(SymbolService, EveryDotIsItsModule) {
+  const std::string data = "Lot 4711";
+  for (char kind : {'1', '2'})
+    for (char rotation : {'0', '1'}) {
+      std::string p = params(kind, '2', data, "0000000003050200");
+      p[5] = rotation;
+      std::string buffer(20000, '\0');
+      std::strcpy(buffer.data(), "20000");
+      const int16_t n = dataMatrixSymbol(p.c_str(), buffer.data());
+      ASSERT_GT(n, 0) << kind << rotation;
+
+      preview::DataMatrixOptions options;
+      options.rotation = rotation - '0';
+      options.moduleSize = 3;
+      options.moduleHeight = 5;
+      options.quietZone = 2;
+      preview::ModuleMatrix upright;
+      ASSERT_EQ(preview::encodeDataMatrix(data, options, upright), 0);
+      const preview::ModuleMatrix m = preview::rotateMatrix(upright, options.rotation);
+      const long mw = rotation == '1' ? 5 : 3, mh = rotation == '1' ? 3 : 5;
+      const long width = (m.cols + 4) * mw, height = (m.rows + 4) * mh;
+      const bool bitmap = kind == '2';
+      const long stride = bitmap ? (width + 31) / 32 * 4 : (width + 7) / 8;
+      const long header = bitmap ? 62 : 4;
+      ASSERT_EQ(n, header + stride * height) << kind << rotation;
+      auto b = reinterpret_cast<const unsigned char *>(buffer.data());
+      for (long y = 0; y < height; ++y)
+        for (long x = 0; x < stride * 8; ++x) {
+          const long c = x / mw - 2, r = y / mh - 2;
+          const bool dark = x < width && c >= 0 && r >= 0 && c < m.cols && r < m.rows &&
+                            m.dark(static_cast<int>(r), static_cast<int>(c));
+          // A bitmap stores its rows bottom up, dark as 0 and its padding as 1.
+          const long line = bitmap ? height - 1 - y : y;
+          const bool set = (b[header + line * stride + x / 8] & (0x80 >> (x % 8))) != 0;
+          ASSERT_EQ(set, bitmap ? !dark : dark) << kind << rotation << " x " << x << " y " << y;
+        }
+    }
 }
 
 TEST(SymbolService, MissingBufferOnlyMeasures) {
