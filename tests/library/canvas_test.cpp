@@ -28,3 +28,21 @@ TEST(Canvas, BitLayoutAndClipping) {
   EXPECT_TRUE(c.dot(0, 0));
   EXPECT_FALSE(c.dot(1, 1));
 }
+
+// A row is empty only without any dot, wherever the dot lies, and on
+// canvases one word wide or of no width at all.
+TEST(Canvas, RowEmptyFindsADotAnywhere) {
+  for (int width : {0, 1, 16, 17, 1280}) {
+    Canvas c(width, 3);
+    for (int x = 0; x < width; ++x) {
+      c.clear();
+      EXPECT_TRUE(c.rowEmpty(1)) << width << " " << x;
+      c.setDot(x, 1);
+      EXPECT_FALSE(c.rowEmpty(1)) << width << " " << x;
+      EXPECT_TRUE(c.rowEmpty(0) && c.rowEmpty(2)) << width << " " << x;
+    }
+    c.clear();
+    c.fillRect(0, 1, width, 1);
+    EXPECT_EQ(c.rowEmpty(1), width == 0) << width;
+  }
+}

@@ -11,7 +11,10 @@ Canvas::Canvas(int width, int height)
       wordsPerRow_((width_ + 15) / 16),
       words_(static_cast<std::size_t>(wordsPerRow_) * height_, 0) {}
 
-void Canvas::clear() { std::fill(words_.begin(), words_.end(), 0); }
+void Canvas::clear() {
+  // One memset: a preview clears 320,000 bytes before each run.
+  if (!words_.empty()) std::memset(words_.data(), 0, words_.size() * sizeof(uint16_t));
+}
 
 void Canvas::setDot(int x, int y) {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
@@ -24,17 +27,12 @@ bool Canvas::dot(int x, int y) const {
 }
 
 bool Canvas::rowEmpty(int row) const {
+  if (wordsPerRow_ == 0) return true;
   const uint16_t *line = &words_[static_cast<std::size_t>(row) * wordsPerRow_];
-  // Whole 64-bit pieces first: most rows of a label are empty.
-  int w = 0;
-  for (; w + 4 <= wordsPerRow_; w += 4) {
-    uint64_t piece;
-    std::memcpy(&piece, line + w, sizeof piece);
-    if (piece) return false;
-  }
-  for (; w < wordsPerRow_; ++w)
-    if (line[w]) return false;
-  return true;
+  // Blank when the first word is and every word equals the next: one
+  // memcmp instead of a loop, as most rows of a label are empty.
+  return line[0] == 0 &&
+         std::memcmp(line, line + 1, (static_cast<std::size_t>(wordsPerRow_) - 1) * sizeof(uint16_t)) == 0;
 }
 
 void Canvas::orRow(int y, const uint16_t *rowWords, int first, int last) {
