@@ -1,5 +1,6 @@
 #include "preview/render/picture_writer.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -18,11 +19,17 @@ UsedArea findUsedArea(const Canvas &canvas) {
     if (canvas.rowEmpty(row)) continue;
     if (row < a.top) a.top = row;
     a.bottom = row;
-    for (int col = 0; col < canvas.wordsPerRow(); ++col) {
-      if (canvas.word(row, col) == 0) continue;
-      if (col < a.left) a.left = col;
-      if (col > a.right) a.right = col;
-    }
+    // Only words outside the columns found so far can widen the area.
+    for (int col = 0, end = std::min(a.left, canvas.wordsPerRow()); col < end; ++col)
+      if (canvas.word(row, col) != 0) {
+        a.left = col;
+        break;
+      }
+    for (int col = canvas.wordsPerRow() - 1; col > a.right; --col)
+      if (canvas.word(row, col) != 0) {
+        a.right = col;
+        break;
+      }
   }
   return a;
 }

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -54,6 +56,30 @@ TEST(UsedArea, WordColumnsAndDotRows) {
   }
   Canvas empty;
   EXPECT_TRUE(findUsedArea(empty).empty());
+}
+
+// Dots scattered so that later rows reach further left or right than the
+// earlier ones, or not: the area is every word column and row holding one.
+TEST(UsedArea, ScatteredDotsWidenTheArea) {
+  std::mt19937 random(12345);
+  for (int round = 0; round < 50; ++round) {
+    Canvas c;
+    UsedArea expected{c.wordsPerRow() * 16, 0, c.height(), 0};
+    const int dots = 1 + static_cast<int>(random() % 12);
+    for (int i = 0; i < dots; ++i) {
+      const int x = static_cast<int>(random() % 1280), y = static_cast<int>(random() % 2000);
+      c.setDot(x, y);
+      expected.left = std::min(expected.left, x / 16);
+      expected.right = std::max(expected.right, x / 16);
+      expected.top = std::min(expected.top, y);
+      expected.bottom = std::max(expected.bottom, y);
+    }
+    const UsedArea a = findUsedArea(c);
+    EXPECT_EQ(a.left, expected.left) << round;
+    EXPECT_EQ(a.right, expected.right) << round;
+    EXPECT_EQ(a.top, expected.top) << round;
+    EXPECT_EQ(a.bottom, expected.bottom) << round;
+  }
 }
 
 TEST(PictureWriter, HeadersPaddingInversionAndRowOrder) {
