@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -9,9 +10,20 @@
 
 namespace ziva::preview {
 
+namespace {
+
+// True when the n words from w on are all 0: one memcmp, not a loop.
+bool blank(const uint16_t *w, int n) {
+  return n <= 0 ||
+         (w[0] == 0 && std::memcmp(w, w + 1, (static_cast<std::size_t>(n) - 1) * sizeof(uint16_t)) == 0);
+}
+
+}  // namespace
+
 UsedArea findUsedArea(const Canvas &canvas) {
   UsedArea a;
-  a.left = canvas.wordsPerRow() * 16;
+  const int wordsPerRow = canvas.wordsPerRow();
+  a.left = wordsPerRow * 16;
   a.top = canvas.height();
   a.right = 0;
   a.bottom = 0;
@@ -20,16 +32,20 @@ UsedArea findUsedArea(const Canvas &canvas) {
     if (row < a.top) a.top = row;
     a.bottom = row;
     // Only words outside the columns found so far can widen the area.
-    for (int col = 0, end = std::min(a.left, canvas.wordsPerRow()); col < end; ++col)
-      if (canvas.word(row, col) != 0) {
-        a.left = col;
-        break;
-      }
-    for (int col = canvas.wordsPerRow() - 1; col > a.right; --col)
-      if (canvas.word(row, col) != 0) {
-        a.right = col;
-        break;
-      }
+    const uint16_t *line = canvas.words().data() + static_cast<std::size_t>(row) * wordsPerRow;
+    const int left = std::min(a.left, wordsPerRow);
+    if (!blank(line, left))
+      for (int col = 0; col < left; ++col)
+        if (line[col] != 0) {
+          a.left = col;
+          break;
+        }
+    if (!blank(line + a.right + 1, wordsPerRow - a.right - 1))
+      for (int col = wordsPerRow - 1; col > a.right; --col)
+        if (line[col] != 0) {
+          a.right = col;
+          break;
+        }
   }
   return a;
 }
