@@ -2,6 +2,7 @@
 
 #include <array>
 #include <climits>
+#include <vector>
 
 #include "platform/profile.h"
 #include "text/path_rule.h"
@@ -81,6 +82,18 @@ constexpr std::array<ColumnFragment, 16> kColumnFragments{{
 
 std::string languageKey(int number) { return std::string(kKeyWord) + std::to_string(number); }
 
+namespace {
+
+// The display names under Language1..98, from one reading of the list: a
+// list too fresh to stay parsed would be read again for every key.
+std::vector<std::string> languageNames(const LanguageFile &list) {
+  std::vector<std::string> keys;
+  for (int n = 1; n <= kLanguageKeyLast; ++n) keys.push_back(languageKey(n));
+  return platform::readProfileStrings(list.profilePath(), kLanguageSection, keys, {}, kLanguageValueMax);
+}
+
+}  // namespace
+
 LanguageFile::LanguageFile(std::string_view path, std::string_view displayName)
     : profilePath_(resolvePath(path)), languageName_(displayName) {
   std::string key = currentKey();
@@ -117,8 +130,7 @@ std::string currentLanguageSection(std::string_view listPath) {
 std::string allLanguageSections(std::string_view listPath) {
   const LanguageFile list(listPath, {});
   std::string names;
-  for (int n = 1; n <= kLanguageKeyLast; ++n) {
-    const std::string name = list.read(kLanguageSection, languageKey(n));
+  for (const std::string &name : languageNames(list)) {
     if (name.empty()) break;
     if (names.size() + name.size() + 1 > kListingMax) break;
     names += name;
@@ -131,8 +143,9 @@ void setLanguageSection(std::string_view listPath, std::string_view displayName)
   const LanguageFile list(listPath, {});
   // An empty name names no language; it must not pick a gap in the list.
   if (displayName.empty()) return;
+  const std::vector<std::string> names = languageNames(list);
   for (int n = 1; n <= kLanguageKeyLast; ++n) {
-    if (list.read(kLanguageSection, languageKey(n)) == displayName) {
+    if (names[static_cast<std::size_t>(n) - 1] == displayName) {
       list.write(kSettingsSection, kKeyWord, languageKey(n));
       return;
     }

@@ -215,14 +215,10 @@ std::string trimmedDefault(const char *def) {
   return std::string(d);
 }
 
-}  // namespace
-
-uint32_t GetPrivateProfileStringA(const char *section, const char *key, const char *def, char *buf,
-                                  uint32_t size, const char *file) {
-  if (!file) return copyOut(trimmedDefault(def), buf, size);
-  if (!section) return copyList(profileSections(file), buf, size);
-  if (!key) return copyList(profileKeys(file, section), buf, size);
-  if (auto lines = loadLines(file)) {
+// One key's value from lines already read (none: a missing file).
+uint32_t lookUp(const Lines *lines, const char *section, const char *key, const char *def, char *buf,
+                uint32_t size) {
+  if (lines) {
     std::size_t header = findSection(*lines, trim(section));
     if (header < lines->size()) {
       std::size_t end = sectionEnd(*lines, header);
@@ -232,6 +228,16 @@ uint32_t GetPrivateProfileStringA(const char *section, const char *key, const ch
     }
   }
   return copyOut(trimmedDefault(def), buf, size);
+}
+
+}  // namespace
+
+uint32_t GetPrivateProfileStringA(const char *section, const char *key, const char *def, char *buf,
+                                  uint32_t size, const char *file) {
+  if (!file) return copyOut(trimmedDefault(def), buf, size);
+  if (!section) return copyList(profileSections(file), buf, size);
+  if (!key) return copyList(profileKeys(file, section), buf, size);
+  return lookUp(loadLines(file).get(), section, key, def, buf, size);
 }
 
 int WritePrivateProfileStringA(const char *section, const char *key, const char *value, const char *file) {
@@ -304,6 +310,22 @@ std::string readProfileString(const std::string &file, std::string_view section,
                                         static_cast<uint32_t>(buf.size()), file.c_str());
   buf.resize(n);
   return buf;
+}
+
+std::vector<std::string> readProfileStrings(const std::string &file, std::string_view section,
+                                            const std::vector<std::string> &keys, std::string_view def,
+                                            std::size_t maxLength) {
+  const std::string s(section), d(def);
+  const auto lines = loadLines(file.c_str());
+  std::string buf(maxLength + 1, '\0');
+  std::vector<std::string> values;
+  values.reserve(keys.size());
+  for (const std::string &key : keys) {
+    const uint32_t n =
+        lookUp(lines.get(), s.c_str(), key.c_str(), d.c_str(), buf.data(), static_cast<uint32_t>(buf.size()));
+    values.emplace_back(buf.data(), n);
+  }
+  return values;
 }
 
 bool writeProfileString(const std::string &file, std::string_view section, std::string_view key,

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <vector>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -78,6 +80,30 @@ TEST_F(ProfileTest, ValueIsCutToBufferSizeMinusOne) {
   EXPECT_EQ(platform::GetPrivateProfileStringA("S", "K", "", buf, 5, file_.c_str()), 4u);
   EXPECT_STREQ(buf, "abcd");
   EXPECT_EQ(platform::readProfileString(file_, "S", "K", "", 3), "abc");
+}
+
+// Many keys at once give what each would alone: first match, case, quotes,
+// the default's trailing blanks, the cut, and a missing file.
+TEST_F(ProfileTest, ManyKeysReadAsEachAlone) {
+  write(
+      "[Main]\r\n"
+      " Name = first \r\n"
+      "name=second\r\n"
+      "Quoted=\"  kept \"\r\n"
+      "Long=abcdefghij\r\n"
+      "[main]\r\n"
+      "Other=later section\r\n");
+  const std::vector<std::string> keys = {"Name", "NAME", "Quoted", "Long", "Other", "Missing", ""};
+  for (const std::string &file : {file_, file_ + ".none"})
+    for (const char *section : {"Main", " MAIN ", "Other"}) {
+      const std::vector<std::string> values = platform::readProfileStrings(file, section, keys, "dflt  ", 5);
+      ASSERT_EQ(values.size(), keys.size());
+      for (std::size_t i = 0; i < keys.size(); ++i)
+        EXPECT_EQ(values[i], platform::readProfileString(file, section, keys[i], "dflt  ", 5))
+            << file << " " << section << " " << keys[i];
+    }
+  EXPECT_EQ(platform::readProfileStrings(file_, "Main", {"Name", "Long", "Missing"}),
+            (std::vector<std::string>{"first", "abcdefghij", ""}));
 }
 
 TEST_F(ProfileTest, MissingFileGivesDefault) {

@@ -42,6 +42,10 @@ int profileFileError(const std::string &file);
 // Convenience forms for C++ callers.
 std::string readProfileString(const std::string &file, std::string_view section, std::string_view key,
                               std::string_view def = {}, std::size_t maxLength = 1023);
+// What readProfileString gives for each key, from one reading of the file.
+std::vector<std::string> readProfileStrings(const std::string &file, std::string_view section,
+                                            const std::vector<std::string> &keys, std::string_view def = {},
+                                            std::size_t maxLength = 1023);
 bool writeProfileString(const std::string &file, std::string_view section, std::string_view key,
                         std::string_view value);
 std::vector<std::string> profileKeys(const std::string &file, std::string_view section);
