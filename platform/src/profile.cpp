@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 #include "platform/files.h"
 
@@ -215,18 +216,20 @@ std::string trimmedDefault(const char *def) {
   return std::string(d);
 }
 
-// One key's value from lines already read (none: a missing file).
-uint32_t lookUp(const Lines *lines, const char *section, const char *key, const char *def, char *buf,
-                uint32_t size) {
-  if (lines) {
-    std::size_t header = findSection(*lines, trim(section));
-    if (header < lines->size()) {
-      std::size_t end = sectionEnd(*lines, header);
-      for (std::size_t i = header + 1; i < end; ++i)
-        if ((*lines)[i].kind == Line::Entry && equalNoCase((*lines)[i].name, trim(key)))
-          return copyOut((*lines)[i].value, buf, size);
-    }
-  }
+// The lines of the first section named `section`: [first, end), empty when none.
+std::pair<std::size_t, std::size_t> sectionLines(const Lines *lines, const char *section) {
+  if (!lines) return {0, 0};
+  const std::size_t header = findSection(*lines, trim(section));
+  if (header == lines->size()) return {0, 0};
+  return {header + 1, sectionEnd(*lines, header)};
+}
+
+// One key's value among a section's lines, else the default.
+uint32_t lookUp(const Lines *lines, std::pair<std::size_t, std::size_t> in, const char *key, const char *def,
+                char *buf, uint32_t size) {
+  for (std::size_t i = in.first; i < in.second; ++i)
+    if ((*lines)[i].kind == Line::Entry && equalNoCase((*lines)[i].name, trim(key)))
+      return copyOut((*lines)[i].value, buf, size);
   return copyOut(trimmedDefault(def), buf, size);
 }
 
@@ -237,7 +240,8 @@ uint32_t GetPrivateProfileStringA(const char *section, const char *key, const ch
   if (!file) return copyOut(trimmedDefault(def), buf, size);
   if (!section) return copyList(profileSections(file), buf, size);
   if (!key) return copyList(profileKeys(file, section), buf, size);
-  return lookUp(loadLines(file).get(), section, key, def, buf, size);
+  const auto lines = loadLines(file);
+  return lookUp(lines.get(), sectionLines(lines.get(), section), key, def, buf, size);
 }
 
 int WritePrivateProfileStringA(const char *section, const char *key, const char *value, const char *file) {
@@ -317,12 +321,13 @@ std::vector<std::string> readProfileStrings(const std::string &file, std::string
                                             std::size_t maxLength) {
   const std::string s(section), d(def);
   const auto lines = loadLines(file.c_str());
+  const auto in = sectionLines(lines.get(), s.c_str());
   std::string buf(maxLength + 1, '\0');
   std::vector<std::string> values;
   values.reserve(keys.size());
   for (const std::string &key : keys) {
     const uint32_t n =
-        lookUp(lines.get(), s.c_str(), key.c_str(), d.c_str(), buf.data(), static_cast<uint32_t>(buf.size()));
+        lookUp(lines.get(), in, key.c_str(), d.c_str(), buf.data(), static_cast<uint32_t>(buf.size()));
     values.emplace_back(buf.data(), n);
   }
   return values;
