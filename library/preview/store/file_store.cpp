@@ -210,7 +210,9 @@ int FileStore::mount(const BlockDevice &device) {
   }
   for (uint32_t block = v.dataStart; block < v.blockCount; ++block) {
     uint16_t next = v.fat[block];
-    if (next != kFree && next != kEndOfChain && (next < v.dataStart || next >= v.blockCount))
+    if (next == kFree)
+      ++v.freeBlocks;
+    else if (next != kEndOfChain && (next < v.dataStart || next >= v.blockCount))
       return fail(kStoreBadDirectory);
   }
   v.entries.assign(static_cast<std::size_t>(v.dirBlocks) * kEntriesPerBlock, Entry{});
@@ -261,8 +263,7 @@ std::optional<VolumeInfo> FileStore::volumeInfo(int volume) {
   info.name = v->name;
   info.readOnly = v->readOnly;
   info.totalBytes = static_cast<uint64_t>(v->blockCount - v->dataStart) * kStoreBlockSize;
-  info.freeBytes =
-      static_cast<uint64_t>(std::count(v->fat.begin() + v->dataStart, v->fat.end(), kFree)) * kStoreBlockSize;
+  info.freeBytes = static_cast<uint64_t>(v->freeBlocks) * kStoreBlockSize;
   info.files = static_cast<int>(
       std::count_if(v->entries.begin(), v->entries.end(), [](const Entry &e) { return !e.name.empty(); }));
   info.directoryCapacity = static_cast<int>(v->entries.size());
@@ -277,6 +278,8 @@ int64_t FileStore::trimToUsed(int volume) {
   uint32_t last = v->dataStart;  // keep one data block so that the volume stays valid
   for (uint32_t block = v->dataStart; block < v->blockCount; ++block)
     if (v->fat[block] != kFree) last = block;
+  // The blocks cut off are all free.
+  v->freeBlocks -= v->blockCount - (last + 1);
   v->blockCount = last + 1;
   v->fat.resize(v->blockCount);
   if (!writeSuperblock(*v)) return fail(kStoreWriteFailed);
@@ -316,6 +319,12 @@ bool FileStore::writeEntry(Volume &v, int entry) {
   return writeBlock(v.device, v.dirStart + db, b);
 }
 
+void FileStore::setFat(Volume &v, uint32_t block, uint16_t next) {
+  uint16_t &entry = v.fat[block];
+  if (block >= v.dataStart) v.freeBlocks = v.freeBlocks + (next == kFree) - (entry == kFree);
+  entry = next;
+}
+
 int FileStore::allocateBlock(Volume &v) {
   // The lowest free block, as a scan from the start finds it; a block freed
   // anywhere without lowering freeFrom is still found by the second pass.
@@ -323,7 +332,7 @@ int FileStore::allocateBlock(Volume &v) {
   for (const auto &[first, last] : {std::pair{from, v.blockCount}, std::pair{uint32_t{v.dataStart}, from}})
     for (uint32_t block = first; block < last; ++block)
       if (v.fat[block] == kFree) {
-        v.fat[block] = kEndOfChain;
+        setFat(v, block, kEndOfChain);
         v.freeFrom = block + 1;
         return static_cast<int>(block);
       }
@@ -335,7 +344,7 @@ void FileStore::freeChain(Volume &v, uint16_t first) {
   // The bound guards against a damaged chain that loops.
   for (uint32_t steps = 0; block >= v.dataStart && block < v.blockCount && steps < v.blockCount; ++steps) {
     uint16_t next = v.fat[block];
-    v.fat[block] = kFree;
+    setFat(v, block, kFree);
     v.freeFrom = std::min(v.freeFrom, block);
     writeFat(v, block);
     if (next == kEndOfChain || next == kFree) break;
@@ -404,7 +413,7 @@ int FileStore::open(std::string_view name, OpenMode mode, int type, int volume) 
     f.volume = target;
     f.entry = static_cast<int>(free - v->entries.begin());
     if (!writeFat(*v, static_cast<uint32_t>(block)) || !writeEntry(*v, f.entry)) {
-      v->fat[block] = kFree;
+      setFat(*v, static_cast<uint32_t>(block), kFree);
       v->freeFrom = std::min<uint32_t>(v->freeFrom, static_cast<uint32_t>(block));
       *free = Entry{};
       return fail(kStoreWriteFailed);
@@ -428,7 +437,7 @@ int FileStore::blockOf(OpenFile &f, uint64_t index, bool allocate) {
       if (!allocate) return -1;
       int fresh = allocateBlock(v);
       if (fresh < 0) return -1;
-      v.fat[f.cachedBlock] = static_cast<uint16_t>(fresh);
+      setFat(v, f.cachedBlock, static_cast<uint16_t>(fresh));
       writeFat(v, f.cachedBlock);
       writeFat(v, static_cast<uint32_t>(fresh));
       next = static_cast<uint16_t>(fresh);

@@ -141,6 +141,8 @@ class FileStore {
     std::vector<Entry> entries;
     // Every data block below this one is in use: allocation resumes here.
     uint32_t freeFrom = 0;
+    // Free data blocks, kept as the table changes: volumeInfo needs no count.
+    uint32_t freeBlocks = 0;
   };
   struct OpenFile {
     bool used = false;
@@ -166,6 +168,8 @@ class FileStore {
   OpenFile *fileAt(int handle);
   bool findEntry(std::string_view name, int type, int volume, int &foundVolume, int &foundEntry);
   bool isOpen(int volume, int entry) const;
+  // Every change to a mounted volume's table goes through here.
+  static void setFat(Volume &v, uint32_t block, uint16_t next);
   int allocateBlock(Volume &v);
   bool writeFat(Volume &v, uint32_t block);
   bool writeEntry(Volume &v, int entry);

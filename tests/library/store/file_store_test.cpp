@@ -284,6 +284,35 @@ TEST_F(StoreTest, FreedBlocksAreTakenFirst) {
   EXPECT_EQ(readAll("C", 4), three);
 }
 
+// The free space a volume reports after files come, grow and go is what a
+// fresh mount of its device counts block by block, also once trimmed.
+TEST_F(StoreTest, FreeSpaceFollowsEveryChange) {
+  std::mt19937 random(2027);
+  auto counted = [&] {
+    FileStore other;
+    const int v = other.mount(root_.device());
+    EXPECT_GE(v, 0);
+    return other.volumeInfo(v)->freeBytes;
+  };
+  for (int step = 0; step < 200; ++step) {
+    const std::string name = "F" + std::to_string(random() % 8);
+    if (random() % 3 == 0) {
+      store_.remove(name, kFormatFileType);
+    } else {
+      store_.remove(name, kFormatFileType);
+      create(name, kFormatFileType, std::string(random() % (5 * kStoreBlockSize), 'x'));
+    }
+    ASSERT_EQ(store_.volumeInfo(rootVolume_)->freeBytes, counted()) << step;
+  }
+  const uint64_t before = store_.volumeInfo(rootVolume_)->freeBytes;
+  const uint64_t total = store_.volumeInfo(rootVolume_)->totalBytes;
+  const int64_t size = store_.trimToUsed(rootVolume_);
+  ASSERT_GT(size, 0);
+  const auto trimmed = store_.volumeInfo(rootVolume_);
+  EXPECT_EQ(trimmed->freeBytes, counted());
+  EXPECT_EQ(total - before, trimmed->totalBytes - trimmed->freeBytes);
+}
+
 TEST_F(StoreTest, RenameAndFind) {
   ASSERT_EQ(create("ALPHA", 4, "a"), 0);
   ASSERT_EQ(create("BETA", 4, "bb"), 0);
