@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "preview/interpreter/printer.h"
 #include "preview/interpreter/printer_files.h"
@@ -23,14 +24,30 @@ struct CountingSink : ziva::preview::ReplySink {
   }
 };
 
+// One look at each volume, not one per stored file: the read-only image holds many.
 bool writableEmpty(ziva::preview::StoreFiles &files) {
   ziva::preview::FileStore &store = files.store();
+  for (int v = 0; v < ziva::preview::FileStore::kMaxVolumes; ++v) {
+    const auto volume = store.volumeInfo(v);
+    if (volume && !volume->readOnly && volume->files != 0) return false;
+  }
+  return files.writable() && files.bytesUsed() == 0;
+}
+
+// Takes away what an input stored: far cheaper than formatting and mounting
+// again, and the same empty volume. A store that does not empty so, or that
+// still holds an open file, is formatted after all.
+void emptyStore(ziva::preview::StoreFiles &files) {
+  ziva::preview::FileStore &store = files.store();
+  std::vector<ziva::preview::StoreFileInfo> stored;
   ziva::preview::StoreFileInfo info;
   for (int r = store.findFirst("*", ziva::preview::kAnyFileType, info); r >= 0; r = store.findNext(info)) {
     const auto volume = store.volumeInfo(info.volume);
-    if (volume && !volume->readOnly) return false;
+    if (volume && !volume->readOnly) stored.push_back(info);
   }
-  return files.writable() && files.bytesUsed() == 0;
+  if (store.openFileCount() == 0)
+    for (const ziva::preview::StoreFileInfo &file : stored) store.remove(file.name, file.type, file.volume);
+  if (store.openFileCount() != 0 || !writableEmpty(files)) files.formatAndMount();
 }
 
 }  // namespace
@@ -49,10 +66,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   }();
   (void)once;
   // Every input starts at power-up with an empty store, so a saved input
-  // reproduces alone. Formatting is most of a run: only a store written to is.
+  // reproduces alone. Emptying is most of a run: only a store written to is.
   printer.reset();
   if (!writableEmpty(files)) {
-    files.formatAndMount();
+    emptyStore(files);
     printer.reset();
   }
   // Byte 0xFE parts the input into peers: at each one the sender goes away.
