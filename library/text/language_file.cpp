@@ -96,6 +96,16 @@ std::vector<std::string> languageNames(const LanguageFile &list) {
 
 LanguageFile::LanguageFile(std::string_view path, std::string_view displayName)
     : profilePath_(resolvePath(path)), languageName_(displayName) {
+  // A file that records its current key is read once for all three lookups.
+  const platform::ProfileSnapshot file(profilePath_);
+  const std::string recorded = file.read(kSettingsSection, kKeyWord, {}, kLanguageValueMax);
+  if (recorded.find(kKeyWord) != std::string::npos) {
+    if (languageName_.empty())
+      languageName_ = file.read(kLanguageSection, recorded, kDefaultLanguageName, kLanguageValueMax);
+    textFileName_ = file.read(kFilesSection, recorded, {}, kLanguageValueMax);
+    return;
+  }
+  // Else the key is written first, and the file read again after it.
   std::string key = currentKey();
   if (languageName_.empty()) languageName_ = read(kLanguageSection, key, kDefaultLanguageName);
   key = currentKey();

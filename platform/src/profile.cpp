@@ -333,6 +333,18 @@ std::vector<std::string> readProfileStrings(const std::string &file, std::string
   return values;
 }
 
+ProfileSnapshot::ProfileSnapshot(const std::string &file) : lines_(loadLines(file.c_str())) {}
+
+std::string ProfileSnapshot::read(std::string_view section, std::string_view key, std::string_view def,
+                                  std::size_t maxLength) const {
+  const std::string s(section), k(key), d(def);
+  const auto *lines = static_cast<const Lines *>(lines_.get());
+  std::string buf(maxLength + 1, '\0');
+  buf.resize(lookUp(lines, sectionLines(lines, s.c_str()), k.c_str(), d.c_str(), buf.data(),
+                    static_cast<uint32_t>(buf.size())));
+  return buf;
+}
+
 bool writeProfileString(const std::string &file, std::string_view section, std::string_view key,
                         std::string_view value) {
   std::string s(section), k(key), v(value);

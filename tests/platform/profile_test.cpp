@@ -106,6 +106,35 @@ TEST_F(ProfileTest, ManyKeysReadAsEachAlone) {
             (std::vector<std::string>{"first", "abcdefghij", ""}));
 }
 
+// A snapshot answers as the file did when it was taken, lookup by lookup as
+// readProfileString does, in any section; a missing file gives defaults.
+TEST_F(ProfileTest, SnapshotReadsAsEachLookupAlone) {
+  write(
+      "[AllSettings]\r\n"
+      "Language=Language2\r\n"
+      "[Language]\r\n"
+      "language2 = 'Deutsch' \r\n"
+      "[Files]\r\n"
+      "Language2=De.ini\r\n"
+      "Long=abcdefghij\r\n");
+  struct Case {
+    const char *section, *key;
+  } cases[] = {{"AllSettings", "Language"}, {" language ", "LANGUAGE2"}, {"Files", "Language2"},
+               {"Files", "Long"},           {"Files", "Missing"},        {"Missing", "Language"}};
+  for (const std::string &file : {file_, file_ + ".none"}) {
+    const platform::ProfileSnapshot snapshot(file);
+    for (const Case &c : cases)
+      for (std::size_t max : {std::size_t{4}, std::size_t{1023}})
+        EXPECT_EQ(snapshot.read(c.section, c.key, "dflt  ", max),
+                  platform::readProfileString(file, c.section, c.key, "dflt  ", max))
+            << file << " " << c.section << " " << c.key << " " << max;
+  }
+  const platform::ProfileSnapshot snapshot(file_);
+  write("[Files]\r\nLanguage2=Fr.ini\r\n");
+  EXPECT_EQ(snapshot.read("Files", "Language2"), "De.ini");
+  EXPECT_EQ(platform::readProfileString(file_, "Files", "Language2"), "Fr.ini");
+}
+
 TEST_F(ProfileTest, MissingFileGivesDefault) {
   EXPECT_EQ(platform::readProfileString(file_ + ".none", "S", "K", "fallback"), "fallback");
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +47,17 @@ std::string readProfileString(const std::string &file, std::string_view section,
 std::vector<std::string> readProfileStrings(const std::string &file, std::string_view section,
                                             const std::vector<std::string> &keys, std::string_view def = {},
                                             std::size_t maxLength = 1023);
+// One reading of a file for many lookups: each gives what readProfileString
+// would, as long as nothing writes the file meanwhile.
+class ProfileSnapshot {
+ public:
+  explicit ProfileSnapshot(const std::string &file);
+  std::string read(std::string_view section, std::string_view key, std::string_view def = {},
+                   std::size_t maxLength = 1023) const;
+
+ private:
+  std::shared_ptr<const void> lines_;  // none: a missing or refused file
+};
 bool writeProfileString(const std::string &file, std::string_view section, std::string_view key,
                         std::string_view value);
 std::vector<std::string> profileKeys(const std::string &file, std::string_view section);
