@@ -2,7 +2,6 @@
 
 #include <array>
 #include <climits>
-#include <vector>
 
 #include "platform/profile.h"
 #include "text/path_rule.h"
@@ -82,18 +81,6 @@ constexpr std::array<ColumnFragment, 16> kColumnFragments{{
 
 std::string languageKey(int number) { return std::string(kKeyWord) + std::to_string(number); }
 
-namespace {
-
-// The display names under Language1..98, from one reading of the list: a
-// list too fresh to stay parsed would be read again for every key.
-std::vector<std::string> languageNames(const LanguageFile &list) {
-  std::vector<std::string> keys;
-  for (int n = 1; n <= kLanguageKeyLast; ++n) keys.push_back(languageKey(n));
-  return platform::readProfileStrings(list.profilePath(), kLanguageSection, keys, {}, kLanguageValueMax);
-}
-
-}  // namespace
-
 LanguageFile::LanguageFile(std::string_view path, std::string_view displayName)
     : profilePath_(resolvePath(path)), languageName_(displayName) {
   // A file that records its current key is read once for all three lookups.
@@ -139,8 +126,12 @@ std::string currentLanguageSection(std::string_view listPath) {
 
 std::string allLanguageSections(std::string_view listPath) {
   const LanguageFile list(listPath, {});
+  // One reading for every key: a list too fresh to stay parsed would
+  // otherwise be read again for each.
+  const platform::ProfileSnapshot file(list.profilePath());
   std::string names;
-  for (const std::string &name : languageNames(list)) {
+  for (int n = 1; n <= kLanguageKeyLast; ++n) {
+    const std::string name = file.read(kLanguageSection, languageKey(n), {}, kLanguageValueMax);
     if (name.empty()) break;
     if (names.size() + name.size() + 1 > kListingMax) break;
     names += name;
@@ -153,9 +144,9 @@ void setLanguageSection(std::string_view listPath, std::string_view displayName)
   const LanguageFile list(listPath, {});
   // An empty name names no language; it must not pick a gap in the list.
   if (displayName.empty()) return;
-  const std::vector<std::string> names = languageNames(list);
+  const platform::ProfileSnapshot file(list.profilePath());
   for (int n = 1; n <= kLanguageKeyLast; ++n) {
-    if (names[static_cast<std::size_t>(n) - 1] == displayName) {
+    if (file.read(kLanguageSection, languageKey(n), {}, kLanguageValueMax) == displayName) {
       list.write(kSettingsSection, kKeyWord, languageKey(n));
       return;
     }

@@ -224,13 +224,12 @@ std::pair<std::size_t, std::size_t> sectionLines(const Lines *lines, const char 
   return {header + 1, sectionEnd(*lines, header)};
 }
 
-// One key's value among a section's lines, else the default.
-uint32_t lookUp(const Lines *lines, std::pair<std::size_t, std::size_t> in, const char *key, const char *def,
-                char *buf, uint32_t size) {
+// One key's value among a section's lines; null when it is not there.
+const std::string *valueOf(const Lines *lines, std::pair<std::size_t, std::size_t> in, const char *key) {
   for (std::size_t i = in.first; i < in.second; ++i)
     if ((*lines)[i].kind == Line::Entry && equalNoCase((*lines)[i].name, trim(key)))
-      return copyOut((*lines)[i].value, buf, size);
-  return copyOut(trimmedDefault(def), buf, size);
+      return &(*lines)[i].value;
+  return nullptr;
 }
 
 }  // namespace
@@ -241,7 +240,9 @@ uint32_t GetPrivateProfileStringA(const char *section, const char *key, const ch
   if (!section) return copyList(profileSections(file), buf, size);
   if (!key) return copyList(profileKeys(file, section), buf, size);
   const auto lines = loadLines(file);
-  return lookUp(lines.get(), sectionLines(lines.get(), section), key, def, buf, size);
+  const std::string *value = valueOf(lines.get(), sectionLines(lines.get(), section), key);
+  if (value) return copyOut(*value, buf, size);
+  return copyOut(trimmedDefault(def), buf, size);
 }
 
 int WritePrivateProfileStringA(const char *section, const char *key, const char *value, const char *file) {
@@ -316,33 +317,16 @@ std::string readProfileString(const std::string &file, std::string_view section,
   return buf;
 }
 
-std::vector<std::string> readProfileStrings(const std::string &file, std::string_view section,
-                                            const std::vector<std::string> &keys, std::string_view def,
-                                            std::size_t maxLength) {
-  const std::string s(section), d(def);
-  const auto lines = loadLines(file.c_str());
-  const auto in = sectionLines(lines.get(), s.c_str());
-  std::string buf(maxLength + 1, '\0');
-  std::vector<std::string> values;
-  values.reserve(keys.size());
-  for (const std::string &key : keys) {
-    const uint32_t n =
-        lookUp(lines.get(), in, key.c_str(), d.c_str(), buf.data(), static_cast<uint32_t>(buf.size()));
-    values.emplace_back(buf.data(), n);
-  }
-  return values;
-}
-
 ProfileSnapshot::ProfileSnapshot(const std::string &file) : lines_(loadLines(file.c_str())) {}
 
 std::string ProfileSnapshot::read(std::string_view section, std::string_view key, std::string_view def,
                                   std::size_t maxLength) const {
+  // The names end at a NUL, as the C strings readProfileString passes on do.
   const std::string s(section), k(key), d(def);
   const auto *lines = static_cast<const Lines *>(lines_.get());
-  std::string buf(maxLength + 1, '\0');
-  buf.resize(lookUp(lines, sectionLines(lines, s.c_str()), k.c_str(), d.c_str(), buf.data(),
-                    static_cast<uint32_t>(buf.size())));
-  return buf;
+  const std::string *value = valueOf(lines, sectionLines(lines, s.c_str()), k.c_str());
+  if (value) return value->substr(0, maxLength);
+  return trimmedDefault(d.c_str()).substr(0, maxLength);
 }
 
 bool writeProfileString(const std::string &file, std::string_view section, std::string_view key,

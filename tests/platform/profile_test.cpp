@@ -82,30 +82,6 @@ TEST_F(ProfileTest, ValueIsCutToBufferSizeMinusOne) {
   EXPECT_EQ(platform::readProfileString(file_, "S", "K", "", 3), "abc");
 }
 
-// Many keys at once give what each would alone: first match, case, quotes,
-// the default's trailing blanks, the cut, and a missing file.
-TEST_F(ProfileTest, ManyKeysReadAsEachAlone) {
-  write(
-      "[Main]\r\n"
-      " Name = first \r\n"
-      "name=second\r\n"
-      "Quoted=\"  kept \"\r\n"
-      "Long=abcdefghij\r\n"
-      "[main]\r\n"
-      "Other=later section\r\n");
-  const std::vector<std::string> keys = {"Name", "NAME", "Quoted", "Long", "Other", "Missing", ""};
-  for (const std::string &file : {file_, file_ + ".none"})
-    for (const char *section : {"Main", " MAIN ", "Other"}) {
-      const std::vector<std::string> values = platform::readProfileStrings(file, section, keys, "dflt  ", 5);
-      ASSERT_EQ(values.size(), keys.size());
-      for (std::size_t i = 0; i < keys.size(); ++i)
-        EXPECT_EQ(values[i], platform::readProfileString(file, section, keys[i], "dflt  ", 5))
-            << file << " " << section << " " << keys[i];
-    }
-  EXPECT_EQ(platform::readProfileStrings(file_, "Main", {"Name", "Long", "Missing"}),
-            (std::vector<std::string>{"first", "abcdefghij", ""}));
-}
-
 // A snapshot answers as the file did when it was taken, lookup by lookup as
 // readProfileString does, in any section; a missing file gives defaults.
 TEST_F(ProfileTest, SnapshotReadsAsEachLookupAlone) {

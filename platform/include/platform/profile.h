@@ -43,10 +43,6 @@ int profileFileError(const std::string &file);
 // Convenience forms for C++ callers.
 std::string readProfileString(const std::string &file, std::string_view section, std::string_view key,
                               std::string_view def = {}, std::size_t maxLength = 1023);
-// What readProfileString gives for each key, from one reading of the file.
-std::vector<std::string> readProfileStrings(const std::string &file, std::string_view section,
-                                            const std::vector<std::string> &keys, std::string_view def = {},
-                                            std::size_t maxLength = 1023);
 // One reading of a file for many lookups: each gives what readProfileString
 // would, as long as nothing writes the file meanwhile.
 class ProfileSnapshot {
