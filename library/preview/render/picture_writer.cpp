@@ -95,13 +95,17 @@ int writePicture(const Canvas &canvas, const UsedArea &area, const std::string &
   const uint8_t palette[8] = {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0};
   out.insert(out.end(), palette, palette + 8);
 
-  for (int row = area.bottom; row >= area.top; --row) {
-    for (int col = area.left; col <= area.right; ++col) {
-      uint16_t w = canvas.word(row, col);
-      out.push_back(static_cast<uint8_t>(~(w >> 8)));
-      out.push_back(static_cast<uint8_t>(~w));
+  // The rows are written in place, their padding already white.
+  const std::size_t first = out.size();
+  out.resize(first + static_cast<std::size_t>(stride) * height, 0xFF);
+  uint8_t *at = out.data() + first;
+  for (int row = area.bottom; row >= area.top; --row, at += stride) {
+    const uint16_t *line = canvas.words().data() + static_cast<std::size_t>(row) * canvas.wordsPerRow();
+    for (int i = 0; i < words; ++i) {
+      const uint16_t w = line[area.left + i];
+      at[2 * i] = static_cast<uint8_t>(~(w >> 8));
+      at[2 * i + 1] = static_cast<uint8_t>(~w);
     }
-    for (int pad = words * 2; pad < static_cast<int>(stride); ++pad) out.push_back(0xFF);
   }
 
   const std::string_view bytes(reinterpret_cast<const char *>(out.data()), out.size());
