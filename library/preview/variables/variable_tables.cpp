@@ -5,6 +5,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <span>
+#include <vector>
 
 #include "preview/clock/clock.h"
 #include "preview/store/file_store.h"
@@ -161,6 +164,25 @@ std::string formatted(const char *format, double value) {
   return buffer;
 }
 
+// A table's record numbers by name length, in table order: a lookup
+// compares only the names as long as the one it seeks.
+struct NamesByLength {
+  std::vector<std::vector<int>> records;
+  explicit NamesByLength(std::span<const VariableRecord> table) {
+    for (std::size_t i = 0; i < table.size(); ++i) {
+      const std::size_t length = std::strlen(table[i].name);
+      if (records.size() <= length) records.resize(length + 1);
+      records[length].push_back(static_cast<int>(i));
+    }
+  }
+};
+
+const NamesByLength &namesByLength(VariableTable table) {
+  static const NamesByLength system(systemVariableRecords()), format(formatParameterRecords()),
+      machine(machineParameterRecords());
+  return table == VariableTable::kSystem ? system : table == VariableTable::kFormat ? format : machine;
+}
+
 }  // namespace
 
 std::string listItem(std::string_view list, int n) {
@@ -210,8 +232,10 @@ std::optional<VariableRef> VariableTables::findIn(VariableTable table, std::stri
   auto records = table == VariableTable::kSystem   ? systemVariableRecords()
                  : table == VariableTable::kFormat ? formatParameterRecords()
                                                    : machineParameterRecords();
-  for (std::size_t i = 0; i < records.size(); ++i)
-    if (equalsIgnoringCase(records[i].name, name)) return VariableRef{table, static_cast<int>(i)};
+  const auto &sameLength = namesByLength(table).records;
+  if (name.size() >= sameLength.size()) return std::nullopt;
+  for (int i : sameLength[name.size()])
+    if (equalsIgnoringCase(records[static_cast<std::size_t>(i)].name, name)) return VariableRef{table, i};
   return std::nullopt;
 }
 
