@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <fstream>
 #include <map>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -82,6 +84,21 @@ TEST(VariableTables, DefaultsReadBackAfterInitialisation) {
       }
     }
   }
+}
+
+// Every name is found in lower case and between blanks, and only whole: one
+// character more makes it unknown.
+TEST(VariableTables, NamesAreFoundInAnyCaseAndOnlyWhole) {
+  Clock clock;
+  VariableTables vars(clock);
+  for (std::span<const VariableRecord> table : {systemVariableRecords(), machineParameterRecords()})
+    for (const VariableRecord &record : table) {
+      std::string lower(record.name);
+      for (char &c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      std::string text;
+      EXPECT_EQ(vars.read(" " + lower + " ", text), 0) << record.name;
+      EXPECT_EQ(vars.read(std::string(record.name) + "#", text), kVariableUnknownName) << record.name;
+    }
 }
 
 TEST(VariableTables, SetAndReadBack) {
