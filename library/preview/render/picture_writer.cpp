@@ -27,7 +27,17 @@ UsedArea findUsedArea(const Canvas &canvas) {
   a.top = canvas.height();
   a.right = 0;
   a.bottom = 0;
+  // Runs of rows are passed over with one look while they are blank, as
+  // most of a label is.
+  constexpr int kRun = 64;
   for (int row = 0; row < canvas.height(); ++row) {
+    if (row % kRun == 0) {
+      const int rows = std::min(kRun, canvas.height() - row);
+      if (blank(canvas.words().data() + static_cast<std::size_t>(row) * wordsPerRow, rows * wordsPerRow)) {
+        row += rows - 1;
+        continue;
+      }
+    }
     if (canvas.rowEmpty(row)) continue;
     if (row < a.top) a.top = row;
     a.bottom = row;
