@@ -294,7 +294,7 @@ TEST_F(StoreTest, FreeSpaceFollowsEveryChange) {
     EXPECT_GE(v, 0);
     return other.volumeInfo(v)->freeBytes;
   };
-  for (int step = 0; step < 200; ++step) {
+  for (int change = 0; change < 200; ++change) {
     const std::string name = "F" + std::to_string(random() % 8);
     if (random() % 3 == 0) {
       store_.remove(name, kFormatFileType);
@@ -302,7 +302,7 @@ TEST_F(StoreTest, FreeSpaceFollowsEveryChange) {
       store_.remove(name, kFormatFileType);
       create(name, kFormatFileType, std::string(random() % (5 * kStoreBlockSize), 'x'));
     }
-    ASSERT_EQ(store_.volumeInfo(rootVolume_)->freeBytes, counted()) << step;
+    ASSERT_EQ(store_.volumeInfo(rootVolume_)->freeBytes, counted()) << change;
   }
   const uint64_t before = store_.volumeInfo(rootVolume_)->freeBytes;
   const uint64_t total = store_.volumeInfo(rootVolume_)->totalBytes;
