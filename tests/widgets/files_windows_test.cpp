@@ -87,6 +87,18 @@ class FilesWindows : public ::testing::Test {
     session.close();
     links::waitFlags() = {};
   }
+  // The printer at a loopback port, each line framed as ESC, line, CR LF.
+  void linkTo(quint16 port) {
+    settings.CommunicationUsed = links::kLinkTcpIp;
+    settings.TcpIpAdress = "127.0.0.1";
+    settings.TcpIpPortNumberClient = std::to_string(port);
+    settings.StartCode1 = "<ESC>";
+    settings.EndCode1 = "<CR><LF>";
+    settings.MiddleCode1.clear();
+    settings.MiddleCode2.clear();
+    settings.CheckNetwork = false;
+    settings.cCommGeneral.iTimeOutInSeconds = 20;
+  }
   template <typename T>
   T *child(QObject &o, const char *name) {
     return o.findChild<T *>(QString::fromLatin1(name));
@@ -242,15 +254,7 @@ class Peer : public QObject {
 
 TEST_F(FilesWindows, FirmwareAfterProgrammingModeWithTheSendTime) {
   Peer peer;
-  settings.CommunicationUsed = links::kLinkTcpIp;
-  settings.TcpIpAdress = "127.0.0.1";
-  settings.TcpIpPortNumberClient = std::to_string(peer.server.serverPort());
-  settings.StartCode1 = "<ESC>";
-  settings.EndCode1 = "<CR><LF>";
-  settings.MiddleCode1.clear();
-  settings.MiddleCode2.clear();
-  settings.CheckNetwork = false;
-  settings.cCommGeneral.iTimeOutInSeconds = 20;
+  linkTo(peer.server.serverPort());
 
   QByteArray firmware;
   for (int i = 0; i < 70000; ++i) firmware += char(i * 13);
@@ -292,15 +296,7 @@ TEST_F(FilesWindows, FirmwareAfterProgrammingModeWithTheSendTime) {
 
 TEST_F(FilesWindows, EditorSendsItsTextAndItsSelection) {
   Peer peer;
-  settings.CommunicationUsed = links::kLinkTcpIp;
-  settings.TcpIpAdress = "127.0.0.1";
-  settings.TcpIpPortNumberClient = std::to_string(peer.server.serverPort());
-  settings.StartCode1 = "<ESC>";
-  settings.EndCode1 = "<CR><LF>";
-  settings.MiddleCode1.clear();
-  settings.MiddleCode2.clear();
-  settings.CheckNetwork = false;
-  settings.cCommGeneral.iTimeOutInSeconds = 20;
+  linkTo(peer.server.serverPort());
 
   ManageFile editor(settings, session, nullptr);
   editor.RichTextBox1()->setPlainText("ZS\nZM");
@@ -341,15 +337,7 @@ TEST_F(FilesWindows, EditorSendsItsTextAndItsSelection) {
 // and named with its line; the euro sign goes out as the printer's 0x80.
 TEST_F(FilesWindows, EditorRefusesACharacterWindows1252Lacks) {
   Peer peer;
-  settings.CommunicationUsed = links::kLinkTcpIp;
-  settings.TcpIpAdress = "127.0.0.1";
-  settings.TcpIpPortNumberClient = std::to_string(peer.server.serverPort());
-  settings.StartCode1 = "<ESC>";
-  settings.EndCode1 = "<CR><LF>";
-  settings.MiddleCode1.clear();
-  settings.MiddleCode2.clear();
-  settings.CheckNetwork = false;
-  settings.cCommGeneral.iTimeOutInSeconds = 20;
+  linkTo(peer.server.serverPort());
 
   put(dir.filePath("a.cmd"), "ZS\r\n");
   ManageFile editor(settings, session, nullptr);
