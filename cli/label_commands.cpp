@@ -58,6 +58,47 @@ bool writePicture(const QString &bmpPath, const QString &out) {
   return true;
 }
 
+// Where a field came from: its line and the byte offset of its command in
+// the file the user named; null when it is not in that file (a format
+// stored by an earlier file with --keep-state).
+QJsonObject fieldJson(const LabelField &f) {
+  const auto &r = f.rect;
+  return QJsonObject{
+      {q("line"), f.line > 0 ? QJsonValue(f.line) : QJsonValue()},
+      {q("offset"), f.offset >= 0 ? QJsonValue(static_cast<qint64>(f.offset)) : QJsonValue()},
+      {q("storedLine"), f.storedLine},
+      {q("kind"), q(ziva::preview::fieldKindName(f.kind))},
+      {q("data"), tokenized(f.data)},
+      {q("box"), QJsonObject{{q("x"), r.x}, {q("y"), r.y}, {q("width"), r.width}, {q("height"), r.height}}}};
+}
+
+QString lineText(const LabelField &f) {
+  return f.line > 0 ? QStringLiteral("line %1").arg(f.line, 3)
+                    : QStringLiteral("stored %1").arg(f.storedLine);
+}
+
+// What the reading found, with the scan lines that did not read.
+QString checkWords(const FieldCheck &c) {
+  QString why = statusText(c.status);
+  if (c.status == CheckStatus::OtherData) {
+    QStringList read;
+    for (const QByteArray &d : c.decoded) read << QLatin1Char('"') + tokenized(d) + QLatin1Char('"');
+    why += QStringLiteral(": ") + read.join(q(", "));
+  } else if (c.status == CheckStatus::NotPrinted && c.field.error) {
+    why += QStringLiteral(": error ") + describeError(c.field.error);
+  }
+  qsizetype good = 0;
+  for (const ScanLine &s : c.scanLines) good += s.passed ? 1 : 0;
+  if (c.status != CheckStatus::Reads && good > 0)
+    why += QStringLiteral(" (reads on %1 of %2 scan lines)").arg(good).arg(c.scanLines.size());
+  return why;
+}
+
+QString overlapWords(const Overlap &o) {
+  return QStringLiteral("%1 lies %2")
+      .arg(describeField(o.other), o.quietZoneOnly ? q("in its quiet zone") : q("across it"));
+}
+
 }  // namespace
 
 int runPreview(Invocation &call) {
@@ -139,41 +180,50 @@ int runCheck(Invocation &call) {
   }
   const QString picture = scratch.filePath(q("check.bmp"));
   LabelPreviewer previewer(call.options.isSet(q("keep-state")));
-  QList<BarcodeField> fields;
-  previewer.pipeline().printer().setFieldListener(
-      [&fields](const ziva::preview::FieldEvent &event, int error) {
-        if (const auto field = barcodeOf(event, error)) fields.append(*field);
+  QList<LabelField> fields;
+  const QByteArray *running = nullptr;
+  previewer.pipeline().setFieldListener(
+      [&fields, &running](const ziva::preview::FieldEvent &event, int error, long offset) {
+        fields.append(labelFieldOf(event, error, offset, *running));
       });
   int exit = kExitOk;
   for (const LabelFormat &format : *formats) {
     fields.clear();
+    running = &format.bytes;
     const LabelPreview p = previewer.run(format, picture);
     const bool printed = p.result.code == ziva::preview::kPreviewOk;
-    QList<FieldCheck> checks;
+    const QList<FieldCheck> checks = checkLabel(previewer.pipeline().canvas(), fields);
     int failures = 0;
-    for (const BarcodeField &field : fields) {
-      checks.append(checkField(previewer.pipeline().canvas(), field));
-      failures += checks.last().failed() ? 1 : 0;
-    }
+    for (const FieldCheck &c : checks) failures += c.failed() ? 1 : 0;
     const bool passed = printed && failures == 0;
     if (call.json) {
       QJsonArray list;
       for (const FieldCheck &c : checks) {
         QJsonArray decoded;
         for (const QByteArray &d : c.decoded) decoded.append(tokenized(d));
-        const auto &r = c.field.rect;
-        list.append(QJsonObject{
-            {q("line"), c.field.line},
-            {q("symbology"), c.symbology},
-            {q("data"), tokenized(c.field.data)},
-            {q("box"),
-             QJsonObject{{q("x"), r.x}, {q("y"), r.y}, {q("width"), r.width}, {q("height"), r.height}}},
-            {q("status"), statusText(c.status)},
-            {q("decoded"), decoded},
-            {q("error"), c.field.error},
-            {q("passed"), !c.failed()}});
+        QJsonArray scans;
+        for (const ScanLine &s : c.scanLines)
+          scans.append(QJsonObject{{q("at"), s.at},
+                                   {q("read"), s.decoded ? QJsonValue(tokenized(*s.decoded)) : QJsonValue()},
+                                   {q("passed"), s.passed}});
+        QJsonArray overlaps;
+        for (const Overlap &o : c.overlaps) {
+          QJsonObject other = fieldJson(o.other);
+          other.insert(q("quietZoneOnly"), o.quietZoneOnly);
+          overlaps.append(other);
+        }
+        QJsonObject field = fieldJson(c.field);
+        field.insert(q("symbology"), c.symbology);
+        field.insert(q("status"), statusText(c.status));
+        field.insert(q("decoded"), decoded);
+        field.insert(q("scanLines"), scans);
+        field.insert(q("overlaps"), overlaps);
+        field.insert(q("error"), c.field.error);
+        field.insert(q("passed"), !c.failed());
+        list.append(field);
       }
-      result(QJsonObject{{q("format"), format.path},
+      result(QJsonObject{{q("record"), q("check")},
+                         {q("format"), format.path},
                          {q("result"), p.result.code},
                          {q("fields"), list},
                          {q("passed"), passed}});
@@ -185,24 +235,16 @@ int runCheck(Invocation &call) {
                  .arg(checks.size())
                  .arg(failures));
       for (const FieldCheck &c : checks) {
-        QString why = statusText(c.status);
-        if (c.status == CheckStatus::OtherData) {
-          QStringList read;
-          for (const QByteArray &d : c.decoded) read << QLatin1Char('"') + tokenized(d) + QLatin1Char('"');
-          why += QStringLiteral(": ") + read.join(q(", "));
-        } else if (c.status == CheckStatus::NotPrinted && c.field.error) {
-          why += QStringLiteral(": error ") + describeError(c.field.error);
-        }
         const auto &r = c.field.rect;
-        result(QStringLiteral("  line %1  %2  \"%3\"  at %4,%5 %6x%7  %8")
-                   .arg(c.field.line, 3)
-                   .arg(c.symbology, -22)
+        result(QStringLiteral("  %1  \"%2\"  at %3,%4 %5x%6  %7")
+                   .arg(QStringLiteral("%1  %2").arg(lineText(c.field), -8).arg(c.symbology, -22))
                    .arg(tokenized(c.field.data))
                    .arg(r.x)
                    .arg(r.y)
                    .arg(r.width)
                    .arg(r.height)
-                   .arg(why));
+                   .arg(checkWords(c)));
+        for (const Overlap &o : c.overlaps) result(QStringLiteral("      ") + overlapWords(o));
       }
     }
     if (!passed) {
@@ -212,12 +254,13 @@ int runCheck(Invocation &call) {
                     .arg(format.path)
                     .arg(p.result.code)
                     .arg(previewResultText(p.result.code)));
-      for (const FieldCheck &c : checks)
-        if (c.failed())
-          message(QStringLiteral("%1: line %2 (%3 \"%4\"): %5")
-                      .arg(format.path)
-                      .arg(c.field.line)
-                      .arg(c.symbology, tokenized(c.field.data), statusText(c.status)));
+      for (const FieldCheck &c : checks) {
+        if (!c.failed()) continue;
+        if (c.status != CheckStatus::Reads && c.status != CheckStatus::NoDecoder)
+          message(QStringLiteral("%1: %2: %3").arg(format.path, describeField(c.field), checkWords(c)));
+        for (const Overlap &o : c.overlaps)
+          message(QStringLiteral("%1: %2: %3").arg(format.path, describeField(c.field), overlapWords(o)));
+      }
     }
   }
   return exit;

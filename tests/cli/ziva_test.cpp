@@ -323,10 +323,22 @@ TEST(ZivaConvert, BitmapBecomesTheGraphicFile) {
 namespace {
 
 // Format lines as a label designer writes them.
-QByteArray barcodeLine(int type, int x, int y, int height, int narrow, const QByteArray &data) {
+QByteArray barcodeLine(int type, int x, int y, int height, int narrow, const QByteArray &data,
+                       int rotation = 0) {
   return "\x1b"
          "0B" +
-         QString::asprintf("%02d%04d%04d%04d0%d2000", type, x, y, height, narrow).toLatin1() + data + "\r\n";
+         QString::asprintf("%02d%04d%04d%04d%d%d2000", type, x, y, height, rotation, narrow).toLatin1() +
+         data + "\r\n";
+}
+QByteArray textLine(int x, int y, const QByteArray &text) {
+  return "\x1b"
+         "0TZELCON    " +
+         QString::asprintf("%04d%04d08000", x, y).toLatin1() + text + "\r\n";
+}
+QByteArray hollowBox(int x, int y, int width, int height, int thickness) {
+  return "\x1b"
+         "0L" +
+         QString::asprintf("%04d%04d%04d%04d%04d0000", x, y, width, height, thickness).toLatin1() + "\r\n";
 }
 QByteArray dataMatrixLine(int x, int y, const QByteArray &data) {
   return "\x1b"
@@ -359,16 +371,16 @@ TEST(ZivaCheck, ReadsEveryBarcodeBackAndSaysWhichFieldFails) {
   const QByteArray symbols =
       barcodeLine(2, 40, 40, 60, 2, "ZIVA-128") + barcodeLine(1, 40, 160, 60, 2, "400638133393") +
       dataMatrixLine(500, 40, "Label check 42") + barcodeLine(15, 300, 300, 60, 2, "123455");
+  // Lines before the format: positions count the lines of the file as written.
+  const QByteArray preamble = QByteArray(
+                                  "\x1b"
+                                  "0XSYSTIMEOFF 0\r\n")
+                                  .repeated(3);
   const QString good = folder.filePath("good.cmd");
   // A filled box over the left part of the Code 128 bars.
   const QString covered = folder.filePath("covered.cmd");
-  // The Code 128 symbol is hidden; the decoder finds its neighbour instead.
-  const QString other = folder.filePath("other.cmd");
-  ASSERT_TRUE(writeFile(good, format("GOOD", symbols)));
+  ASSERT_TRUE(writeFile(good, preamble + format("GOOD", symbols)));
   ASSERT_TRUE(writeFile(covered, format("COVERED", symbols + filledBox(60, 40, 60, 60))));
-  ASSERT_TRUE(
-      writeFile(other, format("OTHER", barcodeLine(2, 40, 40, 60, 2, "RIGHT") + filledBox(50, 35, 220, 70) +
-                                           barcodeLine(2, 60, 110, 14, 1, "WRONG"))));
 
   Outcome r = ziva({"check", "--json", good});
   ASSERT_EQ(r.exit, 0) << shown(r);
@@ -377,28 +389,77 @@ TEST(ZivaCheck, ReadsEveryBarcodeBackAndSaysWhichFieldFails) {
   EXPECT_EQ(o.value("fields").toArray().size(), 4) << shown(r);
   for (const auto &f : o.value("fields").toArray())
     EXPECT_EQ(f.toObject().value("status").toString(), "reads") << shown(r);
+  // The first barcode stands on line 5 of the file, after three lines and the format's start.
+  const QJsonObject first = fieldOnLine(o, 5);
+  EXPECT_EQ(first.value("symbology").toString(), "Code 128") << shown(r);
+  EXPECT_EQ(first.value("offset").toInt(), preamble.size() + QByteArray("\x1b"
+                                                                        "0FGOOD\r\n")
+                                                                 .size())
+      << shown(r);
+  EXPECT_EQ(first.value("scanLines").toArray().size(), 5) << shown(r);
 
   r = ziva({"check", "--json", covered});
   EXPECT_EQ(r.exit, 1) << shown(r);
   o = QJsonDocument::fromJson(r.out.toUtf8()).object();
   EXPECT_FALSE(o.value("passed").toBool());
-  EXPECT_EQ(fieldOnLine(o, 1).value("status").toString(), "does not read") << shown(r);
-  EXPECT_EQ(fieldOnLine(o, 2).value("status").toString(), "reads") << shown(r);
-  EXPECT_TRUE(r.err.contains("line 1 (Code 128 \"ZIVA-128\"): does not read")) << shown(r);
-
-  r = ziva({"check", "--json", other});
-  EXPECT_EQ(r.exit, 1) << shown(r);
-  o = QJsonDocument::fromJson(r.out.toUtf8()).object();
-  const QJsonObject right = fieldOnLine(o, 1);
-  EXPECT_EQ(right.value("status").toString(), "reads other data") << shown(r);
-  EXPECT_EQ(right.value("decoded").toArray().first().toString(), "WRONG") << shown(r);
+  EXPECT_EQ(fieldOnLine(o, 2).value("status").toString(), "does not read") << shown(r);
   EXPECT_EQ(fieldOnLine(o, 3).value("status").toString(), "reads") << shown(r);
+  EXPECT_TRUE(r.err.contains("line 2 (Code 128 \"ZIVA-128\"): does not read")) << shown(r);
+  EXPECT_TRUE(r.err.contains("line 2 (Code 128 \"ZIVA-128\"): line 6 (line or box) lies across it"))
+      << shown(r);
 
   // Several formats in one run: one failing label fails the run.
   r = ziva({"check", good, covered});
   EXPECT_EQ(r.exit, 1) << shown(r);
   EXPECT_TRUE(r.out.contains("good.cmd: 1000 printed, 4 barcodes, 0 failed")) << shown(r);
   EXPECT_TRUE(r.out.contains("covered.cmd: 1000 printed, 4 barcodes, 1 failed")) << shown(r);
+}
+
+// A scanner may cross the bars anywhere, and needs white before and after
+// them: what reads on one scan line only, or has another field on it or in
+// its quiet zone, fails with both fields named.
+TEST(ZivaCheck, CoveredAndOverlappedBarcodesFail) {
+  QTemporaryDir folder;
+  // Code 128 on line 2: bars 120..366 wide, 40..140 high; quiet zone 20 dots each side.
+  const QByteArray symbol = barcodeLine(2, 100, 40, 100, 2, "ZIVA-128");
+  struct Row {
+    const char *what;
+    QByteArray lines;  // after the barcode, from line 3
+    bool passes;
+    const char *status;     // of the barcode on line 2
+    const char *stderrHas;  // empty when it passes
+  };
+  const Row rows[] = {
+      {"clean, with text below and a frame around the label",
+       symbol + textLine(120, 200, "Lot 42") + hollowBox(10, 10, 800, 800, 3), true, "reads", ""},
+      {"turned a quarter, a half and three quarters",
+       barcodeLine(2, 400, 40, 100, 2, "ROT-1", 1) + barcodeLine(2, 400, 600, 100, 2, "ROT-2", 2) +
+           barcodeLine(2, 600, 600, 100, 2, "ROT-3", 3),
+       true, "reads", ""},
+      {"a box over 90 % of the bar height", symbol + filledBox(110, 50, 270, 95), false, "does not read",
+       "line 2 (Code 128 \"ZIVA-128\"): line 3 (line or box) lies across it"},
+      {"a box over the middle only", symbol + filledBox(110, 80, 270, 20), false, "does not read",
+       "line 2 (Code 128 \"ZIVA-128\"): does not read (reads on 4 of 5 scan lines)"},
+      {"a second barcode across", symbol + barcodeLine(2, 140, 60, 40, 2, "OTHER"), false, "does not read",
+       "line 2 (Code 128 \"ZIVA-128\"): line 3 (Code 128 \"OTHER\") lies across it"},
+      {"text across the quiet zone", symbol + textLine(375, 60, "Lot 42"), false, "reads",
+       "line 2 (Code 128 \"ZIVA-128\"): line 3 (text \"Lot 42\") lies in its quiet zone"},
+  };
+  for (const Row &row : rows) {
+    const QString path = folder.filePath("label.cmd");
+    ASSERT_TRUE(writeFile(path, format("LABEL", row.lines)));
+    const Outcome r = ziva({"check", "--json", path});
+    EXPECT_EQ(r.exit, row.passes ? 0 : 1) << row.what << "\n" << shown(r);
+    const QJsonObject o = QJsonDocument::fromJson(r.out.toUtf8()).object();
+    EXPECT_EQ(o.value("passed").toBool(), row.passes) << row.what << "\n" << shown(r);
+    EXPECT_EQ(fieldOnLine(o, 2).value("status").toString(), row.status) << row.what << "\n" << shown(r);
+    if (row.passes) {
+      for (const auto &f : o.value("fields").toArray())
+        EXPECT_TRUE(f.toObject().value("overlaps").toArray().isEmpty()) << row.what << "\n" << shown(r);
+    } else {
+      EXPECT_TRUE(r.err.contains(row.stderrHas)) << row.what << "\n" << shown(r);
+    }
+  }
 }
 
 // A printer that takes the first bytes and then nothing more: the operator's

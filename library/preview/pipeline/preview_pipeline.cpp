@@ -135,6 +135,7 @@ PreviewPipeline::PreviewPipeline() : printer_(painter_, files_, replies_) {
                             : -1;
     report_.fields.push_back({field.kind, offset, field.rect, error});
     if (error) report_.refusals.push_back({offset, error});
+    if (fieldListener_) fieldListener_(field, error, offset);
   });
 }
 

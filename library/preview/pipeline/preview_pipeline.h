@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,6 +60,11 @@ class PreviewPipeline {
   EmulatedPrinter &printer() { return printer_; }
   StoreFiles &files() { return files_; }
   const PreviewReport &report() const { return report_; }
+  // Told of each field once the report holds it, with the byte offset of
+  // the command line behind it (-1: none in this run's file). The printer's
+  // own field listener belongs to the report.
+  using ReportedFieldListener = std::function<void(const FieldEvent &field, int error, long offset)>;
+  void setFieldListener(ReportedFieldListener l) { fieldListener_ = std::move(l); }
 
   static constexpr std::size_t kSendPiece = 400;
   static const char *const kBuiltinFontName;
@@ -72,6 +78,7 @@ class PreviewPipeline {
   ReplyFile replies_;
   EmulatedPrinter printer_;
   PreviewReport report_;
+  ReportedFieldListener fieldListener_;
   long commandOffset_ = -1;             // the command being sent, -1 while printing
   std::vector<long> storedLineOffset_;  // stored format line n - 1 -> offset
 };
