@@ -51,12 +51,23 @@ QString tokenized(const QByteArray &bytes);
 // nothing, with `error` naming the character, when the code page lacks one.
 std::optional<QByteArray> toPrinterBytes(const QString &text, QString &error);
 
-// A file the tool reads: a regular file, readable, at most `limit` bytes.
-// Nothing, with `error` naming the path and the cause, otherwise.
+// "-" (and /dev/stdin) names standard input where a file is read, "-"
+// standard output where one is written.
+bool isStandardInput(const QString &path);
+bool isStandardOutput(const QString &path);
+// Standard input can be read once: nothing, with `error`, when `paths`
+// name it more than once.
+bool standardInputAtMostOnce(const QStringList &paths, QString &error);
+// How messages name a file: "standard input" for "-".
+QString fileName(const QString &path);
+
+// A file the tool reads: a regular file, readable, at most `limit` bytes,
+// or standard input up to that bound. Nothing, with `error` naming the path
+// and the cause, otherwise.
 std::optional<QByteArray> readInputFile(const QString &path, qint64 limit, QString &error);
 
 // Replaces `path` with `bytes` only once the new copy is whole, and only
-// when `path` is absent or a regular file.
+// when `path` is absent or a regular file; "-" writes them to standard output.
 bool writeOutputFile(const QString &path, const QByteArray &bytes, QString &error);
 
 // The commands.

@@ -13,7 +13,11 @@
 #include <QImage>
 #include <QImageWriter>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QTemporaryDir>
+
+#include <cerrno>
+#include <cstring>
 
 namespace ziva_cli {
 
@@ -32,7 +36,7 @@ QJsonArray errorsJson(const QList<int> &numbers) {
 // The picture in the form its name asks for; false after a message.
 bool writePicture(const QString &bmpPath, const QString &out) {
   QString error;
-  if (out.endsWith(q(".bmp"), Qt::CaseInsensitive)) {
+  if (!isStandardOutput(out) && out.endsWith(q(".bmp"), Qt::CaseInsensitive)) {
     const auto bytes = readInputFile(bmpPath, kBitmapLimit, error);
     if (bytes && writeOutputFile(out, *bytes, error)) return true;
     message(error);
@@ -103,11 +107,15 @@ QString overlapWords(const Overlap &o) {
 
 int runPreview(Invocation &call) {
   const QString out = call.options.value(q("output"));
-  if (!out.isEmpty() && !out.endsWith(q(".png"), Qt::CaseInsensitive) &&
+  if (!out.isEmpty() && !isStandardOutput(out) && !out.endsWith(q(".png"), Qt::CaseInsensitive) &&
       !out.endsWith(q(".bmp"), Qt::CaseInsensitive)) {
-    message(QStringLiteral("-o %1: the picture's name must end in .png or .bmp").arg(out));
+    message(QStringLiteral("-o %1: the picture's name must end in .png or .bmp (or be - for standard output)")
+                .arg(out));
     return kExitUsage;
   }
+  // The picture on standard output leaves the results to standard error.
+  const bool pictureOut = isStandardOutput(out);
+  auto report = [pictureOut](const QString &line) { pictureOut ? message(line) : result(line); };
   const auto formats = readFormats(call.arguments);
   if (!formats) return kExitUsage;
   QTemporaryDir scratch;
@@ -133,9 +141,12 @@ int runPreview(Invocation &call) {
                                         {q("right"), area.right},
                                         {q("top"), area.top},
                                         {q("bottom"), area.bottom}});
-      result(o);
+      if (pictureOut)
+        message(QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)));
+      else
+        result(o);
     } else if (printed) {
-      result(QStringLiteral("%1: %2 %3, word columns %4..%5 (dots %6..%7), rows %8..%9")
+      report(QStringLiteral("%1: %2 %3, word columns %4..%5 (dots %6..%7), rows %8..%9")
                  .arg(format.path)
                  .arg(p.result.code)
                  .arg(previewResultText(p.result.code))
@@ -146,7 +157,7 @@ int runPreview(Invocation &call) {
                  .arg(area.top)
                  .arg(area.bottom));
     } else {
-      result(QStringLiteral("%1: %2 %3")
+      report(QStringLiteral("%1: %2 %3")
                  .arg(format.path)
                  .arg(p.result.code)
                  .arg(previewResultText(p.result.code)));
@@ -269,28 +280,53 @@ int runCheck(Invocation &call) {
 int runConvert(Invocation &call) {
   const QString source = call.arguments.at(0);
   const QString destination = call.arguments.at(1);
-  const QFileInfo info(source);
-  if (!info.exists() || !info.isFile()) {
-    message(
-        QStringLiteral("%1: %2").arg(source, info.exists() ? q("not a regular file") : q("no such file")));
-    return kExitUsage;
-  }
-  if (info.size() > kBitmapLimit) {
-    message(QStringLiteral("%1: larger than %2 bytes").arg(source).arg(kBitmapLimit));
-    return kExitUsage;
-  }
   QTemporaryDir scratch;
   if (!scratch.isValid()) {
     message(QStringLiteral("no temporary folder: %1").arg(scratch.errorString()));
+    return kExitUsage;
+  }
+  QString bitmap = source;
+  QByteArray head;
+  if (isStandardInput(source)) {
+    // The library converts files: standard input becomes one first.
+    QString error;
+    const auto bytes = readInputFile(source, kBitmapLimit, error);
+    bitmap = scratch.filePath(q("bitmap.bmp"));
+    if (!bytes || !writeOutputFile(bitmap, *bytes, error)) {
+      message(error);
+      return kExitUsage;
+    }
+    head = bytes->left(2);
+  } else {
+    const QFileInfo info(source);
+    if (!info.exists() || !info.isFile()) {
+      message(QStringLiteral("%1: %2").arg(
+          source, info.exists() ? q("not a regular file") : QString::fromLocal8Bit(std::strerror(ENOENT))));
+      return kExitUsage;
+    }
+    if (info.size() > kBitmapLimit) {
+      message(QStringLiteral("%1: larger than %2 bytes").arg(source).arg(kBitmapLimit));
+      return kExitUsage;
+    }
+    QFile file(source);
+    if (!file.open(QIODevice::ReadOnly)) {
+      message(QStringLiteral("%1: %2").arg(source, file.errorString()));
+      return kExitUsage;
+    }
+    head = file.read(2);
+  }
+  // The library's words for any file it cannot take are "more than 2 colors".
+  if (head != "BM") {
+    message(QStringLiteral("%1: not a BMP bitmap (it does not start with \"BM\")").arg(fileName(source)));
     return kExitUsage;
   }
   const QString converted = scratch.filePath(q("graphic.bin"));
   const auto generation = call.options.isSet(q("old")) ? ziva::graphics::PrinterGeneration::Old
                                                        : ziva::graphics::PrinterGeneration::New;
   const std::int16_t code =
-      ziva::graphics::convertFile(source.toStdString(), converted.toStdString(), generation);
+      ziva::graphics::convertFile(bitmap.toStdString(), converted.toStdString(), generation);
   if (code != ziva::kNoError) {
-    message(QStringLiteral("%1: %2").arg(source, QString::fromLatin1(ziva::errorText(code))));
+    message(QStringLiteral("%1: %2").arg(fileName(source), QString::fromLatin1(ziva::errorText(code))));
     return kExitUsage;
   }
   QString error;

@@ -17,6 +17,10 @@ QList<int> listOf(const std::vector<int> &errors) { return QList<int>(errors.beg
 
 std::optional<QList<LabelFormat>> readFormats(const QStringList &paths) {
   QList<LabelFormat> formats;
+  if (QString error; !standardInputAtMostOnce(paths, error)) {
+    message(error);
+    return std::nullopt;
+  }
   for (const QString &path : paths) {
     QString error;
     const auto bytes = readInputFile(path, kFormatLimit, error);
@@ -28,7 +32,7 @@ std::optional<QList<LabelFormat>> readFormats(const QStringList &paths) {
     if (!ziva::preview::isCommandFile(view)) {
       message(QStringLiteral("%1: not a command file (no escape and command letter in its "
                              "first six bytes)")
-                  .arg(path));
+                  .arg(fileName(path)));
       return std::nullopt;
     }
     formats.append({path, *bytes});

@@ -16,6 +16,7 @@
 #include "shell/code_page.h"
 #include "shell/dialogs.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QTemporaryDir>
@@ -186,14 +187,48 @@ class ConnectionFileLink final : public vastrel::files::FileLink {
   PrinterConnection &link_;
 };
 
+// The commands to send: those given, with "-" (or none at all) standing for
+// the lines of standard input, one command per line; empty lines are skipped.
+std::optional<QStringList> commandsOf(const QStringList &arguments) {
+  QString error;
+  if (!standardInputAtMostOnce(arguments, error)) {
+    message(error);
+    return std::nullopt;
+  }
+  const QStringList given = arguments.isEmpty() ? QStringList{q("-")} : arguments;
+  QStringList commands;
+  for (const QString &argument : given) {
+    if (argument != QLatin1String("-")) {
+      commands << argument;
+      continue;
+    }
+    const auto bytes = readInputFile(argument, kCommandFileLimit, error);
+    if (!bytes) {
+      message(error);
+      return std::nullopt;
+    }
+    for (QByteArray line : bytes->split('\n')) {
+      if (line.endsWith('\r')) line.chop(1);
+      if (!line.isEmpty()) commands << QString::fromLocal8Bit(line);
+    }
+  }
+  if (commands.isEmpty()) {
+    message(QStringLiteral("standard input holds no command"));
+    return std::nullopt;
+  }
+  return commands;
+}
+
 }  // namespace
 
 int runSend(Invocation &call) {
   Prepared p = prepare(call);
   if (!p.setup) return p.exit;
   const LinkSetup &setup = *p.setup;
+  const auto commands = commandsOf(call.arguments);
+  if (!commands) return kExitUsage;
   QList<QByteArray> frames;
-  for (const QString &body : call.arguments) {
+  for (const QString &body : *commands) {
     const auto bytes = framed(setup, body);
     if (!bytes) return kExitUsage;
     frames << *bytes;
@@ -211,7 +246,7 @@ int runSend(Invocation &call) {
   std::optional<QList<int>> errors;
   if (checkErrors && !(errors = readErrors(link, *errorRequest))) return kExitLink;
   for (qsizetype i = 0; i < frames.size(); ++i) {
-    const QString &body = call.arguments.at(i);
+    const QString &body = commands->at(i);
     const Reply reply = link.exchange(frames.at(i));
     QList<int> fresh;
     bool errorsKnown = false;
@@ -292,6 +327,10 @@ int runSendFile(Invocation &call) {
   const LinkSetup &setup = *p.setup;
   // Every file is read before the link opens: bad input sends nothing.
   QList<QByteArray> contents;
+  if (QString error; !standardInputAtMostOnce(call.arguments, error)) {
+    message(error);
+    return kExitUsage;
+  }
   for (const QString &path : call.arguments) {
     QString error;
     auto bytes = readInputFile(path, kCommandFileLimit, error);
@@ -342,13 +381,13 @@ int runSendFile(Invocation &call) {
   for (qsizetype i = 0; i < contents.size() && exit != kExitLink; ++i) {
     const QString &path = call.arguments.at(i);
     const QByteArray &bytes = contents.at(i);
-    dialogs.file = path;
+    dialogs.file = fileName(path);
     const int shownBefore = dialogs.shown;
     const bool unchanged = call.options.isSet(q("unchanged")) || vastrel::files::HoldsEscape(bytes);
     const qint64 deliveredBefore = link.delivered();
     const qint64 handedBefore = link.handedOn();
     bool sent = true;
-    bar.start(QFileInfo(path).fileName());
+    bar.start(isStandardInput(path) ? fileName(path) : QFileInfo(path).fileName());
     if (unchanged) {
       // Byte for byte: how many lines the bytes hold is not known.
       for (qsizetype at = 0; at < bytes.size() && sent && !interrupted(); at += kSendPiece) {
@@ -359,7 +398,8 @@ int runSendFile(Invocation &call) {
     } else {
       vastrel::files::TTFormContext context;
       context.codes = codes;
-      context.commandFolder = QFileInfo(path).absolutePath();
+      // Fonts and graphics named by standard input's lines are taken in the current folder.
+      context.commandFolder = isStandardInput(path) ? QDir::currentPath() : QFileInfo(path).absolutePath();
       context.graphicFolder = scratch.path();
       context.deviceName = setup.deviceName;
       context.link = &fileLink;
@@ -381,7 +421,7 @@ int runSendFile(Invocation &call) {
     linesBefore = fileLink.lines;
     if (!sent) {
       message(QStringLiteral("%1: stopped after %2 lines, %3 of %4 bytes delivered: %5")
-                  .arg(path)
+                  .arg(fileName(path))
                   .arg(lines)
                   .arg(delivered)
                   .arg(link.handedOn() - handedBefore)

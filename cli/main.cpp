@@ -46,7 +46,8 @@ constexpr OptionRow kOptions[] = {
     {"raw", nullptr, "print the reply's bytes as they came", kRaw},
     {"no-error-check", nullptr, "do not ask the printer for its error list around the work", kErrorCheck},
     {"unchanged", nullptr, "send the files byte for byte instead of interpreting them", kUnchanged},
-    {"o,output", "OUT", "write the picture of the last format (.png or .bmp)", kPictureOut},
+    {"o,output", "OUT", "write the picture of the last format (.png or .bmp; - for PNG on standard output)",
+     kPictureOut},
     {"keep-state", nullptr, "keep the emulated printer's state from one format to the next", kKeepState},
     {"old", nullptr, "for the old printer generation", kOld},
     {"json", nullptr, "one JSON object per result", kJson},
@@ -63,17 +64,23 @@ struct CommandRow {
 };
 
 constexpr CommandRow kCommands[] = {
-    {"send", "COMMAND...", "frame each command as the main window does, send it, print its reply",
-     kLink | kRaw | kErrorCheck | kJson, 1, -1, runSend},
-    {"send-file", "FILE...", "send command files as the file window does, with a summary",
+    {"send", "[COMMAND...]",
+     "frame each command as the main window does, send it, print its reply (none or -: standard input's "
+     "lines)",
+     kLink | kRaw | kErrorCheck | kJson, 0, -1, runSend},
+    {"send-file", "FILE...",
+     "send command files as the file window does, with a summary (- for standard input)",
      kLink | kUnchanged | kErrorCheck | kJson, 1, -1, runSendFile},
     {"status", "", "ask for the printer's status and print its classification", kLink | kJson, 0, 0,
      runStatus},
-    {"preview", "FORMAT...", "run formats through the emulated printer; print the label's area",
+    {"preview", "FORMAT...",
+     "run formats through the emulated printer; print the label's area (-o - for PNG on standard output)",
      kPictureOut | kKeepState | kJson, 1, -1, runPreview},
     {"check", "FORMAT...", "preview each format and read every barcode back with a decoder",
      kKeepState | kJson, 1, -1, runCheck},
-    {"convert", "BMP OUT", "convert a two-colour bitmap into a graphic command file", kOld, 2, 2, runConvert},
+    {"convert", "BMP OUT",
+     "convert a two-colour bitmap into a graphic command file (- for standard input or output)", kOld, 2, 2,
+     runConvert},
 };
 
 const CommandRow *findCommand(const QString &name) {

@@ -7,7 +7,10 @@
 #include <QJsonDocument>
 #include <QSaveFile>
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <cstdio>
 
 namespace ziva_cli {
@@ -93,10 +96,51 @@ std::optional<QByteArray> toPrinterBytes(const QString &text, QString &error) {
   return bytes;
 }
 
+bool isStandardInput(const QString &path) {
+  return path == QLatin1String("-") || path == QLatin1String("/dev/stdin") ||
+         path == QLatin1String("/dev/fd/0");
+}
+
+bool isStandardOutput(const QString &path) { return path == QLatin1String("-"); }
+
+bool standardInputAtMostOnce(const QStringList &paths, QString &error) {
+  qsizetype named = 0;
+  for (const QString &path : paths) named += isStandardInput(path) ? 1 : 0;
+  if (named <= 1) return true;
+  error = QStringLiteral("standard input is named %1 times; it can be read once").arg(named);
+  return false;
+}
+
+QString fileName(const QString &path) {
+  return isStandardInput(path) ? QStringLiteral("standard input") : path;
+}
+
 std::optional<QByteArray> readInputFile(const QString &path, qint64 limit, QString &error) {
+  if (isStandardInput(path)) {
+    QFile in;
+    if (!in.open(stdin, QIODevice::ReadOnly)) {
+      error = QStringLiteral("standard input: %1").arg(in.errorString());
+      return std::nullopt;
+    }
+    QByteArray bytes;
+    while (bytes.size() <= limit) {
+      const QByteArray piece = in.read(std::min<qint64>(limit + 1 - bytes.size(), 1 << 20));
+      if (piece.isEmpty()) break;
+      bytes += piece;
+    }
+    if (in.error() != QFileDevice::NoError) {
+      error = QStringLiteral("standard input: %1").arg(in.errorString());
+      return std::nullopt;
+    }
+    if (bytes.size() > limit) {
+      error = QStringLiteral("standard input: more than %1 bytes").arg(limit);
+      return std::nullopt;
+    }
+    return bytes;
+  }
   const QFileInfo info(path);
   if (!info.exists()) {
-    error = QStringLiteral("%1: no such file").arg(path);
+    error = QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(ENOENT)));
     return std::nullopt;
   }
   if (!info.isFile()) {
@@ -123,6 +167,15 @@ std::optional<QByteArray> readInputFile(const QString &path, qint64 limit, QStri
 }
 
 bool writeOutputFile(const QString &path, const QByteArray &bytes, QString &error) {
+  if (isStandardOutput(path)) {
+    std::fflush(stdout);
+    write(stdout, bytes);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+      error = QStringLiteral("standard output: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+      return false;
+    }
+    return true;
+  }
   const QFileInfo info(path);
   if (info.exists() && !info.isFile()) {
     error = QStringLiteral("%1: not a regular file, left as it is").arg(path);

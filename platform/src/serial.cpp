@@ -25,6 +25,9 @@ uint32_t lineSpeed(int fd);
 namespace {
 
 thread_local DWORD lastError = ERROR_SUCCESS;
+// The system's own error behind lastError, for its wording; 0 when the code
+// was set without one.
+thread_local int lastErrno = 0;
 
 struct Port {
   int fd = -1;
@@ -45,7 +48,17 @@ std::string &portsFileSlot() {
 
 BOOL fail(DWORD error) {
   lastError = error;
+  lastErrno = 0;
   return 0;
+}
+
+DWORD errorFromErrno(int e);
+
+// The Win32 code the callers work with, keeping the system's error for the
+// message.
+DWORD fromErrno(int e) {
+  lastErrno = e;
+  return errorFromErrno(e);
 }
 
 DWORD errorFromErrno(int e) {
@@ -63,6 +76,11 @@ DWORD errorFromErrno(int e) {
     case ENODEV: return ERROR_DEVICE_REMOVED;
     default: return ERROR_GEN_FAILURE;
   }
+}
+
+BOOL failErrno(int e) {
+  lastError = fromErrno(e);
+  return 0;
 }
 
 // Copies the port record of `h` (under the lock) so callers never hold it
@@ -160,6 +178,7 @@ HANDLE CreateFileA(const char *fileName, DWORD desiredAccess, DWORD shareMode, v
                    DWORD creationDisposition, DWORD flagsAndAttributes, HANDLE templateFile) {
   if (!fileName || creationDisposition != OPEN_EXISTING) {
     lastError = ERROR_INVALID_PARAMETER;
+    lastErrno = EINVAL;
     return INVALID_HANDLE_VALUE;
   }
   const std::string device = serialDeviceForPath(fileName);
@@ -170,7 +189,7 @@ HANDLE CreateFileA(const char *fileName, DWORD desiredAccess, DWORD shareMode, v
     mode = O_WRONLY;
   const int fd = ::open(device.c_str(), mode | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    lastError = errorFromErrno(errno);
+    lastError = fromErrno(errno);
     return INVALID_HANDLE_VALUE;
   }
   // Only serial devices are ports.
@@ -178,12 +197,14 @@ HANDLE CreateFileA(const char *fileName, DWORD desiredAccess, DWORD shareMode, v
   if (!::isatty(fd) || ::tcgetattr(fd, &tio) != 0) {
     ::close(fd);
     lastError = ERROR_FILE_NOT_FOUND;
+    lastErrno = ENOTTY;
     return INVALID_HANDLE_VALUE;
   }
   // A port is never shared: a second open fails while the first holds it.
   if (shareMode == 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     ::close(fd);
     lastError = ERROR_ACCESS_DENIED;
+    lastErrno = EBUSY;
     return INVALID_HANDLE_VALUE;
   }
   // A COM port carries bytes untouched: no echo, no line editing, no
@@ -195,7 +216,7 @@ HANDLE CreateFileA(const char *fileName, DWORD desiredAccess, DWORD shareMode, v
   if (::tcsetattr(fd, TCSANOW, &tio) != 0) {
     const int e = errno;
     ::close(fd);
-    lastError = errorFromErrno(e);
+    lastError = fromErrno(e);
     return INVALID_HANDLE_VALUE;
   }
 
@@ -206,6 +227,7 @@ HANDLE CreateFileA(const char *fileName, DWORD desiredAccess, DWORD shareMode, v
   const HANDLE h = nextHandle++;
   ports[h] = port;
   lastError = ERROR_SUCCESS;
+  lastErrno = 0;
   return h;
 }
 
@@ -255,7 +277,7 @@ BOOL GetCommState(HANDLE h, DCB *out) {
   Port port;
   if (!findPort(h, port)) return fail(ERROR_INVALID_HANDLE);
   if (!out) return fail(ERROR_INVALID_PARAMETER);
-  if (::fcntl(port.fd, F_GETFL) < 0) return fail(errorFromErrno(errno));
+  if (::fcntl(port.fd, F_GETFL) < 0) return failErrno(errno);
   *out = port.shadow;
   out->DCBlength = sizeof(DCB);
   return 1;
@@ -271,7 +293,7 @@ BOOL SetCommState(HANDLE h, const DCB *in) {
   if (in->StopBits == ONE5STOPBITS) return fail(ERROR_NOT_SUPPORTED);
 
   struct termios tio {};
-  if (::tcgetattr(port.fd, &tio) != 0) return fail(errorFromErrno(errno));
+  if (::tcgetattr(port.fd, &tio) != 0) return failErrno(errno);
   tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
   static constexpr tcflag_t kSizes[] = {CS5, CS6, CS7, CS8};
   tio.c_cflag |= kSizes[in->ByteSize - 5];
@@ -297,8 +319,8 @@ BOOL SetCommState(HANDLE h, const DCB *in) {
   const speed_t code = standard ? standard->code : B38400;
   ::cfsetispeed(&tio, code);
   ::cfsetospeed(&tio, code);
-  if (::tcsetattr(port.fd, TCSANOW, &tio) != 0) return fail(errorFromErrno(errno));
-  if (!standard && !detail::setLineSpeed(port.fd, in->BaudRate)) return fail(errorFromErrno(errno));
+  if (::tcsetattr(port.fd, TCSANOW, &tio) != 0) return failErrno(errno);
+  if (!standard && !detail::setLineSpeed(port.fd, in->BaudRate)) return failErrno(errno);
 
   std::lock_guard lock(portsMutex);
   auto it = ports.find(h);
@@ -347,19 +369,19 @@ BOOL EscapeCommFunction(HANDLE h, DWORD function) {
       bits = TIOCM_DTR;
       break;
     case 1:  // SETXOFF
-      return ::tcflow(port.fd, TCOOFF) == 0 ? 1 : fail(errorFromErrno(errno));
+      return ::tcflow(port.fd, TCOOFF) == 0 ? 1 : failErrno(errno);
     case 2:  // SETXON
-      return ::tcflow(port.fd, TCOON) == 0 ? 1 : fail(errorFromErrno(errno));
+      return ::tcflow(port.fd, TCOON) == 0 ? 1 : failErrno(errno);
     case 8:  // SETBREAK
-      return ::ioctl(port.fd, TIOCSBRK) == 0 ? 1 : fail(errorFromErrno(errno));
+      return ::ioctl(port.fd, TIOCSBRK) == 0 ? 1 : failErrno(errno);
     case 9:  // CLRBREAK
-      return ::ioctl(port.fd, TIOCCBRK) == 0 ? 1 : fail(errorFromErrno(errno));
+      return ::ioctl(port.fd, TIOCCBRK) == 0 ? 1 : failErrno(errno);
     default: return fail(ERROR_INVALID_PARAMETER);
   }
   if (::ioctl(port.fd, request, &bits) == 0) return 1;
   // Pseudo-terminals and some adapters have no modem lines.
   if (errno == ENOTTY || errno == EINVAL) return 1;
-  return fail(errorFromErrno(errno));
+  return failErrno(errno);
 }
 
 BOOL PurgeComm(HANDLE h, DWORD flags) {
@@ -371,7 +393,7 @@ BOOL PurgeComm(HANDLE h, DWORD flags) {
   const bool rx = flags & PURGE_RXCLEAR;
   if (tx || rx) {
     const int which = tx && rx ? TCIOFLUSH : tx ? TCOFLUSH : TCIFLUSH;
-    if (::tcflush(port.fd, which) != 0) return fail(errorFromErrno(errno));
+    if (::tcflush(port.fd, which) != 0) return failErrno(errno);
   }
   return 1;
 }
@@ -380,7 +402,7 @@ BOOL FlushFileBuffers(HANDLE h) {
   Port port;
   if (!findPort(h, port)) return fail(ERROR_INVALID_HANDLE);
   while (::tcdrain(port.fd) != 0) {
-    if (errno != EINTR) return fail(errorFromErrno(errno));
+    if (errno != EINTR) return failErrno(errno);
   }
   return 1;
 }
@@ -410,7 +432,7 @@ BOOL ReadFile(HANDLE h, void *buffer, DWORD toRead, DWORD *read, void *overlappe
     }
     if (n < 0 && errno != EAGAIN && errno != EINTR) {
       if (read) *read = got;
-      return fail(errorFromErrno(errno));
+      return failErrno(errno);
     }
     // Nothing more now: wait for the next byte, no longer than the total
     // time-out allows nor, once bytes came, than the interval.
@@ -425,7 +447,7 @@ BOOL ReadFile(HANDLE h, void *buffer, DWORD toRead, DWORD *read, void *overlappe
       port.fd, POLLIN, 0
     };
     const int r = ::poll(&p, 1, waitMs);
-    if (r < 0 && errno != EINTR) return fail(errorFromErrno(errno));
+    if (r < 0 && errno != EINTR) return failErrno(errno);
     // A device that went away (unplugged, or the far end of a
     // pseudo-terminal closed) reads as empty for ever: say so.
     if (r > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) {
@@ -436,6 +458,7 @@ BOOL ReadFile(HANDLE h, void *buffer, DWORD toRead, DWORD *read, void *overlappe
   }
   if (read) *read = got;
   lastError = ERROR_SUCCESS;
+  lastErrno = 0;
   return 1;
 }
 
@@ -458,17 +481,18 @@ BOOL WriteFile(HANDLE h, const void *buffer, DWORD toWrite, DWORD *written, void
     }
     if (n < 0 && errno != EAGAIN && errno != EINTR) {
       if (written) *written = done;
-      return fail(errorFromErrno(errno));
+      return failErrno(errno);
     }
     const int waitMs = totalMs > 0 ? remainingMs(deadline) : -1;
     if (waitMs == 0) break;  // timed out: a short write, reported by the count
     struct pollfd p {
       port.fd, POLLOUT, 0
     };
-    if (::poll(&p, 1, waitMs) < 0 && errno != EINTR) return fail(errorFromErrno(errno));
+    if (::poll(&p, 1, waitMs) < 0 && errno != EINTR) return failErrno(errno);
   }
   if (written) *written = done;
   lastError = ERROR_SUCCESS;
+  lastErrno = 0;
   return 1;
 }
 
@@ -479,7 +503,7 @@ BOOL ClearCommError(HANDLE h, DWORD *errors, COMSTAT *stat) {
   if (stat) {
     int in = 0, out = 0;
     if (::ioctl(port.fd, FIONREAD, &in) != 0 || ::ioctl(port.fd, TIOCOUTQ, &out) != 0)
-      return fail(errorFromErrno(errno));
+      return failErrno(errno);
     *stat = COMSTAT{0, DWORD(in), DWORD(out)};
   }
   return 1;
@@ -505,20 +529,26 @@ BOOL CloseHandle(HANDLE h) {
 }
 
 DWORD GetLastError() { return lastError; }
-void SetLastError(DWORD error) { lastError = error; }
+void SetLastError(DWORD error) {
+  lastError = error;
+  lastErrno = 0;
+}
 
+// In the system's own words: the error behind the last failure when it is
+// the one asked about, else the system error the code stands for.
 std::string describeError(DWORD error) {
+  if (error == lastError && lastErrno != 0) return std::strerror(lastErrno);
   switch (error) {
-    case ERROR_SUCCESS: return "The operation completed successfully.";
-    case ERROR_FILE_NOT_FOUND: return "The system cannot find the file specified.";
-    case ERROR_ACCESS_DENIED: return "Access is denied.";
-    case ERROR_INVALID_HANDLE: return "The handle is invalid.";
-    case ERROR_GEN_FAILURE: return "A device attached to the system is not functioning.";
-    case ERROR_NOT_SUPPORTED: return "The request is not supported.";
-    case ERROR_INVALID_PARAMETER: return "The parameter is incorrect.";
-    case ERROR_SEM_TIMEOUT: return "The semaphore timeout period has expired.";
-    case ERROR_DEVICE_REMOVED: return "The device has been removed.";
-    default: return "Error " + std::to_string(error) + ".";
+    case ERROR_SUCCESS: return std::strerror(0);
+    case ERROR_FILE_NOT_FOUND: return std::strerror(ENOENT);
+    case ERROR_ACCESS_DENIED: return std::strerror(EACCES);
+    case ERROR_INVALID_HANDLE: return std::strerror(EBADF);
+    case ERROR_GEN_FAILURE: return std::strerror(EIO);
+    case ERROR_NOT_SUPPORTED: return std::strerror(EOPNOTSUPP);
+    case ERROR_INVALID_PARAMETER: return std::strerror(EINVAL);
+    case ERROR_SEM_TIMEOUT: return std::strerror(ETIMEDOUT);
+    case ERROR_DEVICE_REMOVED: return std::strerror(ENODEV);
+    default: return "Error " + std::to_string(error);
   }
 }
 

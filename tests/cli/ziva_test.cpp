@@ -34,9 +34,12 @@ struct Outcome {
   int exit = -1;
   QString out;
   QString err;
+  QByteArray outBytes;
 };
 
-Outcome ziva(const QStringList &arguments, const QString &program = QStringLiteral(ZIVA_BIN_DIR "/ziva")) {
+// `input` is the program's standard input, which then ends.
+Outcome ziva(const QStringList &arguments, const QString &program = QStringLiteral(ZIVA_BIN_DIR "/ziva"),
+             const QByteArray &input = {}) {
   app();
   QProcess p;
   // The event loop runs meanwhile: the simulators' logs keep flowing, so
@@ -46,6 +49,10 @@ Outcome ziva(const QStringList &arguments, const QString &program = QStringLiter
   QObject::connect(&p, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
   QTimer::singleShot(kRunMs, &loop, &QEventLoop::quit);
   p.start(program, arguments);
+  if (p.waitForStarted(kRunMs)) {
+    p.write(input);
+    p.closeWriteChannel();
+  }
   loop.exec();
   Outcome r;
   if (p.state() != QProcess::NotRunning) {
@@ -55,7 +62,8 @@ Outcome ziva(const QStringList &arguments, const QString &program = QStringLiter
     return r;
   }
   r.exit = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-  r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
+  r.outBytes = p.readAllStandardOutput();
+  r.out = QString::fromLocal8Bit(r.outBytes);
   r.err = QString::fromLocal8Bit(p.readAllStandardError());
   return r;
 }
@@ -195,6 +203,12 @@ TEST(ZivaExitCodes, RefusedTimedOutAndClosed) {
       {"error list timed out", {"send", "--timeout", "1", "--tcp", at(silent.port()), "ZS"}, 3, "ZZ"},
       {"status timed out", {"status", "--timeout", "1", "--tcp", at(silent.port())}, 3, "within 1 s"},
       {"closed port", {"send", "--tcp", "127.0.0.1:" + closedPort, "ZS"}, 3, "connection refused"},
+      // The system's own words for devices.
+      {"no such device",
+       {"status", "--serial", "/dev/nosuch-ziva"},
+       3,
+       "No such file or directory (COM1 (/dev/nosuch-ziva))"},
+      {"not a serial device", {"status", "--serial", "/dev/null"}, 3, "Inappropriate ioctl for device"},
       {"closed port file",
        {"status", "--tcp", "127.0.0.1:" + closedPort},
        3,
@@ -218,7 +232,9 @@ TEST(ZivaUsage, BadInputIsRefusedBeforeAnythingIsSent) {
   const Row rows[] = {
       {{}, "usage"},
       {{"frobnicate"}, "unknown command 'frobnicate'"},
-      {{"send"}, "expected COMMAND"},
+      {{"send", "--tcp", "127.0.0.1:1"}, "standard input holds no command"},
+      {{"send", "--tcp", "127.0.0.1:1", "-", "ZS", "-"}, "standard input is named 2 times"},
+      {{"send-file", "--tcp", "127.0.0.1:1", "-", "/dev/stdin"}, "standard input is named 2 times"},
       {{"send", "--tcp", "127.0.0.1:1", "--bogus", "ZS"}, "bogus"},
       {{"send", "--tcp", "127.0.0.1:70000", "ZS"}, "1 to 65535"},
       {{"send", "--tcp", "127.0.0.1:0", "ZS"}, "1 to 65535"},
@@ -227,13 +243,13 @@ TEST(ZivaUsage, BadInputIsRefusedBeforeAnythingIsSent) {
       {{"send", "--tcp", "127.0.0.1", "--baud", "9600", "ZS"}, "serial link"},
       {{"send", "--serial", "/dev/null", "--parity", "sometimes", "ZS"}, "none, even, odd"},
       {{"send", "--tcp", "127.0.0.1", "Z\u20acS\u4e00"}, "U+4E00"},
-      {{"send-file", "--tcp", "127.0.0.1:1", folder.filePath("missing.txt")}, "no such file"},
+      {{"send-file", "--tcp", "127.0.0.1:1", folder.filePath("missing.txt")}, "No such file or directory"},
       {{"send-file", "--tcp", "127.0.0.1:1", folder.path()}, "not a regular file"},
       {{"preview", text}, "not a command file"},
-      {{"preview", folder.filePath("missing.txt")}, "no such file"},
+      {{"preview", folder.filePath("missing.txt")}, "No such file or directory"},
       {{"check", text}, "not a command file"},
-      {{"convert", text, folder.filePath("out.bin")}, "more than 2 colors"},
-      {{"convert", folder.filePath("missing.bmp"), folder.filePath("out.bin")}, "no such file"},
+      {{"convert", text, folder.filePath("out.bin")}, "not a BMP bitmap"},
+      {{"convert", folder.filePath("missing.bmp"), folder.filePath("out.bin")}, "No such file or directory"},
       {{"status", "extra"}, "no arguments"},
   };
   for (const Row &row : rows) {
@@ -302,6 +318,57 @@ TEST(ZivaPreview, WritesThePictureAndTellsTheArea) {
   r = ziva({"preview", format, "-o", folder.filePath("taken.png")});
   EXPECT_EQ(r.exit, 2) << shown(r);
   EXPECT_TRUE(r.err.contains("not a regular file")) << shown(r);
+}
+
+// "-" is standard input or output wherever a file is named.
+TEST(ZivaPipes, EachCommandReadsAndWritesTheStandardStreams) {
+  SimulatorProcess simulator;
+  ASSERT_TRUE(simulator.started()) << simulator.log().toStdString();
+  const QStringList link{"--tcp", "127.0.0.1:" + QString::number(simulator.port())};
+  const QString program = QStringLiteral(ZIVA_BIN_DIR "/ziva");
+
+  // send: the commands of standard input, one per line, with or without "-".
+  for (const QStringList &arguments : {QStringList{}, QStringList{"-"}}) {
+    const Outcome r = ziva(QStringList{"send"} + link + arguments, program, "ZS\r\n\nZXSYSREEL\n");
+    EXPECT_EQ(r.exit, 0) << shown(r);
+    EXPECT_EQ(r.out, "<ESC>S0,Line ON<LF>OK<LF>\n<ESC>XSYSREEL 500<LF>OK<LF>\n") << shown(r);
+  }
+
+  // send-file: a command file from standard input.
+  int offset = 300;
+  for (const char *name : {"-", "/dev/stdin"}) {
+    const QByteArray line = "XSYSTIMEOFF " + QByteArray::number(++offset);
+    const Outcome r =
+        ziva(QStringList{"send-file", "--json"} + link + QStringList{name}, program, line + "\r\n");
+    EXPECT_EQ(r.exit, 0) << name << "\n" << shown(r);
+    const QJsonObject perFile = QJsonDocument::fromJson(r.out.split('\n').first().toUtf8()).object();
+    EXPECT_EQ(perFile.value("lines").toInt(), 1) << name << "\n" << shown(r);
+    EXPECT_TRUE(simulator.waitForLog("<ESC>,0" + line + "\n")) << name << "\n"
+                                                               << simulator.log().toStdString();
+  }
+
+  // preview and check: the format from standard input, the picture as PNG on
+  // standard output, the results then on standard error.
+  QFile example(ZIVA_SOURCE_DIR "/docs/example-format.txt");
+  ASSERT_TRUE(example.open(QIODevice::ReadOnly));
+  const QByteArray format = example.readAll();
+  Outcome r = ziva({"preview", "-", "-o", "-"}, program, format);
+  ASSERT_EQ(r.exit, 0) << shown(r);
+  QImage image;
+  ASSERT_TRUE(image.loadFromData(r.outBytes, "PNG")) << shown(r);
+  EXPECT_GT(image.width(), 100);
+  EXPECT_TRUE(r.err.contains("-: 1000 printed")) << shown(r);
+  r = ziva({"check", "-"}, program, format);
+  EXPECT_EQ(r.exit, 0) << shown(r);
+  EXPECT_TRUE(r.out.startsWith("-: 1000 printed")) << shown(r);
+
+  // convert: bitmap in, graphic command file out.
+  const auto pixels = testbmp::pattern(37, 11, 3);
+  const std::vector<std::uint8_t> bitmap = testbmp::bitmapFile(pixels);
+  r = ziva({"convert", "-", "-"}, program,
+           QByteArray(reinterpret_cast<const char *>(bitmap.data()), static_cast<qsizetype>(bitmap.size())));
+  ASSERT_EQ(r.exit, 0) << shown(r);
+  EXPECT_EQ(r.outBytes.toStdString(), testbmp::commandFile(pixels, 4));
 }
 
 TEST(ZivaConvert, BitmapBecomesTheGraphicFile) {
