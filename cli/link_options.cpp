@@ -7,9 +7,15 @@
 #include "settings/cgen.h"
 #include "shell/code_page.h"
 #include "shell/command_compose.h"
+#include "shell/main_module.h"
 #include "shell/program_folder.h"
 
+#include "platform/serial.h"
+
 #include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
 
 namespace ziva_cli {
 
@@ -119,10 +125,17 @@ std::optional<LinkSetup> resolveLink(const QCommandLineParser &options, QString 
   auto given = [&](const char *name) { return options.isSet(q(name)); };
   auto value = [&](const char *name) { return options.value(q(name)); };
 
-  // The settings file, read only: the tool never rewrites it.
+  // The settings file, read only: the tool never rewrites it. It is the
+  // terminal's own unless one is named; the serial port map is the
+  // Vastrel.ini beside it, as in the terminal.
   vastrel::CGen settings;
+  const bool named = given("settings");
   const QString file =
-      QString::fromStdString(vastrel::JoinPath(vastrel::ProgramFolder(), vastrel::kSettingsFileName));
+      named ? value("settings") : QString::fromStdString(vastrel::FindUserFile(vastrel::kSettingsFileName));
+  if (named && !QFileInfo::exists(file)) {
+    error = QStringLiteral("--settings %1: %2").arg(file, QString::fromLocal8Bit(std::strerror(ENOENT)));
+    return std::nullopt;
+  }
   bool haveFile = false;
   if (QFileInfo::exists(file)) {
     QString readError;
@@ -133,6 +146,10 @@ std::optional<LinkSetup> resolveLink(const QCommandLineParser &options, QString 
     }
     settings.ReadSettingsText(bytes->toStdString());
     haveFile = true;
+    const std::string ports =
+        named ? vastrel::JoinPath(QFileInfo(file).absolutePath().toStdString(), vastrel::kButtonFileName)
+              : vastrel::FindUserFile(vastrel::kButtonFileName);
+    platform::setSerialPortsFile(ports);
   }
 
   LinkSetup setup;

@@ -43,6 +43,7 @@ constexpr OptionRow kOptions[] = {
     {"start", "CODES", "start code (default <ESC>; tokens <ESC> <CR> <LF> <FF>)", kLink},
     {"middle", "CODES", "middle codes after the network number (default ,0)", kLink},
     {"end", "CODES", "end code (default <CR><LF>)", kLink},
+    {"settings", "FILE", "the terminal's settings file to take the link and codes from", kLink},
     {"raw", nullptr, "print the reply's bytes as they came", kRaw},
     {"no-error-check", nullptr, "do not ask the printer for its error list around the work", kErrorCheck},
     {"unchanged", nullptr, "send the files byte for byte instead of interpreting them", kUnchanged},
@@ -119,7 +120,8 @@ QString commandHelp(const CommandRow &command) {
   if (command.groups & kLink)
     text += QStringLiteral(
         "\nWithout --tcp or --serial the link, and without framing options the codes,\n"
-        "come from XDQ_Term.ini in the program folder when it is there.\n");
+        "come from the terminal's settings file XDQ_Term.ini (or --settings FILE): the\n"
+        "program folder's, or of an installed copy $XDG_CONFIG_HOME/Vastrel/XDQ_Term.ini.\n");
   return text;
 }
 

@@ -87,6 +87,35 @@ void seedFrom(const std::string &source, const std::string &target) {
   ::unlink(aside.c_str());
 }
 
+// Whether a per-user copy of `name` may start as the program folder's copy:
+// of an installed copy only the files the package shipped, as its marker
+// lists them, never one written there later.
+bool mayStartFrom(const std::string &name) {
+  if (!IsInstalledCopy()) return true;
+  const int in =
+      ::open(JoinPath(ProgramFolder(), kInstalledMarker).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (in < 0) return false;
+  struct stat st {};
+  std::string list;
+  if (::fstat(in, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxSeedBytes) {
+    char buf[8192];
+    ssize_t n;
+    while ((n = ::read(in, buf, sizeof buf)) > 0 && list.size() < static_cast<std::size_t>(kMaxSeedBytes))
+      list.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(in);
+  std::size_t at = 0;
+  while (at < list.size()) {
+    std::size_t end = list.find('\n', at);
+    if (end == std::string::npos) end = list.size();
+    std::string line = list.substr(at, end - at);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line == name) return true;
+    at = end + 1;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string ProgramFolder() {
@@ -113,9 +142,16 @@ std::string InProgramFolder(const std::string &name) {
   return JoinPath(ProgramFolder(), name);
 }
 
+bool IsInstalledCopy() {
+  struct stat st {};
+  return ::lstat(JoinPath(ProgramFolder(), kInstalledMarker).c_str(), &st) == 0;
+}
+
 std::string UserFilesFolder() {
   const std::string program = ProgramFolder();
-  if (::access(program.c_str(), W_OK) == 0) return program;
+  // Root can write anywhere: an installed copy is known by its marker, not
+  // by the folder's permissions.
+  if (!IsInstalledCopy() && ::access(program.c_str(), W_OK) == 0) return program;
   return perUserFolder();
 }
 
@@ -124,9 +160,17 @@ std::string InUserFilesFolder(const std::string &name) {
   const std::string path = JoinPath(folder, name);
   if (folder == ProgramFolder()) return path;
   struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0 && errno == ENOENT && makeFolders(folder))
+  if (::lstat(path.c_str(), &st) != 0 && errno == ENOENT && makeFolders(folder) && mayStartFrom(name))
     seedFrom(JoinPath(ProgramFolder(), name), path);
   return path;
+}
+
+std::string FindUserFile(const std::string &name) {
+  const std::string folder = UserFilesFolder();
+  const std::string path = JoinPath(folder, name);
+  if (folder == ProgramFolder() || FileExists(path)) return path;
+  const std::string start = JoinPath(ProgramFolder(), name);
+  return FileExists(start) && mayStartFrom(name) ? start : path;
 }
 
 bool FileExists(const std::string &path) {

@@ -19,15 +19,30 @@ std::string JoinPath(const std::string &folder, const std::string &name);
 // A name without any "/" is taken in the program folder.
 std::string InProgramFolder(const std::string &name);
 
-// The folder the terminal writes its own files in (settings, buttons, the
-// language choice, replies): the program folder when it can be written, as
-// a build or portable folder can; else, as for an installed program, the
-// user's "$XDG_CONFIG_HOME/Vastrel" (default "~/.config/Vastrel").
+// The file that marks an installed copy of the programs: the package puts
+// it into the program folder, with the names of the files it ships there,
+// one per line.
+inline constexpr const char *kInstalledMarker = "vastrel-installed";
+
+// True when the program folder holds kInstalledMarker.
+bool IsInstalledCopy();
+
+// The folder the programs keep their own files in (settings, buttons, the
+// language choice, replies): the program folder when it can be written and
+// is not an installed copy, as a build or portable folder; else, as for an
+// installed program, whoever runs it, the user's "$XDG_CONFIG_HOME/Vastrel"
+// (default "~/.config/Vastrel").
 std::string UserFilesFolder();
 
 // A file the terminal reads and writes, taken in UserFilesFolder(). A
-// per-user copy that does not exist yet starts as the program folder's copy.
+// per-user copy that does not exist yet starts as the program folder's copy;
+// of an installed copy, only a file the package shipped.
 std::string InUserFilesFolder(const std::string &name);
+
+// The copy of `name` the terminal would use, for a program that only reads
+// it and creates nothing: the one in UserFilesFolder(), else the program
+// folder's copy the terminal would start from; the first when neither exists.
+std::string FindUserFile(const std::string &name);
 
 bool FileExists(const std::string &path);  // exists and is not a folder
 

@@ -4,8 +4,13 @@
 #include "simulator_support.h"
 
 #include "support/bitmap_files.h"
+#include "support/temp_folder.h"
+
+#include "settings/cgen.h"
+#include "shell/program_folder.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
@@ -39,7 +44,8 @@ struct Outcome {
 
 // `input` is the program's standard input, which then ends.
 Outcome ziva(const QStringList &arguments, const QString &program = QStringLiteral(ZIVA_BIN_DIR "/ziva"),
-             const QByteArray &input = {}) {
+             const QByteArray &input = {},
+             const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment()) {
   app();
   QProcess p;
   // The event loop runs meanwhile: the simulators' logs keep flowing, so
@@ -48,6 +54,7 @@ Outcome ziva(const QStringList &arguments, const QString &program = QStringLiter
   QObject::connect(&p, &QProcess::finished, &loop, &QEventLoop::quit);
   QObject::connect(&p, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
   QTimer::singleShot(kRunMs, &loop, &QEventLoop::quit);
+  p.setProcessEnvironment(environment);
   p.start(program, arguments);
   if (p.waitForStarted(kRunMs)) {
     p.write(input);
@@ -289,6 +296,78 @@ TEST(ZivaSettings, TheSettingsFileChoosesTheLink) {
   r = ziva({"send", "--no-error-check", "--network", "12", "--middle", ",0", "ZS"}, program);
   EXPECT_EQ(r.exit, 0) << shown(r);
   EXPECT_TRUE(simulator.waitForLog("<ESC>12,0ZS\n")) << simulator.log().toStdString();
+}
+
+// What a folder holds: names, sizes and times of change.
+QStringList snapshot(const QString &folder) {
+  QStringList out;
+  QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QFileInfo info(it.next());
+    out << info.filePath() + " " + QString::number(info.size()) + " " +
+               QString::number(info.lastModified().toMSecsSinceEpoch());
+  }
+  out.sort();
+  return out;
+}
+
+// An installed copy (marked by the package) keeps each user's files in
+// $XDG_CONFIG_HOME/Vastrel whoever runs it, root too: ziva reads the file
+// the terminal writes, and the program folder is never written; a user's
+// copy starts only from a file the package shipped.
+TEST(ZivaSettings, AnInstalledCopyTakesEachUsersSettingsAsTheTerminalDoes) {
+  SimulatorProcess simulator;
+  ASSERT_TRUE(simulator.started());
+  QTemporaryDir folder;
+  const QString program = folder.filePath("program");
+  const QString config = folder.filePath("config");
+  ASSERT_TRUE(QDir().mkpath(program));
+  const QString zivaCopy = program + "/ziva";
+  ASSERT_TRUE(QFile::copy(ZIVA_BIN_DIR "/ziva", zivaCopy));
+  QFile::setPermissions(zivaCopy, QFile::ReadOwner | QFile::ExeOwner | QFile::WriteOwner);
+  ASSERT_TRUE(writeFile(program + "/" + vastrel::kInstalledMarker, "Xdq_Lang.ini\n"));
+  ASSERT_TRUE(writeFile(program + "/Xdq_Lang.ini", "[Language]\r\nEnglish\r\n"));
+  // Written into the program folder after the install (by root, say): no user starts from it.
+  ASSERT_TRUE(writeFile(program + "/XDQ_Term.ini",
+                        "[CommunicationUsed]\r\n1000\r\n[TcpIpAdress]\r\n127.0.0.1\r\n"
+                        "[TcpIpPortNumberClient]\r\n1\r\n"));
+  const QStringList before = snapshot(program);
+
+  // The terminal's choice, in this process: the user's folder, though root may write the program's.
+  testsupport::ScopedEnv xdg("XDG_CONFIG_HOME", config.toStdString());
+  vastrel::setProgramFolder(program.toStdString());
+  EXPECT_TRUE(vastrel::IsInstalledCopy());
+  EXPECT_EQ(vastrel::UserFilesFolder(), (config + "/Vastrel").toStdString());
+  const QString userSettings = config + "/Vastrel/XDQ_Term.ini";
+  EXPECT_EQ(vastrel::FindUserFile(vastrel::kSettingsFileName), userSettings.toStdString());
+  vastrel::CGen terminal;
+  terminal.DefaultValues();
+  EXPECT_EQ(terminal.GLB_FileSaveSettings, userSettings.toStdString());
+  EXPECT_FALSE(QFile::exists(userSettings)) << "started from a file the package did not ship";
+  EXPECT_EQ(vastrel::InUserFilesFolder("Xdq_Lang.ini"), (config + "/Vastrel/Xdq_Lang.ini").toStdString());
+  EXPECT_TRUE(QFile::exists(config + "/Vastrel/Xdq_Lang.ini"))
+      << "the shipped language choice was not copied";
+  terminal.CommunicationUsed = 1000;
+  terminal.TcpIpAdress = "127.0.0.1";
+  terminal.TcpIpPortNumberClient = std::to_string(simulator.port());
+  ASSERT_TRUE(terminal.SaveInitValues());
+  vastrel::setProgramFolder({});
+
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("XDG_CONFIG_HOME", config);
+  Outcome r = ziva({"status"}, zivaCopy, {}, environment);
+  EXPECT_EQ(r.exit, 0) << shown(r);
+  EXPECT_TRUE(r.out.startsWith("6108 ")) << shown(r);
+  // --settings names another file: the one in the program folder points at a closed port.
+  r = ziva({"status", "--settings", program + "/XDQ_Term.ini"}, zivaCopy, {}, environment);
+  EXPECT_EQ(r.exit, 3) << shown(r);
+  EXPECT_TRUE(r.err.contains("127.0.0.1:1")) << shown(r);
+  r = ziva({"status", "--settings", folder.filePath("none.ini")}, zivaCopy, {}, environment);
+  EXPECT_EQ(r.exit, 2) << shown(r);
+  EXPECT_TRUE(r.err.contains("none.ini: No such file or directory")) << shown(r);
+
+  EXPECT_EQ(snapshot(program), before);
 }
 
 TEST(ZivaPreview, WritesThePictureAndTellsTheArea) {
