@@ -27,7 +27,18 @@ struct Invocation {
   QCommandLineParser &options;
   QStringList arguments;  // the positional ones
   bool json = false;
+
+  // Says why the work cannot go on: `line` (naming its object) on standard
+  // error and, with --json, an "error" record on standard output. `object`
+  // is the file, host:port, device, option or text the line is about; by
+  // default what the line names before its first ": ". Returns `code`.
+  int fail(int code, const QString &object, const QString &line) const;
+  int fail(int code, const QString &line) const;
 };
+
+// The "error" record: the exit code it leads to, the text (`line` without
+// its object in front) and the object.
+void errorRecord(int code, const QString &object, const QString &line);
 
 // Ctrl-C (or SIGTERM) asks the running work to stop and say how far it
 // got; a second one ends the program at once.

@@ -9,6 +9,7 @@
 #include "preview/render/picture_writer.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
@@ -34,17 +35,18 @@ QJsonArray errorsJson(const QList<int> &numbers) {
 }
 
 // The picture in the form its name asks for; false after a message.
-bool writePicture(const QString &bmpPath, const QString &out) {
+bool writePicture(const Invocation &call, const QString &bmpPath, const QString &out) {
   QString error;
   if (!isStandardOutput(out) && out.endsWith(q(".bmp"), Qt::CaseInsensitive)) {
     const auto bytes = readInputFile(bmpPath, kBitmapLimit, error);
     if (bytes && writeOutputFile(out, *bytes, error)) return true;
-    message(error);
+    call.fail(kExitUsage, out, error);
     return false;
   }
   QImage image;
   if (!image.load(bmpPath, "BMP")) {
-    message(QStringLiteral("%1: the preview's picture cannot be read back").arg(bmpPath));
+    call.fail(kExitUsage, bmpPath,
+              QStringLiteral("%1: the preview's picture cannot be read back").arg(bmpPath));
     return false;
   }
   QByteArray png;
@@ -52,11 +54,11 @@ bool writePicture(const QString &bmpPath, const QString &out) {
   buffer.open(QIODevice::WriteOnly);
   QImageWriter writer(&buffer, "PNG");
   if (!writer.write(image)) {
-    message(QStringLiteral("%1: %2").arg(out, writer.errorString()));
+    call.fail(kExitUsage, out, QStringLiteral("%1: %2").arg(out, writer.errorString()));
     return false;
   }
   if (!writeOutputFile(out, png, error)) {
-    message(error);
+    call.fail(kExitUsage, out, error);
     return false;
   }
   return true;
@@ -109,20 +111,21 @@ int runPreview(Invocation &call) {
   const QString out = call.options.value(q("output"));
   if (!out.isEmpty() && !isStandardOutput(out) && !out.endsWith(q(".png"), Qt::CaseInsensitive) &&
       !out.endsWith(q(".bmp"), Qt::CaseInsensitive)) {
-    message(QStringLiteral("-o %1: the picture's name must end in .png or .bmp (or be - for standard output)")
-                .arg(out));
-    return kExitUsage;
+    return call.fail(
+        kExitUsage, QStringLiteral("-o %1").arg(out),
+        QStringLiteral("-o %1: the picture's name must end in .png or .bmp (or be - for standard output)")
+            .arg(out));
   }
   // The picture on standard output leaves the results to standard error.
   const bool pictureOut = isStandardOutput(out);
   auto report = [pictureOut](const QString &line) { pictureOut ? message(line) : result(line); };
-  const auto formats = readFormats(call.arguments);
+  const auto formats = readFormats(call);
   if (!formats) return kExitUsage;
   QTemporaryDir scratch;
-  if (!scratch.isValid()) {
-    message(QStringLiteral("no temporary folder: %1").arg(scratch.errorString()));
-    return kExitUsage;
-  }
+  if (!scratch.isValid())
+    return call.fail(
+        kExitUsage, QDir::tempPath(),
+        QStringLiteral("no temporary folder in %1: %2").arg(QDir::tempPath(), scratch.errorString()));
   const QString picture = scratch.filePath(q("preview.bmp"));
   LabelPreviewer previewer(call.options.isSet(q("keep-state")));
   int exit = kExitOk;
@@ -132,7 +135,8 @@ int runPreview(Invocation &call) {
     const auto &area = p.result.area;
     const bool printed = p.result.code == ziva::preview::kPreviewOk;
     if (call.json) {
-      QJsonObject o{{q("format"), format.path},
+      QJsonObject o{{q("record"), q("preview")},
+                    {q("format"), format.path},
                     {q("result"), p.result.code},
                     {q("meaning"), previewResultText(p.result.code)},
                     {q("errors"), errorsJson(p.errors)}};
@@ -173,7 +177,7 @@ int runPreview(Invocation &call) {
     if (last && !out.isEmpty()) {
       if (!printed) {
         message(QStringLiteral("%1: no picture written, nothing was printed").arg(out));
-      } else if (!writePicture(picture, out)) {
+      } else if (!writePicture(call, picture, out)) {
         exit = worse(exit, kExitUsage);
       }
     }
@@ -182,13 +186,13 @@ int runPreview(Invocation &call) {
 }
 
 int runCheck(Invocation &call) {
-  const auto formats = readFormats(call.arguments);
+  const auto formats = readFormats(call);
   if (!formats) return kExitUsage;
   QTemporaryDir scratch;
-  if (!scratch.isValid()) {
-    message(QStringLiteral("no temporary folder: %1").arg(scratch.errorString()));
-    return kExitUsage;
-  }
+  if (!scratch.isValid())
+    return call.fail(
+        kExitUsage, QDir::tempPath(),
+        QStringLiteral("no temporary folder in %1: %2").arg(QDir::tempPath(), scratch.errorString()));
   const QString picture = scratch.filePath(q("check.bmp"));
   LabelPreviewer previewer(call.options.isSet(q("keep-state")));
   QList<LabelField> fields;
@@ -281,10 +285,10 @@ int runConvert(Invocation &call) {
   const QString source = call.arguments.at(0);
   const QString destination = call.arguments.at(1);
   QTemporaryDir scratch;
-  if (!scratch.isValid()) {
-    message(QStringLiteral("no temporary folder: %1").arg(scratch.errorString()));
-    return kExitUsage;
-  }
+  if (!scratch.isValid())
+    return call.fail(
+        kExitUsage, QDir::tempPath(),
+        QStringLiteral("no temporary folder in %1: %2").arg(QDir::tempPath(), scratch.errorString()));
   QString bitmap = source;
   QByteArray head;
   if (isStandardInput(source)) {

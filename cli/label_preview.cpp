@@ -15,24 +15,25 @@ QList<int> listOf(const std::vector<int> &errors) { return QList<int>(errors.beg
 
 }  // namespace
 
-std::optional<QList<LabelFormat>> readFormats(const QStringList &paths) {
+std::optional<QList<LabelFormat>> readFormats(const Invocation &call) {
+  const QStringList &paths = call.arguments;
   QList<LabelFormat> formats;
   if (QString error; !standardInputAtMostOnce(paths, error)) {
-    message(error);
+    call.fail(kExitUsage, QStringLiteral("standard input"), error);
     return std::nullopt;
   }
   for (const QString &path : paths) {
     QString error;
     const auto bytes = readInputFile(path, kFormatLimit, error);
     if (!bytes) {
-      message(error);
+      call.fail(kExitUsage, path, error);
       return std::nullopt;
     }
     const std::string_view view(bytes->constData(), static_cast<size_t>(bytes->size()));
     if (!ziva::preview::isCommandFile(view)) {
-      message(QStringLiteral("%1: not a command file (no escape and command letter in its "
-                             "first six bytes)")
-                  .arg(fileName(path)));
+      call.fail(kExitUsage, path,
+                QStringLiteral("%1: not a command file (no escape and command letter in its first six bytes)")
+                    .arg(path));
       return std::nullopt;
     }
     formats.append({path, *bytes});

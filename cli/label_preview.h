@@ -18,9 +18,12 @@ struct LabelFormat {
   QByteArray bytes;
 };
 
-// Reads every format named; nothing, after a message naming the file and the
-// cause, when one is missing, unreadable, too large or not a command file.
-std::optional<QList<LabelFormat>> readFormats(const QStringList &paths);
+struct Invocation;
+
+// Reads every format the command names; nothing, after a message naming the
+// file and the cause, when one is missing, unreadable, too large or not a
+// command file.
+std::optional<QList<LabelFormat>> readFormats(const Invocation &call);
 
 struct LabelPreview {
   ziva::preview::PreviewResult result;

@@ -62,26 +62,25 @@ Prepared prepare(const Invocation &call) {
   Prepared p;
   QString error;
   p.setup = resolveLink(call.options, error);
-  if (!p.setup) {
-    message(error);
-    p.exit = kExitUsage;
-  }
+  if (!p.setup) p.exit = call.fail(kExitUsage, error);
   return p;
 }
 
-std::optional<QByteArray> framed(const LinkSetup &setup, const QString &body) {
+std::optional<QByteArray> framed(const Invocation &call, const LinkSetup &setup, const QString &body) {
   QString error;
   auto bytes = toPrinterBytes(setup.frame(body), error);
-  if (!bytes) message(QStringLiteral("%1: %2").arg(body, error));
+  if (!bytes) call.fail(kExitUsage, body, QStringLiteral("%1: %2").arg(body, error));
   return bytes;
 }
 
 // The printer's current errors ("ZZ"); nothing, after a message, when the
 // printer did not answer.
-std::optional<QList<int>> readErrors(PrinterConnection &link, const QByteArray &request) {
+std::optional<QList<int>> readErrors(const Invocation &call, PrinterConnection &link,
+                                     const QByteArray &request) {
   const Reply reply = link.exchange(request);
   if (reply.end != ReplyEnd::Complete) {
-    message(QStringLiteral("reading the error list (ZZ): %1").arg(reply.failure));
+    call.fail(kExitLink, link.address(),
+              QStringLiteral("reading the error list (ZZ): %1").arg(reply.failure));
     return std::nullopt;
   }
   return errorNumbersInReply(reply.bytes);
@@ -189,10 +188,11 @@ class ConnectionFileLink final : public vastrel::files::FileLink {
 
 // The commands to send: those given, with "-" (or none at all) standing for
 // the lines of standard input, one command per line; empty lines are skipped.
-std::optional<QStringList> commandsOf(const QStringList &arguments) {
+std::optional<QStringList> commandsOf(const Invocation &call) {
+  const QStringList &arguments = call.arguments;
   QString error;
   if (!standardInputAtMostOnce(arguments, error)) {
-    message(error);
+    call.fail(kExitUsage, QStringLiteral("standard input"), error);
     return std::nullopt;
   }
   const QStringList given = arguments.isEmpty() ? QStringList{q("-")} : arguments;
@@ -204,7 +204,7 @@ std::optional<QStringList> commandsOf(const QStringList &arguments) {
     }
     const auto bytes = readInputFile(argument, kCommandFileLimit, error);
     if (!bytes) {
-      message(error);
+      call.fail(kExitUsage, QStringLiteral("standard input"), error);
       return std::nullopt;
     }
     for (QByteArray line : bytes->split('\n')) {
@@ -213,7 +213,8 @@ std::optional<QStringList> commandsOf(const QStringList &arguments) {
     }
   }
   if (commands.isEmpty()) {
-    message(QStringLiteral("standard input holds no command"));
+    call.fail(kExitUsage, QStringLiteral("standard input"),
+              QStringLiteral("standard input holds no command"));
     return std::nullopt;
   }
   return commands;
@@ -225,33 +226,30 @@ int runSend(Invocation &call) {
   Prepared p = prepare(call);
   if (!p.setup) return p.exit;
   const LinkSetup &setup = *p.setup;
-  const auto commands = commandsOf(call.arguments);
+  const auto commands = commandsOf(call);
   if (!commands) return kExitUsage;
   QList<QByteArray> frames;
   for (const QString &body : *commands) {
-    const auto bytes = framed(setup, body);
+    const auto bytes = framed(call, setup, body);
     if (!bytes) return kExitUsage;
     frames << *bytes;
   }
   const bool checkErrors = !call.options.isSet(q("no-error-check"));
-  const auto errorRequest = framed(setup, q("ZZ"));
+  const auto errorRequest = framed(call, setup, q("ZZ"));
   if (!errorRequest) return kExitUsage;
 
   PrinterConnection link(setup.target);
-  if (const QString error = link.open(); !error.isEmpty()) {
-    message(error);
-    return kExitLink;
-  }
+  if (const QString error = link.open(); !error.isEmpty()) return call.fail(kExitLink, link.address(), error);
   int exit = kExitOk;
   std::optional<QList<int>> errors;
-  if (checkErrors && !(errors = readErrors(link, *errorRequest))) return kExitLink;
+  if (checkErrors && !(errors = readErrors(call, link, *errorRequest))) return kExitLink;
   for (qsizetype i = 0; i < frames.size(); ++i) {
     const QString &body = commands->at(i);
     const Reply reply = link.exchange(frames.at(i));
     QList<int> fresh;
     bool errorsKnown = false;
     if (reply.end == ReplyEnd::Complete && checkErrors) {
-      const auto after = readErrors(link, *errorRequest);
+      const auto after = readErrors(call, link, *errorRequest);
       if (after) {
         fresh = newErrors(*errors, *after);
         errors = after;
@@ -261,7 +259,8 @@ int runSend(Invocation &call) {
       }
     }
     if (call.json) {
-      QJsonObject o{{q("command"), body},
+      QJsonObject o{{q("record"), q("send")},
+                    {q("command"), body},
                     {q("sent"), tokenized(frames.at(i))},
                     {q("reply"), tokenized(reply.bytes)},
                     {q("end"), endName(reply.end)}};
@@ -276,7 +275,7 @@ int runSend(Invocation &call) {
       result(tokenized(reply.bytes));
     }
     if (reply.end != ReplyEnd::Complete) {
-      message(QStringLiteral("%1: %2").arg(body, reply.failure));
+      call.fail(kExitLink, link.address(), QStringLiteral("%1: %2").arg(body, reply.failure));
       exit = worse(exit, kExitLink);
       break;
     }
@@ -294,24 +293,23 @@ int runSend(Invocation &call) {
 int runStatus(Invocation &call) {
   Prepared p = prepare(call);
   if (!p.setup) return p.exit;
-  const auto request = framed(*p.setup, q("ZS"));
+  const auto request = framed(call, *p.setup, q("ZS"));
   if (!request) return kExitUsage;
   PrinterConnection link(p.setup->target);
-  if (const QString error = link.open(); !error.isEmpty()) {
-    message(error);
-    return kExitLink;
-  }
+  if (const QString error = link.open(); !error.isEmpty()) return call.fail(kExitLink, link.address(), error);
   const Reply reply = link.exchange(*request);
   link.close();
   if (reply.end != ReplyEnd::Complete) {
-    message(QStringLiteral("status: %1").arg(reply.failure));
-    return kExitLink;
+    return call.fail(kExitLink, link.address(), QStringLiteral("status: %1").arg(reply.failure));
   }
   const int16_t code = ziva::protocol::classifyStatus(
       std::string_view(reply.bytes.constData(), static_cast<size_t>(reply.bytes.size())));
   const QString meaning = statusMeaning(code);
   if (call.json)
-    result(QJsonObject{{q("status"), code}, {q("meaning"), meaning}, {q("reply"), tokenized(reply.bytes)}});
+    result(QJsonObject{{q("record"), q("status")},
+                       {q("status"), code},
+                       {q("meaning"), meaning},
+                       {q("reply"), tokenized(reply.bytes)}});
   else
     result(QStringLiteral("%1 %2 (%3)").arg(code).arg(meaning, tokenized(reply.bytes)));
   if (code == ziva::protocol::kStatusUnknown) {
@@ -327,21 +325,16 @@ int runSendFile(Invocation &call) {
   const LinkSetup &setup = *p.setup;
   // Every file is read before the link opens: bad input sends nothing.
   QList<QByteArray> contents;
-  if (QString error; !standardInputAtMostOnce(call.arguments, error)) {
-    message(error);
-    return kExitUsage;
-  }
+  if (QString error; !standardInputAtMostOnce(call.arguments, error))
+    return call.fail(kExitUsage, QStringLiteral("standard input"), error);
   for (const QString &path : call.arguments) {
     QString error;
     auto bytes = readInputFile(path, kCommandFileLimit, error);
-    if (!bytes) {
-      message(error);
-      return kExitUsage;
-    }
+    if (!bytes) return call.fail(kExitUsage, path, error);
     contents << *bytes;
   }
   const bool checkErrors = !call.options.isSet(q("no-error-check"));
-  const auto errorRequest = framed(setup, q("ZZ"));
+  const auto errorRequest = framed(call, setup, q("ZZ"));
   if (!errorRequest) return kExitUsage;
   // The codes as the interpreter takes them: one character per byte.
   vastrel::files::FrameCodes codes;
@@ -349,26 +342,20 @@ int runSendFile(Invocation &call) {
        {std::pair{setup.start, &codes.before1}, {setup.middle, &codes.middle1}, {setup.end, &codes.after1}}) {
     QString error;
     const auto bytes = toPrinterBytes(text, error);
-    if (!bytes) {
-      message(error);
-      return kExitUsage;
-    }
+    if (!bytes) return call.fail(kExitUsage, text, error);
     *into = links::bytesToText(*bytes);
   }
   codes.networkNumber = setup.networkNumber;
   QTemporaryDir scratch;
-  if (!scratch.isValid()) {
-    message(QStringLiteral("no temporary folder: %1").arg(scratch.errorString()));
-    return kExitUsage;
-  }
+  if (!scratch.isValid())
+    return call.fail(
+        kExitUsage, QDir::tempPath(),
+        QStringLiteral("no temporary folder in %1: %2").arg(QDir::tempPath(), scratch.errorString()));
 
   PrinterConnection link(setup.target);
-  if (const QString error = link.open(); !error.isEmpty()) {
-    message(error);
-    return kExitLink;
-  }
+  if (const QString error = link.open(); !error.isEmpty()) return call.fail(kExitLink, link.address(), error);
   std::optional<QList<int>> errorsBefore;
-  if (checkErrors && !(errorsBefore = readErrors(link, *errorRequest))) return kExitLink;
+  if (checkErrors && !(errorsBefore = readErrors(call, link, *errorRequest))) return kExitLink;
   link.markReplies();
 
   CountingDialogs dialogs;
@@ -420,17 +407,19 @@ int runSendFile(Invocation &call) {
     const qint64 lines = fileLink.lines - linesBefore;
     linesBefore = fileLink.lines;
     if (!sent) {
-      message(QStringLiteral("%1: stopped after %2 lines, %3 of %4 bytes delivered: %5")
-                  .arg(fileName(path))
-                  .arg(lines)
-                  .arg(delivered)
-                  .arg(link.handedOn() - handedBefore)
-                  .arg(interrupted() ? QStringLiteral("stopped by the operator") : link.failure()));
+      call.fail(kExitLink, fileName(path),
+                QStringLiteral("%1: stopped after %2 lines, %3 of %4 bytes delivered: %5")
+                    .arg(fileName(path))
+                    .arg(lines)
+                    .arg(delivered)
+                    .arg(link.handedOn() - handedBefore)
+                    .arg(interrupted() ? QStringLiteral("stopped by the operator") : link.failure()));
       exit = kExitLink;
     }
     if (dialogs.shown > shownBefore || library.failures > 0) exit = worse(exit, kExitProblem);
     if (call.json)
-      result(QJsonObject{{q("file"), path},
+      result(QJsonObject{{q("record"), q("file")},
+                         {q("file"), path},
                          {q("form"), unchanged ? q("unchanged") : q("interpreted")},
                          {q("lines"), lines},
                          {q("bytes"), delivered},
@@ -451,7 +440,7 @@ int runSendFile(Invocation &call) {
   QList<int> fresh;
   bool errorsKnown = false;
   if (checkErrors && exit != kExitLink) {
-    if (const auto after = readErrors(link, *errorRequest)) {
+    if (const auto after = readErrors(call, link, *errorRequest)) {
       fresh = newErrors(*errorsBefore, *after);
       errorsKnown = true;
     } else {
@@ -462,7 +451,8 @@ int runSendFile(Invocation &call) {
   QJsonArray others;
   for (const QString &line : replies.otherReplies) others.append(tokenized(links::textToBytes(line)));
   if (call.json) {
-    QJsonObject o{{q("lines"), fileLink.lines},
+    QJsonObject o{{q("record"), q("summary")},
+                  {q("lines"), fileLink.lines},
                   {q("acknowledged"), replies.acknowledged},
                   {q("otherReplies"), others},
                   {q("droppedReplies"), replies.droppedReplies}};

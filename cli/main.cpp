@@ -160,11 +160,15 @@ int run(const QStringList &argv) {
   parser.addOption(QCommandLineOption(QStringLiteral("help")));
   QStringList rest = argv;
   rest.removeAt(1);
-  if (!parser.parse(rest)) {
-    message(QStringLiteral("%1: %2").arg(name, parser.errorText()));
+  // A usage error is a record too when JSON was asked for.
+  const bool json = (command->groups & kJson) && rest.contains(QStringLiteral("--json"));
+  auto usage = [&](const QString &object, const QString &line) {
+    message(line);
+    if (json) errorRecord(kExitUsage, object, line);
     print(stderr, commandHelp(*command));
     return kExitUsage;
-  }
+  };
+  if (!parser.parse(rest)) return usage(name, QStringLiteral("%1: %2").arg(name, parser.errorText()));
   if (parser.isSet(QStringLiteral("help"))) {
     print(stdout, commandHelp(*command));
     return kExitOk;
@@ -172,11 +176,9 @@ int run(const QStringList &argv) {
   const QStringList arguments = parser.positionalArguments();
   if (arguments.size() < command->minArguments ||
       (command->maxArguments >= 0 && arguments.size() > command->maxArguments)) {
-    message(QStringLiteral("%1: expected %2")
-                .arg(name, command->arguments[0] ? QString::fromLatin1(command->arguments)
-                                                 : QStringLiteral("no arguments")));
-    print(stderr, commandHelp(*command));
-    return kExitUsage;
+    return usage(name, QStringLiteral("%1: expected %2")
+                           .arg(name, command->arguments[0] ? QString::fromLatin1(command->arguments)
+                                                            : QStringLiteral("no arguments")));
   }
   Invocation call{parser, arguments};
   call.json = (command->groups & kJson) && parser.isSet(QStringLiteral("json"));

@@ -66,6 +66,26 @@ void resultBytes(const QByteArray &bytes) {
   std::fflush(stdout);
 }
 
+void errorRecord(int code, const QString &object, const QString &line) {
+  const QString prefix = object + QStringLiteral(": ");
+  const QString text = !object.isEmpty() && line.startsWith(prefix) ? line.mid(prefix.size()) : line;
+  result(QJsonObject{{QStringLiteral("record"), QStringLiteral("error")},
+                     {QStringLiteral("code"), code},
+                     {QStringLiteral("text"), text},
+                     {QStringLiteral("object"), object}});
+}
+
+int Invocation::fail(int code, const QString &object, const QString &line) const {
+  message(line);
+  if (json) errorRecord(code, object, line);
+  return code;
+}
+
+int Invocation::fail(int code, const QString &line) const {
+  const qsizetype colon = line.indexOf(QStringLiteral(": "));
+  return fail(code, colon > 0 ? line.left(colon) : QString(), line);
+}
+
 QString tokenized(const QByteArray &bytes) {
   QString out;
   QByteArray plain;

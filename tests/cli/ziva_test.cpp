@@ -608,6 +608,75 @@ TEST(ZivaCheck, CoveredAndOverlappedBarcodesFail) {
   }
 }
 
+// Every line of --json output, of runs against the simulator, a silent
+// printer and a closed port, and of bad usage, follows the schema the
+// documentation gives (checked by python3's jsonschema).
+TEST(ZivaJson, EveryRecordFollowsTheDocumentedSchema) {
+  SimulatorProcess simulator;
+  SimulatorProcess silent({"--no-ok"});
+  ASSERT_TRUE(simulator.started() && silent.started());
+  QTcpServer closed;
+  ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+  const QString closedAt = "127.0.0.1:" + QString::number(closed.serverPort());
+  closed.close();
+  const QStringList link{"--tcp", "127.0.0.1:" + QString::number(simulator.port())};
+  QTemporaryDir folder;
+  const QString commands = folder.filePath("commands.txt");
+  ASSERT_TRUE(writeFile(commands, "ZXSYSREEL\r\nQQ\r\n"));
+  const QString good = folder.filePath("good.cmd");
+  ASSERT_TRUE(writeFile(good, format("GOOD", barcodeLine(2, 40, 40, 60, 2, "ZIVA-128") +
+                                                 dataMatrixLine(500, 40, "Label check 42") +
+                                                 barcodeLine(10, 40, 300, 60, 2, "1234"))));
+  const QString covered = folder.filePath("covered.cmd");
+  ASSERT_TRUE(writeFile(
+      covered, format("COVERED", barcodeLine(2, 40, 40, 60, 2, "ZIVA-128") + textLine(60, 60, "Lot 42") +
+                                     barcodeLine(2, 40, 160, 60, 9, "TOO WIDE FOR THE LABEL"))));
+  const QString empty = folder.filePath("empty.cmd");
+  ASSERT_TRUE(writeFile(empty,
+                        "\x1b"
+                        "0FEMPTY\r\n\x1b"
+                        "0K\r\n"));
+
+  const QList<QStringList> runs = {
+      QStringList{"send", "--json"} + link + QStringList{"ZS", "QQ"},
+      QStringList{"send", "--json", "--no-error-check"} + link + QStringList{"ZS"},
+      QStringList{"send-file", "--json"} + link + QStringList{commands},
+      QStringList{"status", "--json"} + link,
+      {"send", "--json", "--timeout", "1", "--no-error-check", "--tcp",
+       "127.0.0.1:" + QString::number(silent.port()), "ZS"},
+      {"send", "--json", "--tcp", closedAt, "ZS"},
+      {"send-file", "--json", "--tcp", closedAt, commands},
+      {"status", "--json", "--tcp", closedAt},
+      {"status", "--json", "--tcp", "127.0.0.1:0"},
+      {"send", "--json", "--bogus"},
+      {"send-file", "--json", "--tcp", closedAt, folder.filePath("missing.txt")},
+      {"preview", "--json", good, empty},
+      {"check", "--json", good, covered, empty},
+      {"check", "--json", commands},
+  };
+  QByteArray records;
+  for (const QStringList &arguments : runs) {
+    const Outcome r = ziva(arguments);
+    ASSERT_NE(r.exit, -1) << shown(r);
+    EXPECT_FALSE(r.outBytes.isEmpty()) << "no record: " << arguments.join(' ').toStdString() << "\n"
+                                       << shown(r);
+    records += r.outBytes;
+  }
+  const QString file = folder.filePath("records.jsonl");
+  ASSERT_TRUE(writeFile(file, records));
+
+  app();
+  QProcess python;
+  python.start("python3", {ZIVA_SOURCE_DIR "/tests/cli/validate_records.py",
+                           ZIVA_SOURCE_DIR "/docs/ziva-records.schema.json", file});
+  ASSERT_TRUE(python.waitForFinished(kRunMs)) << "python3 did not run";
+  EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardOutput().toStdString()
+                                  << python.readAllStandardError().toStdString();
+  // Every kind of record was seen.
+  for (const char *kind : {"send", "file", "summary", "status", "preview", "check", "error"})
+    EXPECT_TRUE(records.contains(QByteArray("\"record\":\"") + kind + "\"")) << kind;
+}
+
 // A printer that takes the first bytes and then nothing more: the operator's
 // Ctrl-C ends the send, which says how far it got.
 TEST(ZivaInterrupt, AStoppedSendSaysHowFarItGot) {
