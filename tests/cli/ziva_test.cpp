@@ -190,6 +190,7 @@ TEST(ZivaExitCodes, RefusedTimedOutAndClosed) {
   QTcpServer closed;
   ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
   const QString closedPort = QString::number(closed.serverPort());
+  const QByteArray closedPortText = closedPort.toLatin1();
   closed.close();
   auto at = [](quint16 port) { return "127.0.0.1:" + QString::number(port); };
 
@@ -219,7 +220,7 @@ TEST(ZivaExitCodes, RefusedTimedOutAndClosed) {
       {"closed port file",
        {"status", "--tcp", "127.0.0.1:" + closedPort},
        3,
-       closedPort.toLatin1().constData()},
+       closedPortText.constData()},
   };
   for (const Row &row : rows) {
     const Outcome r = ziva(row.arguments);
