@@ -1,6 +1,7 @@
 #include "label_check.h"
 
 #include "cli.h"
+#include "label_preview.h"
 
 #include "preview/barcodes/symbology_table.h"
 #include "protocol/record_layouts.h"
@@ -317,10 +318,8 @@ LabelField labelFieldOf(const FieldEvent &event, int error, long offset, const Q
   LabelField field;
   field.kind = event.kind;
   field.storedLine = event.line;
-  if (offset >= 0 && offset < file.size()) {
-    field.offset = offset;
-    field.line = 1 + static_cast<int>(std::count(file.cbegin(), file.cbegin() + offset, '\n'));
-  }
+  field.line = fileLineOf(file, offset);
+  if (field.line > 0) field.offset = offset;
   field.data = QByteArray(event.data.data(), static_cast<qsizetype>(event.data.size()));
   field.rect = event.rect;
   field.ink = inkOf(event);

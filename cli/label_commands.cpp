@@ -78,6 +78,19 @@ QJsonObject fieldJson(const LabelField &f) {
       {q("box"), QJsonObject{{q("x"), r.x}, {q("y"), r.y}, {q("width"), r.width}, {q("height"), r.height}}}};
 }
 
+// The commands the emulated printer refused, each with its place in the file.
+QJsonArray refusalsJson(const QByteArray &file, const ziva::preview::PreviewReport &report) {
+  QJsonArray out;
+  for (const auto &r : report.refusals) {
+    const int line = fileLineOf(file, r.offset);
+    out.append(QJsonObject{{q("line"), line > 0 ? QJsonValue(line) : QJsonValue()},
+                           {q("offset"), line > 0 ? QJsonValue(static_cast<qint64>(r.offset)) : QJsonValue()},
+                           {q("number"), r.error},
+                           {q("meaning"), errorMeaning(r.error)}});
+  }
+  return out;
+}
+
 QString lineText(const LabelField &f) {
   return f.line > 0 ? QStringLiteral("line %1").arg(f.line, 3)
                     : QStringLiteral("stored %1").arg(f.storedLine);
@@ -139,7 +152,8 @@ int runPreview(Invocation &call) {
                     {q("format"), format.path},
                     {q("result"), p.result.code},
                     {q("meaning"), previewResultText(p.result.code)},
-                    {q("errors"), errorsJson(p.errors)}};
+                    {q("errors"), errorsJson(p.errors)},
+                    {q("refusals"), refusalsJson(format.bytes, previewer.pipeline().report())}};
       if (printed)
         o.insert(q("area"), QJsonObject{{q("left"), area.left},
                                         {q("right"), area.right},
@@ -171,6 +185,10 @@ int runPreview(Invocation &call) {
       QStringList words;
       for (int n : p.errors) words << describeError(n);
       message(QStringLiteral("%1: printer errors: %2").arg(format.path, words.join(q(", "))));
+      for (const auto &refusal : previewer.pipeline().report().refusals)
+        if (const int line = fileLineOf(format.bytes, refusal.offset); line > 0)
+          message(
+              QStringLiteral("%1: line %2: %3").arg(format.path).arg(line).arg(describeError(refusal.error)));
       exit = worse(exit, kExitProblem);
     }
     const bool last = i + 1 == formats->size();

@@ -5,6 +5,8 @@
 
 #include "preview/render/picture_writer.h"
 
+#include <algorithm>
+
 namespace ziva_cli {
 
 namespace {
@@ -54,6 +56,11 @@ LabelPreview LabelPreviewer::run(const LabelFormat &format, const QString &pictu
   const QList<int> after = listOf(pipeline_.printer().errors());
   out.errors = keepState_ ? newErrors(before, after) : after;
   return out;
+}
+
+int fileLineOf(const QByteArray &file, long offset) {
+  if (offset < 0 || offset >= file.size()) return 0;
+  return 1 + static_cast<int>(std::count(file.cbegin(), file.cbegin() + offset, '\n'));
 }
 
 QString previewResultText(int code) {

@@ -43,6 +43,10 @@ class LabelPreviewer {
   bool keepState_;
 };
 
+// The line (from 1) of `file` that holds byte `offset`; 0 for an offset
+// outside it (-1: no command line of this file).
+int fileLineOf(const QByteArray &file, long offset);
+
 // The words of a preview result code.
 QString previewResultText(int code);
 

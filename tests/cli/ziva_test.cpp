@@ -217,10 +217,7 @@ TEST(ZivaExitCodes, RefusedTimedOutAndClosed) {
        3,
        "No such file or directory (COM1 (/dev/nosuch-ziva))"},
       {"not a serial device", {"status", "--serial", "/dev/null"}, 3, "Inappropriate ioctl for device"},
-      {"closed port file",
-       {"status", "--tcp", "127.0.0.1:" + closedPort},
-       3,
-       closedPortText.constData()},
+      {"closed port file", {"status", "--tcp", "127.0.0.1:" + closedPort}, 3, closedPortText.constData()},
   };
   for (const Row &row : rows) {
     const Outcome r = ziva(row.arguments);
@@ -651,7 +648,7 @@ TEST(ZivaJson, EveryRecordFollowsTheDocumentedSchema) {
       {"status", "--json", "--tcp", "127.0.0.1:0"},
       {"send", "--json", "--bogus"},
       {"send-file", "--json", "--tcp", closedAt, folder.filePath("missing.txt")},
-      {"preview", "--json", good, empty},
+      {"preview", "--json", good, empty, covered},
       {"check", "--json", good, covered, empty},
       {"check", "--json", commands},
   };
@@ -673,6 +670,9 @@ TEST(ZivaJson, EveryRecordFollowsTheDocumentedSchema) {
   ASSERT_TRUE(python.waitForFinished(kRunMs)) << "python3 did not run";
   EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardOutput().toStdString()
                                   << python.readAllStandardError().toStdString();
+  // The refused barcode of covered.cmd is on line 4 of that file.
+  EXPECT_TRUE(records.contains("\"refusals\":[{\"line\":4,\"meaning\":\"barcode wider than 2560 dots\""))
+      << records.toStdString();
   // Every kind of record was seen.
   for (const char *kind : {"send", "file", "summary", "status", "preview", "check", "error"})
     EXPECT_TRUE(records.contains(QByteArray("\"record\":\"") + kind + "\"")) << kind;
