@@ -15,6 +15,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -154,12 +157,15 @@ TEST(SerialLine, FlowControl1003ClearsDsrFlowReadBack) {
 
 // Every failure to open names the port and its device.
 TEST_F(SerialLinkPty, OpenFailuresNameThePort) {
+  // Each in the system's own words, the codes staying Win32's.
   struct Row {
     const char *what;
     std::string device;
+    int systemError;
+    platform::DWORD code;
   } rows[] = {
-      {"missing", "/dev/does-not-exist"},
-      {"not a serial device", "/dev/null"},
+      {"missing", "/dev/does-not-exist", ENOENT, platform::ERROR_FILE_NOT_FOUND},
+      {"not a serial device", "/dev/null", ENOTTY, platform::ERROR_FILE_NOT_FOUND},
   };
   for (const Row &row : rows) {
     ports.map(kPort, row.device);
@@ -169,6 +175,9 @@ TEST_F(SerialLinkPty, OpenFailuresNameThePort) {
     EXPECT_EQ(f.textNumber, kTextSerialPortNotOpened) << row.what;
     EXPECT_TRUE(f.detail.endsWith(QStringLiteral("(COM5 (%1))").arg(QString::fromStdString(row.device))))
         << f.detail.toStdString();
+    EXPECT_TRUE(f.detail.contains(QString::fromLocal8Bit(std::strerror(row.systemError))))
+        << row.what << ": " << f.detail.toStdString();
+    EXPECT_EQ(platform::GetLastError(), row.code) << row.what;
     EXPECT_FALSE(link.isOpen());
   }
 
@@ -183,6 +192,7 @@ TEST_F(SerialLinkPty, OpenFailuresNameThePort) {
     const LinkFailure f = link.open({});
     EXPECT_EQ(f.code, kLinkOpenFailed);
     EXPECT_TRUE(f.detail.endsWith('(' + where() + ')')) << f.detail.toStdString();
+    EXPECT_TRUE(f.detail.contains(QString::fromLocal8Bit(std::strerror(EBUSY)))) << f.detail.toStdString();
   }
   platform::CloseHandle(other);
 
