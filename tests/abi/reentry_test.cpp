@@ -24,8 +24,9 @@ TEST(Reentry, MessageHandlerMayCallTheLibrary) {
   const std::string destination = (folder.path() / "out.bin").string();
   XDQ_BIND(XDQ_SetMessageHandler)(&callBackIn);
   g_seen.clear();
-  EXPECT_EQ(XDQ_BIND(BMP_TO_XDQCommandFile)(missing.c_str(), destination.c_str(), XDQ_BIND(GetPrinterVersionNEW)()),
-            0);
+  EXPECT_EQ(
+      XDQ_BIND(BMP_TO_XDQCommandFile)(missing.c_str(), destination.c_str(), XDQ_BIND(GetPrinterVersionNEW)()),
+      0);
   XDQ_BIND(XDQ_SetMessageHandler)(nullptr);
   EXPECT_NE(g_seen.find(" / 6.00.03"), std::string::npos) << g_seen;
 }
