@@ -30,8 +30,10 @@
  *    therefore see each other's stored formats; with reset non-zero every
  *    preview starts afresh.
  *  - Files: the language text calls read and may write the language list
- *    file (see there); the preview reads only its format file and writes
- *    only its picture file.
+ *    file (see there). The preview reads its format file and writes its
+ *    picture file; a reply the emulated printer gives to a command of the
+ *    format is appended to "outfile.txt" in the current directory (the
+ *    format's request commands are not run, so few formats make one).
  */
 #ifndef ZIVA_XDQ_H
 #define ZIVA_XDQ_H
@@ -339,8 +341,8 @@ XDQ_API int16_t XDQ_GetPreviewFromFormat(const char *format_path, const char *pi
 #define XDQ_PREVIEW_PICTURE_MAX 320062
 
 /* The same preview with the bitmap file's bytes written into the caller's
- * buffer `picture` of `capacity` bytes instead of a file; no file is read but
- * the format file, none is written. `size` (may be NULL) receives the
+ * buffer `picture` of `capacity` bytes instead of a picture file (temporary
+ * files are not used either). `size` (may be NULL) receives the
  * picture's size in bytes, 0 when nothing was printed. The six outputs are as
  * for XDQ_GetPreviewFromFormat_XY. Result: as there (1061 does not occur),
  * and 1066 when the buffer is missing or smaller than the picture: nothing
