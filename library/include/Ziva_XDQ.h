@@ -22,13 +22,15 @@
  *    hands out no memory, starts no threads and keeps no per-caller state.
  *  - Calls are serialised: every export holds one library-wide lock for the
  *    whole call, so calls from several threads run one after another, never
- *    interleaved. The lock is recursive: a message handler may call back
- *    into the library. The state behind the calls is shared by every thread
- *    of the process: the emulated printer of the preview (its file store,
- *    variables and clock, and the report of the last preview) and the
- *    graphics services' last error. Two threads previewing with reset 0
- *    therefore see each other's stored formats; with reset non-zero every
- *    preview starts afresh.
+ *    interleaved; it is held while a message handler runs (or the default
+ *    message box is open), so other threads wait for it. The lock is
+ *    recursive: a message handler may call back into the library.
+ *  - The state behind the calls is shared by every thread of the process:
+ *    the emulated printer of the preview (its file store, variables and
+ *    clock, and the report of the last preview) and the graphics services'
+ *    last error. Two threads previewing with reset 0 therefore see each
+ *    other's stored formats; with reset non-zero every preview starts
+ *    afresh.
  *  - Files: the language text calls read and may write the language list
  *    file (see there). The preview reads its format file and writes its
  *    picture file; a reply the emulated printer gives to a command of the
