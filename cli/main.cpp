@@ -9,6 +9,9 @@
 #include <cstring>
 #include <span>
 
+#include "protocol/constants.h"
+#include "protocol/release.h"
+
 namespace ziva_cli {
 namespace {
 
@@ -97,7 +100,7 @@ QString overview() {
   for (const CommandRow &row : kCommands)
     text += QStringLiteral("  %1 %2\n").arg(QLatin1String(row.name), -10).arg(QLatin1String(row.summary));
   text += QStringLiteral(
-      "\n'ziva <command> --help' tells a command's options.\n"
+      "\n'ziva <command> --help' tells a command's options; 'ziva --version' the release.\n"
       "exit codes: 0 success, 1 a problem found (check failed, printer refused),\n"
       "2 bad usage or input, 3 link failure or time-out\n");
   return text;
@@ -140,6 +143,10 @@ int run(const QStringList &argv) {
   const QString name = argv.at(1);
   if (name == QLatin1String("--help") || name == QLatin1String("-h") || name == QLatin1String("help")) {
     print(stdout, overview());
+    return kExitOk;
+  }
+  if (name == QLatin1String("--version")) {
+    std::fputs(ziva::protocol::versionText("ziva", ziva::protocol::kVersionString).c_str(), stdout);
     return kExitOk;
   }
   const CommandRow *command = findCommand(name);

@@ -6,6 +6,7 @@
 using ziva::preview::Code128Notation;
 
 extern "C" XDQ_API int32_t XDQ_GetBC128Data(const char *text, char *out, int32_t notation) {
+  const ziva::ExportLock lock;
   return ziva::guarded<int32_t>(0, [&]() -> int32_t {
     if (text == nullptr || out == nullptr || text[0] == '\0') return 0;
     const std::string data = ziva::preview::convertCode128Data(

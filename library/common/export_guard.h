@@ -3,9 +3,28 @@
 #pragma once
 
 #include <cstring>
+#include <mutex>
 #include <string_view>
 
 namespace ziva {
+
+// Held by every export for the whole call. The emulated printer, the graphics
+// services' last-error code and the message handler are library-wide, so
+// calls from several threads must run one after another; recursive, so that a
+// message handler may call back into the library.
+class ExportLock {
+ public:
+  ExportLock() : hold_(mutex()) {}
+  ExportLock(const ExportLock &) = delete;
+  ExportLock &operator=(const ExportLock &) = delete;
+
+ private:
+  static std::recursive_mutex &mutex() noexcept {
+    static std::recursive_mutex m;
+    return m;
+  }
+  std::lock_guard<std::recursive_mutex> hold_;
+};
 
 // Runs `body`; any exception becomes `onFailure`.
 template <typename Result, typename Body>

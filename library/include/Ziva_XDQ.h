@@ -19,13 +19,37 @@
  *  - The graphics services report failures through the message handler and
  *    return 0; the preview returns a result code (1000 = success).
  *  - No exception, signal or longjmp crosses this interface. The library
- *    hands out no memory, starts no threads and keeps no per-caller state;
- *    calls must not overlap.
+ *    hands out no memory, starts no threads and keeps no per-caller state.
+ *  - Calls are serialised: every export holds one library-wide lock for the
+ *    whole call, so calls from several threads run one after another, never
+ *    interleaved; it is held while a message handler runs (or the default
+ *    message box is open), so other threads wait for it. The lock is
+ *    recursive: a message handler may call back into the library.
+ *  - The state behind the calls is shared by every thread of the process:
+ *    the emulated printer of the preview (its file store, variables and
+ *    clock, and the report of the last preview) and the graphics services'
+ *    last error. Two threads previewing with reset 0 therefore see each
+ *    other's stored formats; with reset non-zero every preview starts
+ *    afresh.
+ *  - Files: the language text calls read and may write the language list
+ *    file (see there). The preview reads its format file and writes its
+ *    picture file; a reply the emulated printer gives to a command of the
+ *    format is appended to "outfile.txt" in the current directory (the
+ *    format's request commands are not run, so few formats make one).
  */
 #ifndef ZIVA_XDQ_H
 #define ZIVA_XDQ_H
 
 #include <stdint.h>
+
+/* The version of this library release (package and file name
+ * libZiva_XDQ.so.MAJOR.MINOR.PATCH; the soname carries MAJOR, raised when an
+ * export changes incompatibly). Not the protocol version that
+ * GetTheVersionString and GetTheVersionDword report. */
+#define ZIVA_XDQ_VERSION_MAJOR 1
+#define ZIVA_XDQ_VERSION_MINOR 1
+#define ZIVA_XDQ_VERSION_PATCH 0
+#define ZIVA_XDQ_VERSION_STRING "1.1.0"
 
 #if defined(_WIN32) && defined(ZIVA_XDQ_EXPORTS)
 #define XDQ_API __declspec(dllexport)
@@ -129,9 +153,11 @@ XDQ_API int16_t XDQ_CMD_GetPrintsPerMinute_ESC_SYS_PPM(int16_t networkFlag, uint
 /* Refused (0) with a non-zero network flag: never sent to a shared line. */
 XDQ_API int16_t XDQ_CMD_GetIprog_ESC_CIPROG(int16_t networkFlag, uint16_t networkNumber, char *out);
 
-/* "6.00.03" into `out` (8 bytes); returns 7. */
+/* The version of the printer command language the builders speak, fixed
+ * for every release of this library (the release is ZIVA_XDQ_VERSION_*):
+ * "6.00.03" into `out` (8 bytes); returns 7. */
 XDQ_API int32_t GetTheVersionString(char *out);
-/* 60002. */
+/* 60002 (it does not follow the string's last figure). */
 XDQ_API int32_t GetTheVersionDword(void);
 /* Tokens of the older (9174) and newer (62218) printer generation. */
 XDQ_API int32_t GetPrinterVersionOLD(void);
@@ -208,7 +234,11 @@ XDQ_API int16_t XDQ_GetNetworkNames(const char *folder, int32_t unused, const ch
  *        mode 2 the bytes written; mode 3 the symbol's size in bytes. A
  *        failure returns its class and, in modes 1 and 2 (and for a bad
  *        mode), leaves "[class,generator,detail]" in `buffer`, never more
- *        than a mode-2 capacity: 2100 string shorter than 16; 1051 bad mode
+ *        than a mode-2 capacity. A mode-3 result is a size or a class alike:
+ *        a symbol of 1050, 1051, 2000, 2100 or 2200 bytes cannot be told from
+ *        the failure of that class by the result alone (2200 bytes reads as
+ *        "no memory"); ask in mode 2 to tell them apart, where a failure
+ *        leaves the bracketed triple. Classes: 2100 string shorter than 16; 1051 bad mode
  *        (detail 2300); 2000 encoder failure, generator 2000 + code: -1 no
  *        data, -2 size, -3 encodation, -4 rotation, -5 module width or
  *        quiet zone out of range, -6 data do not fit, -7 capacity too small (detail = bytes
@@ -222,8 +252,19 @@ XDQ_API int16_t XDQ_GetOneString(int16_t selector, const char *text, char *buffe
 /* The language list file (`listPath`, relative paths taken in the current
  * directory) names the languages under [Language] Language1..Language98, their
  * text files under [Files] and the current one under [AllSettings] Language.
- * Opening a list whose [AllSettings] Language does not name a LanguageN key
- * writes Language1 there. Texts are at most 1023 characters. */
+ * Texts are at most 1023 characters.
+ *
+ * Every call here reads the list file, and a text lookup the language's text
+ * file too, afresh on each call; nothing is cached between calls. They may
+ * also write: opening a list (or a text file) whose [AllSettings] Language
+ * does not name a LanguageN key writes Language1 there, creating the file
+ * when it is missing and its folder exists, and
+ * XDQ_Language_SetLanguageSection writes the choice. So these calls need a
+ * list file the caller may write, or one that already names its current
+ * language (and text files that do): on a read-only installation keep a
+ * copy of the list in a folder of the user's own. The current language is
+ * whatever the list file says at the moment of the call; it is shared by
+ * every program that uses the same list file. */
 
 /* The current language's text file name (empty when the list names none). */
 XDQ_API int16_t XDQ_Language_GetCurrentFileLanguage(const char *listPath, char *fileName);
@@ -241,10 +282,17 @@ XDQ_API int16_t XDQ_Language_GetAllLanguageSection(const char *listPath, char *n
 XDQ_API void XDQ_Language_SetLanguageSection(const char *listPath, const char *name);
 
 /* Text `key` of language `name`. `text` holds the default on entry and the
- * text on return. A key without letters whose leading integer is 0..195 is an
- * entry of the built-in front-panel table, in the column the language name
- * selects (French, German, Spanish, Dutch, Italian, Danish, Polish, else
- * English); any other key is read from the language's text file. */
+ * text on return. "Current language" is the one the list file's
+ * [AllSettings] Language names at the moment of the call. The file read is
+ * the current language's text file ([Files], the list itself when it names
+ * none), whatever `name` says; `name` is the section read in that file and
+ * selects the column of the front-panel table. So pass the display name
+ * XDQ_Language_GetCurrentLanguageSection returned; an empty `name` means the
+ * current language's. Another language's texts are found only when they sit
+ * in the current language's file under that language's section. A key without letters whose leading integer
+ * is 0..195 is an entry of the built-in front-panel table, in the column the language name selects (French,
+ * German, Spanish, Dutch, Italian, Danish, Polish, else English); any other key is read from the language's
+ * text file. */
 XDQ_API int16_t XDQ_Language_GetStringInLanguage(const char *listPath, const char *name, const char *key,
                                                  char *text);
 
@@ -281,13 +329,31 @@ XDQ_API int16_t XDQ_DeleteGlobalGraphicsFile(const char *graphicName, uint16_t n
  * top/bottom the used dot rows (0..1999). Any output pointer may be NULL.
  * Result: 1000 success; 1060 the built-in font could not be loaded; 1061 the
  * picture file could not be created; 1062 nothing was printed (any older file
- * at picture_path is deleted); 1063 the file is not a command file. */
+ * at picture_path is deleted): a format file that is missing or cannot be read
+ * previews as an empty one and gives 1062 too, as does a null path; 1063 the
+ * file is not a command file. */
 XDQ_API int16_t XDQ_GetPreviewFromFormat_XY(const char *format_path, const char *picture_path, int16_t reset,
                                             int16_t *width, int16_t *height, int16_t *left, int16_t *right,
                                             int16_t *top, int16_t *bottom);
 
 /* The same with the six outputs discarded. */
 XDQ_API int16_t XDQ_GetPreviewFromFormat(const char *format_path, const char *picture_path, int16_t reset);
+
+/* The largest picture a preview makes: the whole canvas, in bytes. */
+#define XDQ_PREVIEW_PICTURE_MAX 320062
+
+/* The same preview with the bitmap file's bytes written into the caller's
+ * buffer `picture` of `capacity` bytes instead of a picture file (temporary
+ * files are not used either). `size` (may be NULL) receives the
+ * picture's size in bytes, 0 when nothing was printed. The six outputs are as
+ * for XDQ_GetPreviewFromFormat_XY. Result: as there (1061 does not occur),
+ * and 1066 when the buffer is missing or smaller than the picture: nothing
+ * is written into it and `size` holds the size needed. The preview itself
+ * has run then (with reset 0 its stored formats stay); a buffer of
+ * XDQ_PREVIEW_PICTURE_MAX bytes always suffices. */
+XDQ_API int16_t XDQ_GetPreviewToMemory(const char *format_path, int16_t reset, char *picture,
+                                       int32_t capacity, int32_t *size, int16_t *width, int16_t *height,
+                                       int16_t *left, int16_t *right, int16_t *top, int16_t *bottom);
 
 /* Where the fields and refusals of the last preview came from, as text, so a
  * viewer can lead from the picture back to the format file. One line per

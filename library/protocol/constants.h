@@ -21,7 +21,9 @@ inline constexpr int16_t kVariableYear = 6;
 inline constexpr int16_t kVariableMonth = 7;
 inline constexpr int16_t kVariableTime12Hour = 8;
 
-// The library's version. The number has always lagged the text by one.
+// The version of the command language the library speaks, the same in every
+// release (the release is ZIVA_XDQ_VERSION_* of the public header). The
+// number has always lagged the text by one.
 inline constexpr std::string_view kVersionString = "6.00.03";
 inline constexpr int32_t kVersionNumber = 60002;
 

@@ -5,8 +5,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
+#include "Ziva_XDQ.h"
 #include "abi/client_loader.h"
 #include "library/preview/preview_helpers.h"
 #include "support/temp_folder.h"
@@ -177,4 +182,170 @@ TEST(PreviewAbi, ReportLeadsFromFieldsToTheirLines) {
   std::memset(small, 'x', sizeof small);
   EXPECT_EQ(report(small, sizeof small), n);
   EXPECT_EQ(std::string(small), text.substr(0, 7));
+}
+
+namespace {
+
+using PreviewToMemory = int16_t (*)(const char *, int16_t, char *, int32_t, int32_t *, int16_t *, int16_t *,
+                                    int16_t *, int16_t *, int16_t *, int16_t *);
+
+std::string readAll(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Four labels that differ in every kind of field, so that a picture from a
+// mixed-up run cannot pass for another's.
+std::vector<std::pair<std::string, std::string>> distinctFormats() {
+  using namespace ziva::preview::testing;
+  const std::string g = "\x1b" + raster({"####....", "####....", "....####", "....####"});
+  return {
+      {"text", cmd("FTEXT") + cmd(textField("ANY", 40, 130, 64, 0, "Big")) + cmd("K")},
+      {"boxes", cmd("FBOXES") + cmd(lineBox(20, 20, 1050, 220, 3, 0)) +
+                    cmd(lineBox(600, 150, 400, 200, 1, 1)) + cmd("K")},
+      {"barcode", cmd("FCODE") + cmd("B01006000400120023100590123412345") + cmd("K")},
+      {"graphic", cmd("GV" + padded("TILE", 10) + "000800040" + num(long(g.size()) - 1, 6)) + g +
+                      cmd("FTILE") + cmd("W" + padded("TILE", 10) + "0100010001") + cmd("K")},
+  };
+}
+
+}  // namespace
+
+// The preview into the caller's buffer is the file preview byte for byte,
+// tells the size it needs when the buffer is short, and gives the file
+// preview's result codes.
+TEST(PreviewAbi, MemoryPreviewEqualsTheFile) {
+  Library lib;
+  ASSERT_NE(lib.handle, nullptr) << client_error();
+  auto xy = reinterpret_cast<PreviewXY>(client_symbol(lib.handle, "XDQ_GetPreviewFromFormat_XY"));
+  auto memory = reinterpret_cast<PreviewToMemory>(client_symbol(lib.handle, "XDQ_GetPreviewToMemory"));
+  ASSERT_TRUE(xy && memory);
+
+  testsupport::TempFolder folder;
+  const std::string formatPath = (folder.path() / "format.txt").string();
+  const std::string picturePath = (folder.path() / "picture.bmp").string();
+  for (const auto &[name, format] : distinctFormats()) {
+    std::ofstream(formatPath, std::ios::binary) << format;
+    int16_t f[6] = {-1, -1, -1, -1, -1, -1};
+    ASSERT_EQ(xy(formatPath.c_str(), picturePath.c_str(), 1, &f[0], &f[1], &f[2], &f[3], &f[4], &f[5]), 1000)
+        << name;
+    const std::string file = readAll(picturePath);
+
+    std::string buffer(XDQ_PREVIEW_PICTURE_MAX, '\x7f');
+    int32_t size = -1;
+    int16_t m[6] = {-1, -1, -1, -1, -1, -1};
+    ASSERT_EQ(memory(formatPath.c_str(), 1, buffer.data(), static_cast<int32_t>(buffer.size()), &size, &m[0],
+                     &m[1], &m[2], &m[3], &m[4], &m[5]),
+              1000)
+        << name;
+    ASSERT_EQ(size, static_cast<int32_t>(file.size())) << name;
+    EXPECT_EQ(buffer.substr(0, file.size()), file) << name;
+    EXPECT_EQ(buffer[file.size()], '\x7f') << name << ": written past the picture";
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(m[i], f[i]) << name << " output " << i;
+
+    // One byte short: nothing written, the size needed told.
+    std::string shortBuffer(file.size() - 1, '\x7f');
+    size = -1;
+    EXPECT_EQ(memory(formatPath.c_str(), 1, shortBuffer.data(), static_cast<int32_t>(shortBuffer.size()),
+                     &size, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
+              1066)
+        << name;
+    EXPECT_EQ(size, static_cast<int32_t>(file.size())) << name;
+    EXPECT_EQ(shortBuffer, std::string(file.size() - 1, '\x7f')) << name;
+    size = -1;
+    EXPECT_EQ(memory(formatPath.c_str(), 1, nullptr, 0, &size, nullptr, nullptr, nullptr, nullptr, nullptr,
+                     nullptr),
+              1066)
+        << name;
+    EXPECT_EQ(size, static_cast<int32_t>(file.size())) << name;
+  }
+
+  struct CodeRow {
+    const char *what;
+    std::string file;  // empty: no file at all
+    int16_t code;
+  };
+  const CodeRow codes[] = {
+      {"missing format file", "", 1062},
+      {"format that prints nothing",
+       "\x1b"
+       "0FNONE\r\n\x1b"
+       "0K\r\n",
+       1062},
+      {"not a command file",
+       "     \x1b"
+       "0FABI\r\n",
+       1063},
+  };
+  for (const CodeRow &c : codes) {
+    std::filesystem::remove(formatPath);
+    if (!c.file.empty()) std::ofstream(formatPath, std::ios::binary) << c.file;
+    char buffer[16] = "untouched";
+    int32_t size = -1;
+    int16_t width = -1;
+    EXPECT_EQ(memory(formatPath.c_str(), 1, buffer, sizeof buffer, &size, &width, nullptr, nullptr, nullptr,
+                     nullptr, nullptr),
+              c.code)
+        << c.what;
+    EXPECT_EQ(size, 0) << c.what;
+    EXPECT_EQ(width, 0) << c.what;
+    EXPECT_STREQ(buffer, "untouched") << c.what;
+  }
+}
+
+// Calls from several threads run one after another: four threads previewing
+// different labels at once each get their own label's picture, every time.
+TEST(PreviewAbi, ThreadsPreviewingAtOnceEachGetTheirOwnPicture) {
+  Library lib;
+  ASSERT_NE(lib.handle, nullptr) << client_error();
+  auto memory = reinterpret_cast<PreviewToMemory>(client_symbol(lib.handle, "XDQ_GetPreviewToMemory"));
+  auto xy = reinterpret_cast<PreviewXY>(client_symbol(lib.handle, "XDQ_GetPreviewFromFormat_XY"));
+  ASSERT_TRUE(memory && xy);
+
+  testsupport::TempFolder folder;
+  struct Label {
+    std::string name, formatPath, picturePath, expected;
+  };
+  std::vector<Label> labels;
+  for (const auto &[name, format] : distinctFormats()) {
+    Label label{
+        name, (folder.path() / (name + ".txt")).string(), (folder.path() / (name + ".bmp")).string(), {}};
+    std::ofstream(label.formatPath, std::ios::binary) << format;
+    std::string buffer(XDQ_PREVIEW_PICTURE_MAX, '\0');
+    int32_t size = 0;
+    ASSERT_EQ(memory(label.formatPath.c_str(), 1, buffer.data(), static_cast<int32_t>(buffer.size()), &size,
+                     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
+              1000);
+    label.expected = buffer.substr(0, static_cast<std::size_t>(size));
+    labels.push_back(label);
+  }
+  for (std::size_t i = 1; i < labels.size(); ++i) ASSERT_NE(labels[i].expected, labels[0].expected);
+
+  constexpr int kRounds = 25;
+  std::vector<int> wrong(labels.size(), 0);
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < labels.size(); ++i)
+    threads.emplace_back([&, i] {
+      const Label &label = labels[i];
+      std::string buffer(XDQ_PREVIEW_PICTURE_MAX, '\0');
+      for (int round = 0; round < kRounds; ++round) {
+        int32_t size = 0;
+        // Half through memory, half through a file of the thread's own.
+        if (round % 2 == 0) {
+          const int16_t code =
+              memory(label.formatPath.c_str(), 1, buffer.data(), static_cast<int32_t>(buffer.size()), &size,
+                     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+          if (code != 1000 || buffer.compare(0, static_cast<std::size_t>(size), label.expected) != 0 ||
+              static_cast<std::size_t>(size) != label.expected.size())
+            ++wrong[i];
+        } else {
+          const int16_t code = xy(label.formatPath.c_str(), label.picturePath.c_str(), 1, nullptr, nullptr,
+                                  nullptr, nullptr, nullptr, nullptr);
+          if (code != 1000 || readAll(label.picturePath) != label.expected) ++wrong[i];
+        }
+      }
+    });
+  for (std::thread &t : threads) t.join();
+  for (std::size_t i = 0; i < labels.size(); ++i)
+    EXPECT_EQ(wrong[i], 0) << labels[i].name << ": pictures of another label or failed runs";
 }

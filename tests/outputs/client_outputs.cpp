@@ -339,6 +339,7 @@ std::string command(const std::string &body) {
 
 void previews(const std::string &work) {
   auto preview = BIND(XDQ_GetPreviewFromFormat_XY);
+  auto toMemory = BIND(XDQ_GetPreviewToMemory);
   if (g_missingExports) return;
   std::string example;
   if (!readFile(ZIVA_SOURCE_DIR "/docs/example-format.txt", example)) {
@@ -452,6 +453,14 @@ void previews(const std::string &work) {
     std::string reply;
     if (readFile(join(work, "outfile.txt"), reply)) log += "reply: " + reply + "\n";
     if (result == 1000) g_written.push_back(std::string("preview_") + name + ".bmp");
+    // The same picture through the caller's buffer.
+    std::string bytes(XDQ_PREVIEW_PICTURE_MAX, '\0');
+    int32_t size = 0;
+    const int16_t inMemory = toMemory(formatPath.c_str(), 1, bytes.data(), static_cast<int32_t>(bytes.size()),
+                                      &size, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    log += std::string(name) + " in memory -> " + std::to_string(inMemory) + " " + std::to_string(size) +
+           " bytes\n";
+    if (inMemory == 1000) output(std::string("preview_memory_") + name + ".bmp", bytes.substr(0, size));
   }
   output("previews.txt", log);
 }

@@ -10,30 +10,85 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 chmod 755 "$work"
 fail() { echo "FAIL: $*" >&2; exit 1; }
-
-# The package, made in a folder of this test's own.
-(cd "$build" && cpack -G DEB -B "$work/pkg" >"$work/cpack.log" 2>&1) || { cat "$work/cpack.log"; fail "cpack"; }
-deb=$(ls "$work"/pkg/*.deb)
-depends=$(dpkg-deb -f "$deb" Depends)
-[[ "$depends" == *libqt6widgets6* && "$depends" == *libfreetype6* ]] || fail "dependencies not found by dpkg-shlibdeps: $depends"
-root="$work/root"
-dpkg-deb -x "$deb" "$root"
-
 arch=$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || gcc -print-multiarch)
-program="$root/usr/lib/vastrel"
-for f in "$program/Vastrel" "$program/printer-sim" "$program/libZiva_XDQ.so" "$program/Xdq_Lang.ini" \
-         "$root/usr/bin/vastrel" "$root/usr/bin/printer-sim" "$root/usr/include/Ziva_XDQ.h" \
-         "$root/usr/lib/$arch/libZiva_XDQ.so.1" "$root/usr/lib/$arch/libZiva_XDQ.so" \
-         "$root/usr/share/man/man1/printer-sim.1.gz" \
-         "$root/usr/share/icons/hicolor/scalable/apps/vastrel.svg" \
-         "$root/usr/share/icons/hicolor/48x48/apps/vastrel.png"; do
-  [ -e "$f" ] || fail "missing in the package: ${f#$root}"
-done
-objdump -p "$root/usr/lib/$arch/libZiva_XDQ.so.1" | grep -q 'SONAME *libZiva_XDQ.so.1$' || fail "soname"
 
-desktop-file-validate "$root/usr/share/applications/vastrel.desktop" || fail "desktop entry"
-appstreamcli validate --no-net "$root"/usr/share/metainfo/*.metainfo.xml >"$work/appstream.log" 2>&1 \
-  || { cat "$work/appstream.log"; fail "AppStream metadata"; }
+# The packages, made in a folder of this test's own.
+(cd "$build" && cpack -G DEB -B "$work/pkg" >"$work/cpack.log" 2>&1) || { cat "$work/cpack.log"; fail "cpack"; }
+deb_of() { ls "$work"/pkg/"$1"_*.deb 2>/dev/null || fail "no package $1 among: $(ls "$work/pkg")"; }
+terminal_deb=$(deb_of vastrel)
+library_deb=$(deb_of libziva-xdq1)
+dev_deb=$(deb_of libziva-xdq-dev)
+version=$(dpkg-deb -f "$terminal_deb" Version)
+for deb in "$library_deb" "$dev_deb"; do
+  [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "$(basename "$deb"): not version $version"
+done
+depends=$(dpkg-deb -f "$terminal_deb" Depends)
+[[ "$depends" == *libqt6widgets6* && "$depends" == *"libziva-xdq1 (= $version)"* ]] \
+  || fail "vastrel's dependencies: $depends"
+depends=$(dpkg-deb -f "$library_deb" Depends)
+[[ "$depends" == *libfreetype6* && "$depends" == *libdmtx* && "$depends" == *libc6* ]] \
+  || fail "libziva-xdq1's dependencies not found by dpkg-shlibdeps: $depends"
+[[ "$(dpkg-deb -f "$dev_deb" Depends)" == *"libziva-xdq1 (= $version)"* ]] || fail "libziva-xdq-dev's dependencies"
+
+# The runtime library registers through the ldconfig trigger alone.
+control="$work/control"
+dpkg-deb -e "$library_deb" "$control"
+[ "$(cat "$control/triggers")" = "activate-noawait ldconfig" ] || fail "libziva-xdq1: no ldconfig trigger"
+[ ! -e "$control/postinst" ] && [ ! -e "$control/postrm" ] || fail "libziva-xdq1 has maintainer scripts"
+grep -q "^libZiva_XDQ 1 libziva-xdq1 " "$control/shlibs" || fail "libziva-xdq1: shlibs file"
+
+# Debian's checks: no error and no warning.
+if ! lintian --fail-on error,warning --no-tag-display-limit "$terminal_deb" "$library_deb" "$dev_deb" \
+    >"$work/lintian.log" 2>&1; then
+  cat "$work/lintian.log"
+  fail "lintian"
+fi
+
+root="$work/root"
+for deb in "$terminal_deb" "$library_deb" "$dev_deb"; do dpkg-deb -x "$deb" "$root"; done
+# What each package holds.
+in_package() { dpkg-deb -c "$1" | awk '{print $6}' | sed 's|^\./|/|'; }
+for f in /usr/lib/vastrel/Vastrel /usr/lib/vastrel/ziva /usr/lib/vastrel/printer-sim /usr/lib/vastrel/Xdq_Lang.ini \
+         /usr/lib/vastrel/vastrel-installed /usr/lib/vastrel/libZiva_XDQ.so /usr/bin/vastrel /usr/bin/ziva \
+         /usr/bin/printer-sim /usr/share/man/man1/vastrel.1.gz /usr/share/man/man1/ziva.1.gz \
+         /usr/share/man/man1/printer-sim.1.gz /usr/share/icons/hicolor/scalable/apps/vastrel.svg \
+         /usr/share/doc/vastrel/copyright /usr/share/doc/vastrel/changelog.Debian.gz; do
+  in_package "$terminal_deb" | grep -qx "$f" || fail "vastrel lacks $f"
+done
+for f in /usr/lib/$arch/libZiva_XDQ.so.1 /usr/share/doc/libziva-xdq1/copyright; do
+  in_package "$library_deb" | grep -qx "$f" || fail "libziva-xdq1 lacks $f"
+done
+for f in /usr/include/Ziva_XDQ.h /usr/lib/$arch/libZiva_XDQ.so /usr/lib/$arch/pkgconfig/ziva_xdq.pc \
+         /usr/share/doc/libziva-xdq-dev/copyright; do
+  in_package "$dev_deb" | grep -qx "$f" || fail "libziva-xdq-dev lacks $f"
+done
+grep -qx "Xdq_Lang.ini" "$root/usr/lib/vastrel/vastrel-installed" || fail "the installed mark does not list the shipped language list"
+objdump -p "$root/usr/lib/$arch/libZiva_XDQ.so.1" | grep -q 'SONAME *libZiva_XDQ.so.1$' || fail "soname"
+# The terminal's name for the library leads to the runtime package's file.
+[ -f "$root/usr/lib/vastrel/$(readlink "$root/usr/lib/vastrel/libZiva_XDQ.so")" ] \
+  || fail "/usr/lib/vastrel/libZiva_XDQ.so leads nowhere"
+for page in vastrel ziva printer-sim; do
+  man -l "$root/usr/share/man/man1/$page.1.gz" >"$work/$page.txt" 2>"$work/man.log" || fail "man page of $page"
+  [ -s "$work/man.log" ] && { cat "$work/man.log"; fail "man page of $page has warnings"; }
+done
+# The ziva page tells every command and option the program has.
+for word in send send-file status preview check convert --tcp --serial --baud --parity --data-bits --stop-bits \
+            --flow --network --timeout --start --middle --end --raw --no-error-check --unchanged --output \
+            --keep-state --old --json --settings --now --clock --version "EXIT STATUS" EXAMPLES; do
+  grep -q -- "$word" "$work/ziva.txt" || fail "man ziva does not tell $word"
+done
+
+# Every program tells the one release: the package's, the header's, the library's.
+release=${version%-*}
+grep -q "^#define ZIVA_XDQ_VERSION_STRING \"$release\"" "$root/usr/include/Ziva_XDQ.h" || fail "header version"
+[ -f "$root/usr/lib/$arch/libZiva_XDQ.so.$release" ] || fail "no libZiva_XDQ.so.$release"
+for program in Vastrel ziva printer-sim; do
+  out=$(QT_QPA_PLATFORM=offscreen "$root/usr/lib/vastrel/$program" --version) || fail "$program --version"
+  [[ "$out" == *" $release"* && "$out" == *"Ziva_XDQ $release, printer command language 6.00.03"* ]] \
+    || fail "$program --version: $out"
+done
+
+program="$root/usr/lib/vastrel"
 
 # A C client built with the pkg-config file of the unpacked tree.
 cat >"$work/client.c" <<'C'
@@ -88,4 +143,19 @@ grep -q '^10.20.30.40' "$settings" || fail "could not edit the settings"
 run_terminal "$(stat -c %i "$settings")"
 grep -q '^10.20.30.40' "$settings" || fail "the user's settings were not read back"
 [ "$(snapshot)" = "$before" ] || fail "the program folder changed"
-echo "package test passed: $(basename "$deb")"
+
+# Installed with dpkg into a root of this test's own, left with what an older
+# version wrote into the program folder, then purged: nothing of ours stays.
+dpkg_root="$work/dpkg-root"
+mkdir -p "$dpkg_root/var/lib/dpkg/info" "$dpkg_root/var/lib/dpkg/updates"
+touch "$dpkg_root/var/lib/dpkg/status"
+dpkg_in_root() { dpkg --root="$dpkg_root" --force-script-chrootless --force-not-root --force-depends \
+                   --log=/dev/null "$@" >>"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "dpkg $*"; }; }
+dpkg_in_root -i "$library_deb" "$terminal_deb" "$dev_deb"
+[ -f "$dpkg_root/usr/lib/vastrel/vastrel-installed" ] || fail "dpkg did not install the program folder"
+for name in XDQ_Term.ini Vastrel.ini Print.txt ZL_COM3_07.LGL; do echo old >"$dpkg_root/usr/lib/vastrel/$name"; done
+dpkg_in_root -P vastrel libziva-xdq-dev libziva-xdq1
+left=$(cd "$dpkg_root" && find usr -mindepth 1 \( ! -type d -o -path 'usr/lib/vastrel' \) 2>/dev/null || true)
+[ -z "$left" ] || fail "left under /usr after the purge: $left"
+
+echo "package test passed: $(basename "$terminal_deb") $(basename "$library_deb") $(basename "$dev_deb")"

@@ -1,8 +1,11 @@
 // printer-sim: the library's emulated printer on a TCP port (and a pty).
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
+#include "protocol/constants.h"
+#include "protocol/release.h"
 #include "simulator.h"
 
 namespace {
@@ -14,6 +17,11 @@ void onStopSignal(int) { stopRequested = 1; }
 }  // namespace
 
 int main(int argc, char **argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::fputs(ziva::protocol::versionText("printer-sim", ziva::protocol::kVersionString).c_str(), stdout);
+      return 0;
+    }
   printersim::Options options;
   bool help = false;
   std::string error;

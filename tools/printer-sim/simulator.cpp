@@ -56,6 +56,7 @@ const char *usage() {
          "  --pty           also serve on a pseudo-terminal and print its path\n"
          "  --ok, --no-ok   send \"OK\" and LF after each command line (default: on,\n"
          "                  so a terminal waiting for \"OK\" ends its wait at once)\n"
+         "  --version       print the release and exit\n"
          "  One TCP client at a time; Ctrl-C stops.\n";
 }
 

@@ -147,14 +147,28 @@ void PreviewPipeline::initialise() {
 
 PreviewResult PreviewPipeline::run(const std::string &formatPath, const std::string &picturePath,
                                    bool reset) {
+  return run(
+      formatPath,
+      [&](const Canvas &canvas, const UsedArea &used) { return writePicture(canvas, used, picturePath); },
+      reset);
+}
+
+PreviewResult PreviewPipeline::runBytes(std::string_view file, const std::string &picturePath, bool reset) {
+  return runBytes(
+      file,
+      [&](const Canvas &canvas, const UsedArea &used) { return writePicture(canvas, used, picturePath); },
+      reset);
+}
+
+PreviewResult PreviewPipeline::run(const std::string &formatPath, const PictureOutput &output, bool reset) {
   // A file refused (not a regular file, or beyond the bound) reads as one
   // that cannot be opened: empty.
   std::string bytes;
   (void)platform::readRegularFile(formatPath, platform::kFormatFileLimit, bytes);
-  return runBytes(bytes, picturePath, reset);
+  return runBytes(bytes, output, reset);
 }
 
-PreviewResult PreviewPipeline::runBytes(std::string_view file, const std::string &picturePath, bool reset) {
+PreviewResult PreviewPipeline::runBytes(std::string_view file, const PictureOutput &output, bool reset) {
   PreviewResult result;
   if (reset) initialise();
   // Without an earlier reset the store would have no writable volume.
@@ -274,7 +288,7 @@ PreviewResult PreviewPipeline::runBytes(std::string_view file, const std::string
 
   if (result.code == kPreviewOk || result.code == kPreviewNotCommandFile) {
     UsedArea used = findUsedArea(canvas_);
-    int written = writePicture(canvas_, used, picturePath);
+    int written = output(canvas_, used);
     // An empty canvas reports zeros, not its search bounds.
     if (!used.empty()) result.area = used;
     if (result.code == kPreviewOk) result.code = written;

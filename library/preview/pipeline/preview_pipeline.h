@@ -52,9 +52,15 @@ class PreviewPipeline {
  public:
   PreviewPipeline();
 
+  // Takes the finished canvas and its used area; returns a preview result code.
+  using PictureOutput = std::function<int(const Canvas &, const UsedArea &)>;
+
   PreviewResult run(const std::string &formatPath, const std::string &picturePath, bool reset);
   // The same on bytes already in memory (an unreadable file reads as empty).
   PreviewResult runBytes(std::string_view format, const std::string &picturePath, bool reset);
+  // The same with the picture handed to `output` instead of a file.
+  PreviewResult run(const std::string &formatPath, const PictureOutput &output, bool reset);
+  PreviewResult runBytes(std::string_view format, const PictureOutput &output, bool reset);
 
   Canvas &canvas() { return canvas_; }
   EmulatedPrinter &printer() { return printer_; }

@@ -71,13 +71,7 @@ void put32(std::vector<uint8_t> &b, uint32_t v) {
 }
 }  // namespace
 
-int writePicture(const Canvas &canvas, const UsedArea &area, const std::string &path) {
-  if (area.empty()) {
-    // An older picture must never be mistaken for this one; only a regular
-    // file is ours to remove.
-    return platform::removeRegularFile(path) == 0 ? kPreviewNothingPrinted : kPreviewCannotCreate;
-  }
-
+std::string encodePicture(const Canvas &canvas, const UsedArea &area) {
   const int words = area.right - area.left + 1;
   const int paddedWords = (words + 1) & ~1;
   const uint32_t stride = static_cast<uint32_t>(paddedWords) * 2;
@@ -117,8 +111,16 @@ int writePicture(const Canvas &canvas, const UsedArea &area, const std::string &
       at[2 * i + 1] = static_cast<uint8_t>(~w);
     }
   }
+  return std::string(reinterpret_cast<const char *>(out.data()), out.size());
+}
 
-  const std::string_view bytes(reinterpret_cast<const char *>(out.data()), out.size());
+int writePicture(const Canvas &canvas, const UsedArea &area, const std::string &path) {
+  if (area.empty()) {
+    // An older picture must never be mistaken for this one; only a regular
+    // file is ours to remove.
+    return platform::removeRegularFile(path) == 0 ? kPreviewNothingPrinted : kPreviewCannotCreate;
+  }
+  const std::string bytes = encodePicture(canvas, area);
   const int error = platform::replaceFile(path, bytes, platform::Links::Refuse, platform::Flush::No);
   return error == 0 ? kPreviewOk : kPreviewCannotCreate;
 }

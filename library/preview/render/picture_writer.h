@@ -1,6 +1,7 @@
 // The used part of the canvas written as a monochrome bitmap file.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "preview/render/canvas.h"
@@ -28,6 +29,15 @@ constexpr int kPreviewNotCommandFile = 1063;
 // regular file stands at its path: distinct from 1062 so a caller can tell a
 // bad path from an empty format.
 constexpr int kPreviewCannotCreate = 1061;
+// The caller's buffer cannot hold the picture (the preview to memory).
+constexpr int kPreviewBufferTooSmall = 1066;
+
+// The largest picture: the whole canvas, 160 bytes a row, and the 62 bytes of
+// headers and palette.
+constexpr std::size_t kPictureMaxBytes = 62 + 160 * 2000;
+
+// The bitmap file's bytes for a non-empty area.
+std::string encodePicture(const Canvas &canvas, const UsedArea &area);
 
 // Writes the area as a 1-bit bitmap, printed dots black, over a regular file
 // at path only once the new picture is whole; an empty area removes a regular
