@@ -144,6 +144,26 @@ run_terminal "$(stat -c %i "$settings")"
 grep -q '^10.20.30.40' "$settings" || fail "the user's settings were not read back"
 [ "$(snapshot)" = "$before" ] || fail "the program folder changed"
 
+# ziva finds the same user's settings: its link is the address chosen above.
+out=$(env -i PATH=/usr/bin:/bin HOME="$home" XDG_CONFIG_HOME="$home/.config" "${as_user[@]}" \
+        "$root/usr/bin/ziva" status --timeout 1 2>&1 || true)
+[[ "$out" == *10.20.30.40* ]] || fail "ziva did not take the user's settings: $out"
+
+# Root, who could write the program folder, still keeps its files per user.
+if [ "$(id -u)" -eq 0 ]; then
+  chmod -R u+w "$program"
+  before=$(snapshot)
+  home="$work/root-home"
+  settings="$home/.config/Vastrel/XDQ_Term.ini"
+  mkdir -p "$home"
+  as_user=()
+  run_terminal none
+  [ "$(snapshot)" = "$before" ] || fail "the program folder changed when root ran the terminal"
+  env -i PATH=/usr/bin:/bin HOME="$home" XDG_CONFIG_HOME="$home/.config" \
+    "$root/usr/bin/ziva" status --timeout 1 >/dev/null 2>&1 || true
+  [ "$(snapshot)" = "$before" ] || fail "the program folder changed when root ran ziva"
+fi
+
 # Installed with dpkg into a root of this test's own, left with what an older
 # version wrote into the program folder, then purged: nothing of ours stays.
 dpkg_root="$work/dpkg-root"
