@@ -134,6 +134,23 @@ TEST_F(TTForm, SecondMiddleCodeIsNotUsedAndTokensTranslate) {
   EXPECT_EQ(link.writes[0], B(",ZS\r<lf>"));
 }
 
+// What goes on the wire for a line is the one framing that the preview and
+// `ziva send-file` share, for ordinary lines and raw records alike.
+TEST_F(TTForm, EveryLineGoesOutAsTheSharedFramingSaysWithOrWithoutANetworkNumber) {
+  for (const QString &number : {QStringLiteral("07"), QString()}) {
+    codes.networkNumber = number;
+    for (const char *line : {"ZS", "0ZS", "0FGUIDESTYLE", "0TARIAL     0040004014000A", "0K", "Z<CR>S"}) {
+      link.writes.clear();
+      run(QByteArray(line) + "\r\n");
+      QByteArray sent;
+      for (const QByteArray &w : link.writes) sent += w;
+      EXPECT_EQ(sent, FrameCommandLine(codes, QString::fromLatin1(line)).toLatin1()) << line;
+    }
+  }
+  codes.networkNumber.clear();
+  EXPECT_EQ(FrameCommandLine(codes, u"0ZS"), QStringLiteral("\x1b,0ZS\r\n"));
+}
+
 TEST_F(TTForm, LongFilesGoOutInFewWritesWithoutSplittingLines) {
   QByteArray text;
   for (int i = 0; i < 500; ++i) text += "FC" + QByteArray::number(i) + "\r\n";
