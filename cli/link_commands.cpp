@@ -66,11 +66,20 @@ Prepared prepare(const Invocation &call) {
   return p;
 }
 
-std::optional<QByteArray> framed(const Invocation &call, const LinkSetup &setup, const QString &body) {
+std::optional<QByteArray> toBytes(const Invocation &call, const QString &body, const QString &frame) {
   QString error;
-  auto bytes = toPrinterBytes(setup.frame(body), error);
+  auto bytes = toPrinterBytes(frame, error);
   if (!bytes) call.fail(kExitUsage, body, QStringLiteral("%1: %2").arg(body, error));
   return bytes;
+}
+
+std::optional<QByteArray> framed(const Invocation &call, const LinkSetup &setup, const QString &body) {
+  return toBytes(call, body, setup.frame(body));
+}
+
+// "ZS" and "ZZ" as the main window sends them.
+std::optional<QByteArray> framedRequest(const Invocation &call, const LinkSetup &setup, const QString &body) {
+  return toBytes(call, body, setup.frameRequest(body));
 }
 
 // The printer's current errors ("ZZ"); nothing, after a message, when the
@@ -235,7 +244,7 @@ int runSend(Invocation &call) {
     frames << *bytes;
   }
   const bool checkErrors = !call.options.isSet(q("no-error-check"));
-  const auto errorRequest = framed(call, setup, q("ZZ"));
+  const auto errorRequest = framedRequest(call, setup, q("ZZ"));
   if (!errorRequest) return kExitUsage;
 
   PrinterConnection link(setup.target);
@@ -293,7 +302,7 @@ int runSend(Invocation &call) {
 int runStatus(Invocation &call) {
   Prepared p = prepare(call);
   if (!p.setup) return p.exit;
-  const auto request = framed(call, *p.setup, q("ZS"));
+  const auto request = framedRequest(call, *p.setup, q("ZS"));
   if (!request) return kExitUsage;
   PrinterConnection link(p.setup->target);
   if (const QString error = link.open(); !error.isEmpty()) return call.fail(kExitLink, link.address(), error);
@@ -334,12 +343,15 @@ int runSendFile(Invocation &call) {
     contents << *bytes;
   }
   const bool checkErrors = !call.options.isSet(q("no-error-check"));
-  const auto errorRequest = framed(call, setup, q("ZZ"));
+  const auto errorRequest = framedRequest(call, setup, q("ZZ"));
   if (!errorRequest) return kExitUsage;
-  // The codes as the interpreter takes them: one character per byte.
+  // The codes as the interpreter takes them: one character per byte. The
+  // lines get the first middle code only, as in the file window.
   vastrel::files::FrameCodes codes;
-  for (auto [text, into] :
-       {std::pair{setup.start, &codes.before1}, {setup.middle, &codes.middle1}, {setup.end, &codes.after1}}) {
+  for (auto [text, into] : {std::pair{setup.start, &codes.before1},
+                            {setup.lineMiddle, &codes.middle1},
+                            {setup.lineMiddle2, &codes.middle2},
+                            {setup.end, &codes.after1}}) {
     QString error;
     const auto bytes = toPrinterBytes(text, error);
     if (!bytes) return call.fail(kExitUsage, text, error);

@@ -121,6 +121,10 @@ QString LinkSetup::frame(const QString &body) const {
   return vastrel::ComposeCommand(body, start, middle, end, {}, networkNumber);
 }
 
+QString LinkSetup::frameRequest(const QString &body) const {
+  return vastrel::ComposeCommand(body, start, requestMiddle, end, {}, networkNumber);
+}
+
 std::optional<LinkSetup> resolveLink(const QCommandLineParser &options, QString &error) {
   auto given = [&](const char *name) { return options.isSet(q(name)); };
   auto value = [&](const char *name) { return options.value(q(name)); };
@@ -247,7 +251,10 @@ std::optional<LinkSetup> resolveLink(const QCommandLineParser &options, QString 
   // main window's defaults (which a fresh CGen holds).
   auto fromFile = [](const std::string &bytes) { return vastrel::FromCodePage(bytes); };
   setup.start = given("start") ? value("start") : fromFile(settings.StartCode1);
-  setup.middle = given("middle") ? value("middle") : fromFile(settings.MiddleCode1 + settings.MiddleCode2);
+  setup.requestMiddle = fromFile(settings.MiddleCode1 + settings.MiddleCode2);
+  setup.middle = given("middle") ? value("middle") : setup.requestMiddle;
+  setup.lineMiddle = given("middle") ? value("middle") : fromFile(settings.MiddleCode1);
+  setup.lineMiddle2 = fromFile(settings.MiddleCode2);
   setup.end = given("end") ? value("end") : fromFile(settings.EndCode1);
   if (given("network")) {
     const auto n = numberIn(value("network"), 1, 99);

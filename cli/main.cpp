@@ -44,7 +44,10 @@ constexpr OptionRow kOptions[] = {
     {"network", "N", "address the numbered printer N (1 to 99) on a shared line", kLink},
     {"timeout", "S", "seconds of silence that end a reply wait (1 to 3600)", kLink},
     {"start", "CODES", "start code (default <ESC>; tokens <ESC> <CR> <LF> <FF>)", kLink},
-    {"middle", "CODES", "middle codes after the network number (default ,0)", kLink},
+    {"middle", "CODES",
+     "middle codes after the network number: of send's commands (default ,0), of an interpreted "
+     "file's lines (default ,); ZS and ZZ keep the settings' codes",
+     kLink},
     {"end", "CODES", "end code (default <CR><LF>)", kLink},
     {"settings", "FILE", "the terminal's settings file to take the link and codes from", kLink},
     {"raw", nullptr, "print the reply's bytes as they came", kRaw},

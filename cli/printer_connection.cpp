@@ -119,6 +119,9 @@ Reply PrinterConnection::exchange(const QByteArray &command) {
   switch (r.end) {
     case links::ExchangeEnd::Complete: return reply;
     case links::ExchangeEnd::TimedOut:
+      // A printer that sends no "OK" ends its reply by falling silent: the
+      // time-out after its last data completes a reply, as in the main window.
+      if (!reply.bytes.isEmpty()) return reply;
       reply.end = ReplyEnd::TimedOut;
       reply.failure = QStringLiteral("no complete reply from %1 within %2 s")
                           .arg(address())

@@ -57,7 +57,8 @@ class PrinterConnection {
   // Empty when open; otherwise why not.
   QString open();
   // Sends `command` and collects the reply until "OK" and a line feed,
-  // the reply time-out after the last data, or the printer going away.
+  // the reply time-out after the last data (which completes a reply that
+  // has data: printers without "OK" end so), or the printer going away.
   Reply exchange(const QByteArray &command);
   // Hands bytes holding `lines` command lines on; false (see failure())
   // when the link stopped taking them.

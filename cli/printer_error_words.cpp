@@ -13,11 +13,9 @@ QList<int> errorNumbersInReply(const QByteArray &reply) {
 }
 
 QList<int> newErrors(const QList<int> &before, const QList<int> &after) {
-  for (qsizetype shift = 0; shift <= before.size(); ++shift) {
-    const QList<int> tail = before.mid(shift);
-    if (tail.size() <= after.size() && after.mid(0, tail.size()) == tail) return after.mid(tail.size());
-  }
-  return after;
+  const vastrel::ErrorListChange change = vastrel::ErrorsAddedBetween(
+      std::vector<int>(before.begin(), before.end()), std::vector<int>(after.begin(), after.end()));
+  return QList<int>(change.added.begin(), change.added.end());
 }
 
 QString errorMeaning(int number) {

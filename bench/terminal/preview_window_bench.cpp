@@ -81,7 +81,7 @@ void BM_KeystrokeToPreview(benchmark::State &state) {
     const double total = double(clock.nsecsElapsed()) / 1e6;
     renderMs.push_back(std::max(0.0, total - vastrel::PreviewPane::kDelayMs));
     QTest::keyClick(text, Qt::Key_Backspace);
-    pane.render({editor.boxBytes(text), false, dir.path(), {}});
+    pane.render({editor.boxBytes(text), false, {}, dir.path(), {}});
   }
   state.counters["keystroke_p95_ms"] = percentile(keyMs, 0.95);
   state.counters["after_pause_p50_ms"] = percentile(renderMs, 0.5);

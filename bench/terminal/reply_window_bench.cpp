@@ -12,6 +12,7 @@
 #include "user_store.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -61,6 +62,8 @@ struct Bench {
     ini.close();
     window = std::make_unique<vastrel::Form1>();
     window->Load();
+    // The figures are of one exchange: no error check behind it.
+    window->findChild<QCheckBox *>("CheckErrors")->setChecked(false);
     window->resize(1000, 700);
     window->show();
     window->findChild<QLineEdit *>("CommandToSend")->setText("ZS");

@@ -58,6 +58,8 @@ struct Bench {
         << "[TimeOutInSeconds]\r\n2\r\n";
     window = std::make_unique<vastrel::Form1>();
     window->Load();
+    // The figures are of one exchange: no error check behind it.
+    window->findChild<QCheckBox *>("CheckErrors")->setChecked(false);
     window->resize(1100, 760);
     window->show();
     window->findChild<QLineEdit *>("CommandToSend")->setText("ZS");

@@ -13,6 +13,17 @@ namespace ziva::protocol {
 inline constexpr char kEsc = 27;
 inline constexpr std::string_view kCrLf = "\r\n";
 
+// How many bytes of address stand between a command's ESC and its device
+// digit, `afterEsc` being what follows the ESC: three for a network
+// printer's "NN,", one for the "," the terminal's default middle code puts
+// there when no printer number is chosen, none otherwise. The printer reads
+// either, never both.
+constexpr std::size_t addressLength(std::string_view afterEsc) {
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  if (afterEsc.size() >= 3 && digit(afterEsc[0]) && digit(afterEsc[1]) && afterEsc[2] == ',') return 3;
+  return !afterEsc.empty() && afterEsc[0] == ',' ? 1 : 0;
+}
+
 // The longest command a 16-bit length result can report.
 inline constexpr std::size_t kMaxCommandLength = 32767;
 

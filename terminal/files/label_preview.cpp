@@ -76,8 +76,9 @@ class CollectingDialogs final : public Dialogs {
 
 }  // namespace
 
-PreviewSource PreviewSourceOf(const QByteArray &text, bool interpreted, const QString &folder,
-                              const QString &deviceName, FileLibrary &library, const QString &workFolder) {
+PreviewSource PreviewSourceOf(const QByteArray &text, bool interpreted, const FrameCodes &codes,
+                              const QString &folder, const QString &deviceName, FileLibrary &library,
+                              const QString &workFolder) {
   PreviewSource out;
   if (!interpreted) {
     out.bytes = text;
@@ -87,11 +88,8 @@ PreviewSource PreviewSourceOf(const QByteArray &text, bool interpreted, const QS
   }
   CollectingLink link;
   TTFormContext context;
-  // The preview's own framing: the network number and the window's codes
-  // are the line's business, not the label's.
-  context.codes.before1 = QStringLiteral("<ESC>");
-  context.codes.middle1 = QStringLiteral("0");
-  context.codes.after1 = QStringLiteral("<CR><LF>");
+  // The sender's own codes: a line the printer would refuse is refused here too.
+  context.codes = codes;
   context.commandFolder = folder;
   context.graphicFolder = workFolder;
   context.deviceName = deviceName;

@@ -10,6 +10,8 @@
 #include <functional>
 #include <vector>
 
+#include "files/line_framing.h"
+
 namespace vastrel {
 class ZivaLibrary;
 }
@@ -60,16 +62,18 @@ LabelPreview MakeLabelPreview(ZivaLibrary &library, const QByteArray &bytes, con
 
 // What the editor's text becomes on its way to the printer, for a preview:
 // unchanged, or ("TTForm") interpreted as the sender does, each line framed
-// as a printer command and the fonts, graphics and barcode data of the
-// special lines taken from `folder`. The messages the sender would show
-// (a missing graphic, a bitmap the library refused) are collected instead.
+// with `codes` exactly as the sender frames it and the fonts, graphics and
+// barcode data of the special lines taken from `folder`. The messages the
+// sender would show (a missing graphic, a bitmap the library refused) are
+// collected instead.
 struct PreviewSource {
   QByteArray bytes;
   QStringList messages;
   LineOfOffset lineOf;
 };
-PreviewSource PreviewSourceOf(const QByteArray &text, bool interpreted, const QString &folder,
-                              const QString &deviceName, FileLibrary &library, const QString &workFolder);
+PreviewSource PreviewSourceOf(const QByteArray &text, bool interpreted, const FrameCodes &codes,
+                              const QString &folder, const QString &deviceName, FileLibrary &library,
+                              const QString &workFolder);
 
 // The editor line (from 0) that holds byte `offset` of `bytes`, counting the
 // file's own line end as the editor does; -1 for a negative offset.

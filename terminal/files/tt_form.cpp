@@ -39,11 +39,11 @@ int leadingNumber(const QString &text) {
 class Interpreter {
  public:
   Interpreter(const QString &text, TTFormContext &c) : text_(text), c_(c) {
-    // The framing of an ordinary line is ComposeCommand's, with the
-    // codes translated once for the whole file.
-    const FrameCodes &f = c_.codes;
-    lineHead_ = ComposeCommand({}, f.before1, f.middle1, {}, {}, f.networkNumber);
-    lineEnd_ = TranslateTokens(f.after1);
+    // The framing of every line, with the codes translated once for the
+    // whole file.
+    const LineFrame frame = LineFrameOf(c_.codes);
+    lineHead_ = frame.head;
+    lineEnd_ = frame.end;
   }
 
   TTFormResult run() {

@@ -9,19 +9,11 @@
 #include <functional>
 
 #include "files/file_link.h"
+#include "files/line_framing.h"
 
 namespace vastrel::files {
 
 class FileLibrary;
-
-// The main window's command fields, as typed (tokens untranslated).
-struct FrameCodes {
-  QString before1;
-  QString middle1;
-  QString middle2;
-  QString after1;
-  QString networkNumber;  // two digits, or empty when not addressed
-};
 
 struct TTFormContext {
   FrameCodes codes;

@@ -92,6 +92,7 @@ std::unique_ptr<LinkSession::Activity> LinkSession::begin(const QString &what) {
   busy_ = true;
   stop_ = false;
   what_ = what;
+  ++operations_;
   return std::make_unique<Activity>(*this);
 }
 

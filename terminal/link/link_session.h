@@ -48,6 +48,9 @@ class LinkSession {
   };
   std::unique_ptr<Activity> begin(const QString &what);
   bool busy() const { return busy_; }
+  // How many operations have begun: what was learnt of the printer during
+  // one is still current when the next number is the very next operation.
+  quint64 operations() const { return operations_; }
   // The note shown when a second operation is refused, and where it goes
   // (the main window's status line); refuse() shows it.
   QString refusal() const;
@@ -65,6 +68,7 @@ class LinkSession {
   std::unique_ptr<PrinterLink> link_;
   bool busy_ = false;
   bool stop_ = false;
+  quint64 operations_ = 0;
   QString what_;
   std::function<void(const QString &)> notice_;
 };

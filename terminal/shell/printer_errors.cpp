@@ -146,6 +146,27 @@ std::vector<int> ErrorNumbersInReply(std::string_view reply) {
   return numbers;
 }
 
+ErrorListChange ErrorsAddedBetween(std::vector<int> before, std::vector<int> after) {
+  std::erase(before, 0);
+  std::erase(after, 0);
+  ErrorListChange change;
+  if (before.size() >= kErrorListCapacity && after == before) {
+    // Unchanged, or shifted by a whole period of a list that repeats itself.
+    for (std::size_t period = 1; period < before.size() && change.known; ++period)
+      change.known = !std::equal(before.begin() + period, before.end(), before.begin());
+    return change;
+  }
+  for (std::size_t shift = 0; shift <= before.size(); ++shift) {
+    const std::size_t kept = before.size() - shift;
+    if (kept <= after.size() && std::equal(before.begin() + shift, before.end(), after.begin())) {
+      change.added.assign(after.begin() + kept, after.end());
+      return change;
+    }
+  }
+  change.added = after;
+  return change;
+}
+
 std::string DescribeErrors(const std::vector<int> &numbers, PrinterErrorLanguage language) {
   std::string text;
   for (int n : numbers) {

@@ -39,6 +39,21 @@ PrinterErrorLanguage PrinterErrorLanguageOf(std::string_view section);
 // digits that starts a line (after an optional ESC). "Z00" is number 0.
 std::vector<int> ErrorNumbersInReply(std::string_view reply);
 
+// The printer's error list keeps its sixteen newest errors.
+inline constexpr std::size_t kErrorListCapacity = 16;
+
+// What the error list gained between two readings ("Z00", number 0, is no
+// error and is left out of both). The list drops its oldest entries, so
+// `after` begins with a tail of `before`; the fewest new errors that explain
+// `after` are the ones added. A full list that reads the same again and
+// repeats itself (sixteen times one number) may have gained a whole period
+// of it: then `known` is false.
+struct ErrorListChange {
+  std::vector<int> added;
+  bool known = true;
+};
+ErrorListChange ErrorsAddedBetween(std::vector<int> before, std::vector<int> after);
+
 // "1034 unknown command ..." for each number, joined by "; ". Number 0 alone
 // gives the meaning of 0 ("no error").
 std::string DescribeErrors(const std::vector<int> &numbers, PrinterErrorLanguage language);

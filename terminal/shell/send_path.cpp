@@ -131,15 +131,38 @@ class ErrorCheckView final : public SendView {
 
 PrinterErrorLanguage errorLanguage() { return PrinterErrorLanguageOf(Language().section()); }
 
+// Language texts of the error check.
+enum CheckText {
+  kTextListFullOfOne = 5271,
+  kTextListNotRead = 5272,
+};
+
+QString errorWords(const std::vector<int> &numbers) {
+  return FromCodePage(DescribeErrors(numbers, errorLanguage()), Language().charset());
+}
+
 // The meanings of the numbers a current-errors reply carries, into the entry.
 void setErrorWords(LogEntry &entry, const QByteArray &reply) {
   const std::vector<int> numbers = ErrorNumbersInReply(reply.toStdString());
   if (numbers.empty()) return;
-  entry.errors = FromCodePage(DescribeErrors(numbers, errorLanguage()), Language().charset());
+  entry.errors = errorWords(numbers);
   entry.printerErrors = std::any_of(numbers.begin(), numbers.end(), [](int n) { return n != 0; });
 }
 
 bool isErrorRequest(const QString &body) { return body.trimmed() == QLatin1String("ZZ"); }
+
+// The error list of a current-errors exchange; nothing when no list came.
+// A reply is whole at its "OK", or at the silence after its last data (a
+// printer that sends no "OK" ends so).
+std::optional<std::vector<int>> errorListIn(const LogEntry &entry) {
+  const bool whole =
+      entry.end == ExchangeEnd::Complete || (entry.end == ExchangeEnd::TimedOut && !entry.reply.isEmpty());
+  if (!whole) return std::nullopt;
+  std::vector<int> numbers = ErrorNumbersInReply(entry.reply.toStdString());
+  // Even an empty list answers "Z00".
+  if (numbers.empty()) return std::nullopt;
+  return numbers;
+}
 
 // A command that never went out, in the log and in a message.
 void refuse(const CGen &g, SendView &view, const QByteArray &frame, const QString &reason) {
@@ -193,6 +216,40 @@ void SendCommand(CGen &g, links::LinkSession &session, SendView &view) {
   sent.link = linkName(g);
   sent.printer = NetworkNumberText(g.CheckNetwork, entry);
   if (view.fields().before.isEmpty()) sent.printer.clear();
+  // The error check: the list as it stood before this command, read now
+  // unless the last reading is still current (nothing else has talked to
+  // this printer since).
+  const bool checking = view.checkErrors() && !isErrorRequest(typed);
+  ErrorListReading own;
+  ErrorListReading &reading = view.errorReading() ? *view.errorReading() : own;
+  const QString where = sent.link + QLatin1Char('#') + sent.printer;
+  const quint64 operation = session.operations();
+  auto readErrorList = [&](LogEntry &log) -> std::optional<std::vector<int>> {
+    ErrorCheckView checkView(view);
+    log.errorCheck = true;
+    log.link = sent.link;
+    log.printer = sent.printer;
+    const auto request = ToWindows1252(ComposeFromFields(checkView.fields(), g.CheckNetwork, entry));
+    if (!request || !exchange(g, session, *request, true, checkView, log)) return std::nullopt;
+    setErrorWords(log, log.reply);
+    // A reading blames nobody by itself.
+    log.printerErrors = false;
+    return errorListIn(log);
+  };
+  std::optional<std::vector<int>> listBefore;
+  if (checking) {
+    if (reading.valid && reading.printer == where && reading.operation + 1 == operation) {
+      listBefore = reading.numbers;
+    } else {
+      LogEntry before;
+      listBefore = readErrorList(before);
+      view.exchangeEnded(before);
+      if (before.end == ExchangeEnd::LinkError || before.end == ExchangeEnd::Stopped) {
+        view.hideWait();
+        return;
+      }
+    }
+  }
   // The reply file's form waits for "OK" LF; the window's own waits only with the request form.
   if (!exchange(g, session, *bytes, toFile || view.requestForm(), view, sent)) {
     view.exchangeEnded(sent);
@@ -207,22 +264,36 @@ void SendCommand(CGen &g, links::LinkSession &session, SendView &view) {
   } else {
     view.setInfoSize(InfoSizeText(SummaryForm::Window, view.replyText(), Tr(353)));
   }
-  if (isErrorRequest(typed)) setErrorWords(sent, sent.reply);
+  if (isErrorRequest(typed)) {
+    setErrorWords(sent, sent.reply);
+    // The operator's own reading of the list serves the next check too.
+    if (const auto numbers = errorListIn(sent)) reading = {*numbers, where, operation, true};
+  }
   std::optional<LogEntry> check;
   const bool failed = sent.end == ExchangeEnd::LinkError || sent.end == ExchangeEnd::PeerClosed ||
                       sent.end == ExchangeEnd::Stopped;
-  if (view.checkErrors() && !failed && !isErrorRequest(typed)) {
-    ErrorCheckView checkView(view);
+  if (checking && !failed) {
     check.emplace();
-    check->errorCheck = true;
-    check->link = sent.link;
-    check->printer = sent.printer;
-    const auto request = ToWindows1252(ComposeFromFields(checkView.fields(), g.CheckNetwork, entry));
-    if (request && exchange(g, session, *request, true, checkView, *check)) {
-      setErrorWords(*check, check->reply);
-      sent.errors = check->errors;
-      sent.printerErrors = check->printerErrors;
+    const std::optional<std::vector<int>> after = readErrorList(*check);
+    if (!after || !listBefore) {
+      sent.errors = Tr(kTextListNotRead);
+      sent.errorsUnclear = true;
+    } else if (const ErrorListChange change = ErrorsAddedBetween(*listBefore, *after); !change.known) {
+      sent.errors = Tr(kTextListFullOfOne).arg(after->back());
+      sent.errorsUnclear = true;
+    } else {
+      // Only what the list gained is this command's; older errors stay
+      // with the commands they came from.
+      sent.printerErrors = !change.added.empty();
+      sent.errors = errorWords(sent.printerErrors ? change.added : std::vector<int>{0});
+      check->printerErrors = sent.printerErrors;
     }
+    if (after)
+      reading = {*after, where, operation, true};
+    else
+      reading.valid = false;
+  } else if (sent.end == ExchangeEnd::Complete && !isErrorRequest(typed)) {
+    sent.unchecked = true;
   }
   view.hideWait();
   view.exchangeEnded(sent);

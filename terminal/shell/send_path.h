@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <vector>
+
 #include "shell/session_log.h"
 
 namespace links {
@@ -14,6 +16,15 @@ class LinkSession;
 namespace vastrel {
 
 class CGen;
+
+// The printer's error list as the error check last read it, held by the
+// main window: a command is blamed only for what the list gained since.
+struct ErrorListReading {
+  std::vector<int> numbers;
+  QString printer;        // the link and network number it was read from
+  quint64 operation = 0;  // the session's operation that read it
+  bool valid = false;
+};
 
 struct CommandFieldTexts {
   QString before;   // CommandBefore1
@@ -48,6 +59,9 @@ class SendView {
   // "Check for errors after each command": the current-errors request
   // follows each exchange and its meanings join the exchange's entry.
   virtual bool checkErrors() { return false; }
+  // Where the check keeps its last reading between sends; without one,
+  // every checked command reads the list before it too.
+  virtual ErrorListReading *errorReading() { return nullptr; }
 };
 
 // The longest command the send routine sends; a longer one is refused with

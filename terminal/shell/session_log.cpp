@@ -27,6 +27,7 @@ enum Text {
   kTextRefused = 5228,
   kTextPrinterErrors = 5217,
   kTextBytesInAll = 5229,
+  kTextNotChecked = 5270,
 };
 
 const char *token(unsigned char c) {
@@ -141,7 +142,7 @@ void SessionLog::setHex(bool on) {
 QString SessionLog::resultText(const LogEntry &e) const {
   QString text;
   switch (e.end) {
-    case ExchangeEnd::Complete: text = Tr(kTextComplete); break;
+    case ExchangeEnd::Complete: text = Tr(e.unchecked ? kTextNotChecked : kTextComplete); break;
     case ExchangeEnd::TimedOut: text = Tr(kTextTimedOut).arg(e.timeoutSeconds); break;
     case ExchangeEnd::Stopped: text = Tr(kTextStopped); break;
     case ExchangeEnd::PeerClosed: text = Tr(kTextPeerClosed); break;
@@ -230,7 +231,8 @@ QVariant SessionLog::data(const QModelIndex &index, int role) const {
       if (e.printerErrors || e.end == ExchangeEnd::LinkError || e.end == ExchangeEnd::PeerClosed ||
           e.end == ExchangeEnd::Refused)
         return int(Severity::Failed);
-      if (e.end == ExchangeEnd::TimedOut || e.end == ExchangeEnd::Stopped) return int(Severity::Doubtful);
+      if (e.end == ExchangeEnd::TimedOut || e.end == ExchangeEnd::Stopped || e.errorsUnclear)
+        return int(Severity::Doubtful);
       return int(Severity::Fine);
     default: return {};
   }

@@ -36,6 +36,11 @@ struct LogEntry {
   QString errors;              // printer errors in words, empty when none were asked for
   bool errorCheck = false;     // the current-errors request that follows a command
   bool printerErrors = false;  // `errors` names at least one error (not only "0")
+  // The error check could not tell whether the printer refused the command;
+  // `errors` says why.
+  bool errorsUnclear = false;
+  // A reply came but nobody asked the printer whether it took the command.
+  bool unchecked = false;
   quint64 serial = 0;
 };
 

@@ -100,6 +100,8 @@ TEST(PreviewAbi, FormatPreviewsIntoABitmap) {
        "0L003203000064002000020000\r\n\x1b"
        "0K",
        1000},
+      {"framed as the terminal sends a file's lines",
+       "\x1b,0FABI\r\n\x1b,0L003203000064002000020000\r\n\x1b,0K\r\n", 1000},
   };
   for (const CodeRow &c : codes) {
     std::ofstream(formatPath, std::ios::binary) << c.file;

@@ -133,7 +133,7 @@ TEST_P(OverLink, SendFileDeliversEveryLine) {
   // is found once in the simulator's log.
   constexpr int kLines = 2800;
   QByteArray file;
-  for (int i = 0; i < kLines; ++i) file += "XSYSTIMEOFF " + QByteArray::number(i - 1400) + "\r\n";
+  for (int i = 0; i < kLines; ++i) file += "0XSYSTIMEOFF " + QByteArray::number(i - 1400) + "\r\n";
   const QString path = folder.filePath("lines.txt");
   ASSERT_TRUE(writeFile(path, file));
 
@@ -159,7 +159,7 @@ TEST_P(OverLink, SendFileDeliversEveryLine) {
 TEST_P(OverLink, SendFileSummarisesRepliesAndRefusals) {
   const QString interpreted = folder.filePath("requests.txt");
   const QString unchanged = folder.filePath("framed.cmd");
-  ASSERT_TRUE(writeFile(interpreted, "ZXSYSREEL\r\nQQ\r\n"));
+  ASSERT_TRUE(writeFile(interpreted, "0ZXSYSREEL\r\n0QQ\r\n"));
   ASSERT_TRUE(writeFile(unchanged, "\x1b,0ZS\r\n"));
 
   Outcome r = ziva(QStringList{"send-file", "--json"} + link() + QStringList{interpreted, unchanged});
@@ -180,6 +180,47 @@ TEST_P(OverLink, SendFileSummarisesRepliesAndRefusals) {
   EXPECT_EQ(errors[0].toObject().value("number").toInt(), 1034);
 }
 
+// The operator's guide's interpreted files and the example format, sent as
+// the file window sends them: each line framed with the first middle code
+// alone, the error list asked for as the main window asks, nothing refused.
+TEST_P(OverLink, SendFileSendsTheGuidesExamplesWithoutARefusal) {
+  QFile guide(QStringLiteral(ZIVA_SOURCE_DIR "/docs/operator-guide.md"));
+  ASSERT_TRUE(guide.open(QIODevice::ReadOnly));
+  const QString markdown = QString::fromUtf8(guide.readAll());
+  const qsizetype from = markdown.indexOf(QLatin1String("### Interpreted (TTForm)"));
+  const qsizetype to = markdown.indexOf(QLatin1String("\n### "), from + 1);
+  ASSERT_GT(from, 0);
+  const QStringList parts = markdown.mid(from, to - from).split(QStringLiteral("```"));
+  QStringList files;
+  for (qsizetype i = 1; i < parts.size(); i += 2) {
+    files << folder.filePath(QStringLiteral("guide%1.txt").arg(i));
+    ASSERT_TRUE(writeFile(files.back(), parts[i].trimmed().toLatin1().replace("\n", "\r\n") + "\r\n"));
+  }
+  ASSERT_GE(files.size(), 2);
+  // The files their REM lines name.
+  ASSERT_TRUE(writeFile(folder.filePath("LOGO.BMP"), QByteArray::fromStdString([] {
+                          const auto b = testbmp::bitmapFile(testbmp::pattern(40, 24));
+                          return std::string(b.begin(), b.end());
+                        }())));
+  ASSERT_TRUE(writeFile(folder.filePath("MONO.TTF"), QByteArray(1500, 'Z')));
+  files << QStringLiteral(ZIVA_SOURCE_DIR "/docs/example-format.txt");
+
+  // "--middle ," names the lines' middle code: the error check keeps its own.
+  for (const QStringList &middle : {QStringList{}, QStringList{"--middle", ","}}) {
+    const Outcome r = ziva(QStringList{"send-file", "--json"} + middle + link() + files);
+    EXPECT_EQ(r.exit, 0) << shown(r);
+    const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), files.size() + 1) << shown(r);
+    const QJsonObject summary = QJsonDocument::fromJson(lines.back().toUtf8()).object();
+    EXPECT_TRUE(summary.contains("errors")) << shown(r);
+    EXPECT_TRUE(summary.value("errors").toArray().isEmpty()) << shown(r);
+  }
+  const QString log = simulator.log();
+  EXPECT_TRUE(log.contains("<ESC>,0ZZ\n")) << log.toStdString();
+  EXPECT_TRUE(log.contains("<ESC>,0FGUIDESTYLE\n")) << log.toStdString();
+  EXPECT_FALSE(log.contains("-> error")) << log.toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Links, OverLink, ::testing::Values(Link::Tcp, Link::Pty),
                          [](const auto &info) { return std::string(linkName(info.param)); });
 
@@ -187,6 +228,9 @@ TEST(ZivaExitCodes, RefusedTimedOutAndClosed) {
   SimulatorProcess acknowledging;
   SimulatorProcess silent({"--no-ok"});
   ASSERT_TRUE(acknowledging.started() && silent.started());
+  // Listening, never reading nor answering.
+  QTcpServer mute;
+  ASSERT_TRUE(mute.listen(QHostAddress::LocalHost, 0));
   QTcpServer closed;
   ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
   const QString closedPort = QString::number(closed.serverPort());
@@ -204,12 +248,16 @@ TEST(ZivaExitCodes, RefusedTimedOutAndClosed) {
       {"refused", {"send", "--tcp", at(acknowledging.port()), "QQ"}, 1, "refused by the printer"},
       {"refused request", {"send", "--tcp", at(acknowledging.port()), "Z!"}, 1, "1030"},
       {"accepted", {"send", "--tcp", at(acknowledging.port()), "DZ"}, 0, ""},
+      // Without "OK" the silence after the last data ends a reply.
+      {"no OK", {"send", "--timeout", "1", "--tcp", at(silent.port()), "ZS"}, 0, "S0,Line ON"},
+      {"no OK, status", {"status", "--timeout", "1", "--tcp", at(silent.port())}, 0, "6108"},
+      // A printer that says nothing at all.
       {"timed out",
-       {"send", "--no-error-check", "--timeout", "1", "--tcp", at(silent.port()), "ZS"},
+       {"send", "--no-error-check", "--timeout", "1", "--tcp", at(mute.serverPort()), "ZS"},
        3,
        "no complete reply"},
-      {"error list timed out", {"send", "--timeout", "1", "--tcp", at(silent.port()), "ZS"}, 3, "ZZ"},
-      {"status timed out", {"status", "--timeout", "1", "--tcp", at(silent.port())}, 3, "within 1 s"},
+      {"error list timed out", {"send", "--timeout", "1", "--tcp", at(mute.serverPort()), "ZS"}, 3, "ZZ"},
+      {"status timed out", {"status", "--timeout", "1", "--tcp", at(mute.serverPort())}, 3, "within 1 s"},
       {"closed port", {"send", "--tcp", "127.0.0.1:" + closedPort, "ZS"}, 3, "connection refused"},
       // The system's own words for devices.
       {"no such device",
@@ -222,7 +270,9 @@ TEST(ZivaExitCodes, RefusedTimedOutAndClosed) {
   for (const Row &row : rows) {
     const Outcome r = ziva(row.arguments);
     EXPECT_EQ(r.exit, row.exit) << row.what << "\n" << shown(r);
-    EXPECT_TRUE(r.err.contains(row.stderrHas)) << row.what << "\n" << shown(r);
+    EXPECT_TRUE(r.err.contains(row.stderrHas) || (row.exit == 0 && r.out.contains(row.stderrHas)))
+        << row.what << "\n"
+        << shown(r);
   }
 }
 

@@ -83,6 +83,47 @@ TEST(PrinterErrors, NumbersOfACurrentErrorsReply) {
             "1034 unknown command, or a command allowed only inside a format; 4242 ?");
 }
 
+TEST(PrinterErrors, WhatTheListGainedBetweenTwoReadings) {
+  const std::vector<int> full(kErrorListCapacity, 1034);
+  std::vector<int> mixed;
+  for (int i = 0; i < int(kErrorListCapacity); ++i) mixed.push_back(1030 + i);
+  std::vector<int> shifted(mixed.begin() + 1, mixed.end());
+  shifted.push_back(1084);
+  std::vector<int> twoPeriods;
+  for (int i = 0; i < int(kErrorListCapacity); ++i) twoPeriods.push_back(i % 2 ? 1034 : 1030);
+  struct Case {
+    const char *what;
+    std::vector<int> before, after, added;
+    bool known;
+  };
+  const Case cases[] = {
+      {"nothing new", {1034}, {1034}, {}, true},
+      {"one new after an old one", {1034}, {1034, 1030}, {1030}, true},
+      {"the same number again", {1034}, {1034, 1034}, {1034}, true},
+      {"no error reads as Z00", {0}, {1034}, {1034}, true},
+      {"emptied by DZ", {1034, 1030}, {0}, {}, true},
+      {"emptied, then a new one", {1034, 1030}, {1031}, {1031}, true},
+      {"a full list drops its oldest", mixed, shifted, {1084}, true},
+      {"a full list of one number that gains it again", full, full, {}, false},
+      {"a full list repeating two numbers", twoPeriods, twoPeriods, {}, false},
+      {"a full list without repetition, unchanged", mixed, mixed, {}, true},
+      {"a full list of one number that gains another",
+       full,
+       [&] {
+         std::vector<int> v(full.begin() + 1, full.end());
+         v.push_back(1030);
+         return v;
+       }(),
+       {1030},
+       true},
+  };
+  for (const Case &c : cases) {
+    const ErrorListChange change = ErrorsAddedBetween(c.before, c.after);
+    EXPECT_EQ(change.known, c.known) << c.what;
+    if (c.known) EXPECT_EQ(change.added, c.added) << c.what;
+  }
+}
+
 TEST(VisibleBytes, ControlBytesBecomeTokensOrHex) {
   struct Case {
     QByteArray bytes;

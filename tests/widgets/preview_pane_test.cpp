@@ -21,12 +21,15 @@
 
 #include <user_store.h>
 
+#include "e2e/simulator_support.h"
+#include "link/class_comm.h"
 #include "link/link_session.h"
 #include "files/command_text.h"
 #include "files/forms/manage_file.h"
 #include "files/forms/preview_pane.h"
 #include "settings/cgen.h"
 #include "support/bitmap_files.h"
+#include "shell/code_page.h"
 #include "shell/dialogs.h"
 #include "shell/language_texts.h"
 #include "shell/program_folder.h"
@@ -215,10 +218,11 @@ TEST_F(PreviewPaneTest, AnInterpretedFileTakesItsGraphicFromItsFolder) {
   const QByteArray text =
       "REM the picture beside this file: logo.bmp\r\n"
       "0GVLOGO      \r\n"
-      "FTTLABEL\r\n"
-      "TARIAL     0040004014000HELLO\r\n"
-      "WLOGO      0100010001\r\n"
-      "K \r\n";  // a line of one character is skipped by the interpreter
+      "0FTTLABEL\r\n"
+      "0TARIAL     0040004014000HELLO\r\n"
+      "0WLOGO      0100010001\r\n"
+      "0K\r\n"
+      "K\r\n";  // a line of one character is skipped by the interpreter
   ManageFile editor(settings, session, nullptr);
   open(editor, text, "label.cmd");
   ASSERT_TRUE(editor.findChild<QRadioButton *>("FileForm(0)")->isChecked());
@@ -238,6 +242,87 @@ TEST_F(PreviewPaneTest, AnInterpretedFileTakesItsGraphicFromItsFolder) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !pane.pending(); }, 10000));
   EXPECT_TRUE(pane.errorText().contains(QLatin1String("logo.bmp"), Qt::CaseInsensitive))
       << pane.errorText().toStdString();
+  EXPECT_TRUE(shown.isEmpty()) << shown.join('\n').toStdString();
+}
+
+// The preview frames each line as the sender does (the settings' codes:
+// "<ESC>," before it): a line without its device digit is refused by the
+// printer, and so by the preview, with its line and meaning.
+TEST_F(PreviewPaneTest, LinesThePrinterWouldRefuseAreNamedInWords) {
+  const QByteArray text =
+      "FTESTSTYLE\r\n"
+      "TARIAL     0040004014000HELLO\r\n"
+      "K \r\n";
+  ManageFile editor(settings, session, nullptr);
+  open(editor, text, "nodigit.cmd");
+  PreviewPane &pane = *editor.preview();
+  EXPECT_FALSE(pane.preview().ok());
+  const QString words = pane.errorText();
+  for (int line : {1, 2, 3})
+    EXPECT_TRUE(words.contains(Tr(4148).arg(line) + QStringLiteral(": 1034 unknown command")))
+        << line << "\n"
+        << words.toStdString();
+  EXPECT_TRUE(shown.isEmpty()) << shown.join('\n').toStdString();
+}
+
+// The operator's guide's interpreted files and the example format, previewed
+// with the sender's framing and sent from the editor to the simulator: not one
+// line refused on either side.
+TEST_F(PreviewPaneTest, TheGuidesExamplesPreviewAndSendWithoutARefusal) {
+  e2e::SimulatorProcess sim;
+  ASSERT_TRUE(sim.started()) << sim.log().toStdString();
+  settings.CommunicationUsed = links::kLinkTcpIp;
+  settings.TcpIpAdress = "127.0.0.1";
+  settings.TcpIpPortNumberClient = std::to_string(sim.port());
+  settings.cCommGeneral.iTimeOutInSeconds = 20;
+  e2e::TerminalLink terminal(e2e::Link::Tcp, sim);
+  ASSERT_TRUE(terminal.open());
+
+  // The guide's blocks of the interpreted form, each a command file.
+  QFile guide(sourceRoot() + "/docs/operator-guide.md");
+  ASSERT_TRUE(guide.open(QIODevice::ReadOnly));
+  const QString markdown = QString::fromUtf8(guide.readAll());
+  const qsizetype from = markdown.indexOf(QLatin1String("### Interpreted (TTForm)"));
+  const qsizetype to = markdown.indexOf(QLatin1String("\n### "), from + 1);
+  ASSERT_GT(from, 0);
+  const QStringList parts = markdown.mid(from, to - from).split(QStringLiteral("```"));
+  QList<QByteArray> examples;
+  for (qsizetype i = 1; i < parts.size(); i += 2)
+    examples << parts[i].trimmed().toLatin1().replace("\n", "\r\n") + "\r\n";
+  ASSERT_GE(examples.size(), 2);
+  // The files their REM lines name, beside them.
+  testbmp::writeFile(dir.filePath("LOGO.BMP").toStdString(), testbmp::bitmapFile(testbmp::pattern(40, 24)));
+  {
+    QFile font(dir.filePath("MONO.TTF"));
+    ASSERT_TRUE(font.open(QIODevice::WriteOnly));
+    font.write(QByteArray(1500, '\x5a'));
+  }
+  examples << exampleFormat();
+
+  ManageFile editor(settings, session, nullptr);
+  bool printed = false;
+  for (qsizetype i = 0; i < examples.size(); ++i) {
+    const QByteArray name = "example" + QByteArray::number(i) + ".txt";
+    open(editor, examples[i], name.constData());
+    const PreviewPane &pane = *editor.preview();
+    // A file without a format prints nothing; no line of any is refused.
+    for (const files::PreviewRefusal &r : pane.preview().refusals)
+      EXPECT_LT(r.line, 0) << name.constData() << "\n" << pane.errorText().toStdString();
+    EXPECT_TRUE(pane.preview().messages.isEmpty()) << name.constData() << "\n"
+                                                   << pane.errorText().toStdString();
+    printed = printed || pane.preview().ok();
+    const bool unchanged = examples[i].contains('\x1b');
+    EXPECT_EQ(editor.findChild<QRadioButton *>("FileForm(1)")->isChecked(), unchanged);
+    EXPECT_EQ(editor.SendAFileTo_(dir.path(), QString::fromLatin1(name), unchanged ? "BinaryNatif" : "TTForm",
+                                  editor.RichTextBox1()),
+              files::SendOutcome::Sent)
+        << name.constData();
+    const QString errors = terminal.exchange(QStringLiteral("ZZ"));
+    EXPECT_TRUE(errors.startsWith(QStringLiteral("\x1bZ00\n"))) << name.constData() << "\n"
+                                                                << errors.toStdString() << "\n"
+                                                                << sim.log().toStdString();
+  }
+  EXPECT_TRUE(printed);
   EXPECT_TRUE(shown.isEmpty()) << shown.join('\n').toStdString();
 }
 

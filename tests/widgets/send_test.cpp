@@ -105,6 +105,8 @@ class SendFromWindow : public ::testing::Test {
   void open() {
     window = std::make_unique<Form1>();
     window->Load();
+    // These printers answer what the tests say, and no error list.
+    child<QCheckBox>("CheckErrors")->setChecked(false);
     window->resize(1000, 700);
     window->show();
   }

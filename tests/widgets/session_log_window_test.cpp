@@ -109,6 +109,7 @@ class OperatorView : public ::testing::Test {
 };
 
 TEST_F(OperatorView, FiveCommandsLeaveFiveEntriesWithHexAndHistory) {
+  child<QCheckBox>("CheckErrors")->setChecked(false);
   const QString bodies[] = {"ZS", "ZF", "ZI", "ZE", "ZV"};
   for (const QString &b : bodies) send(b);
   SessionLog &log = window->sessionLog();
@@ -123,10 +124,11 @@ TEST_F(OperatorView, FiveCommandsLeaveFiveEntriesWithHexAndHistory) {
     EXPECT_EQ(cell(i, SessionLog::ColSent), "<ESC>,0" + bodies[i] + "<CR><LF>");
     // A long reply's cell is cut; its tokens show all the same.
     EXPECT_TRUE(cell(i, SessionLog::ColReply).contains("<LF>"));
-    EXPECT_EQ(cell(i, SessionLog::ColResult), "OK");
+    // Nobody asked the printer whether it took the command.
+    EXPECT_EQ(cell(i, SessionLog::ColResult), "reply received, not checked");
     if (i) EXPECT_LE(log.at(i - 1).time, e.time);
   }
-  EXPECT_TRUE(child<QLabel>("WaitStatus")->text().contains("OK"));
+  EXPECT_TRUE(child<QLabel>("WaitStatus")->text().contains("reply received, not checked"));
   // The summary line shows this reply's size, not an earlier one.
   EXPECT_TRUE(child<QLineEdit>("InfoSize")->text().startsWith(QString::number(log.at(4).reply.size())));
 
@@ -157,30 +159,97 @@ TEST_F(OperatorView, FiveCommandsLeaveFiveEntriesWithHexAndHistory) {
   EXPECT_TRUE(dialogs.shown.empty());
 }
 
-TEST_F(OperatorView, RefusedCommandWithTheErrorCheckShowsTheMeaning) {
-  child<QCheckBox>("CheckErrors")->setChecked(true);
-  // "Q" outside a format is a command the printer refuses.
-  send("QQ");
+TEST_F(OperatorView, EachCommandIsBlamedOnlyForTheErrorsItAdded) {
+  // On without a stored choice.
+  ASSERT_TRUE(child<QCheckBox>("CheckErrors")->isChecked());
   SessionLog &log = window->sessionLog();
-  ASSERT_EQ(log.count(), 2);
-  EXPECT_EQ(log.at(1).sent, "\x1b,0ZZ\r\n");
-  EXPECT_TRUE(log.at(1).errorCheck);
-  const QString result = cell(0, SessionLog::ColResult);
+  auto severity = [&](int row) {
+    return log.data(log.index(row, SessionLog::ColResult), SessionLog::SeverityRole).toInt();
+  };
+  // "Q" outside a format is a command the printer refuses. The list is read
+  // before it (nothing read it yet) and after it.
+  send("QQ");
+  ASSERT_EQ(log.count(), 3);
+  EXPECT_TRUE(log.at(0).errorCheck);
+  EXPECT_EQ(log.at(1).sent, "\x1b,0QQ\r\n");
+  EXPECT_EQ(log.at(2).sent, "\x1b,0ZZ\r\n");
+  EXPECT_TRUE(log.at(2).errorCheck);
+  const QString result = cell(1, SessionLog::ColResult);
   EXPECT_TRUE(result.contains("1034 unknown command")) << result.toStdString();
-  EXPECT_EQ(log.data(log.index(0, SessionLog::ColResult), SessionLog::SeverityRole).toInt(),
-            int(SessionLog::Severity::Failed));
-  EXPECT_EQ(log.data(log.index(1, SessionLog::ColResult), SessionLog::SeverityRole).toInt(),
-            int(SessionLog::Severity::Failed));
+  EXPECT_EQ(severity(1), int(SessionLog::Severity::Failed));
+  EXPECT_EQ(severity(2), int(SessionLog::Severity::Failed));
   EXPECT_TRUE(child<QLabel>("WaitStatus")->text().contains("1034"))
       << child<QLabel>("WaitStatus")->text().toStdString();
   // The reply display keeps the command's own reply, not the check's.
   EXPECT_FALSE(child<QPlainTextEdit>("Label1")->toPlainText().contains("Z1034"));
 
+  // The next good command is not blamed for the error still in the list;
+  // the last reading is current, so only the check follows it.
+  send("ZS");
+  ASSERT_EQ(log.count(), 5);
+  EXPECT_EQ(log.at(3).sent, "\x1b,0ZS\r\n");
+  EXPECT_FALSE(cell(3, SessionLog::ColResult).contains("1034"))
+      << cell(3, SessionLog::ColResult).toStdString();
+  EXPECT_EQ(severity(3), int(SessionLog::Severity::Fine));
+  EXPECT_EQ(severity(4), int(SessionLog::Severity::Fine));
+  EXPECT_TRUE(cell(4, SessionLog::ColResult).contains("1034"));  // the reading itself names the list
+
+  // Fifteen more refusals fill the list with 1034: each is still told.
+  for (int i = 0; i < 15; ++i) send("QQ");
+  ASSERT_EQ(log.count(), 35);
+  EXPECT_EQ(severity(33), int(SessionLog::Severity::Failed));
+  // A list full of one number reads the same after one more: that cannot be told.
+  send("QQ");
+  ASSERT_EQ(log.count(), 37);
+  EXPECT_TRUE(cell(35, SessionLog::ColResult).contains("could not tell"))
+      << cell(35, SessionLog::ColResult).toStdString();
+  EXPECT_EQ(severity(35), int(SessionLog::Severity::Doubtful));
+
   // Asked for directly, the error request's numbers carry their meaning too.
   child<QCheckBox>("CheckErrors")->setChecked(false);
   send("ZZ");
-  ASSERT_EQ(log.count(), 3);
-  EXPECT_TRUE(cell(2, SessionLog::ColResult).contains("1034 unknown command"));
+  ASSERT_EQ(log.count(), 38);
+  EXPECT_TRUE(cell(37, SessionLog::ColResult).contains("1034 unknown command"));
+  // Without the check a refused command is not called "OK".
+  send("QQ");
+  ASSERT_EQ(log.count(), 39);
+  EXPECT_EQ(cell(38, SessionLog::ColResult), "reply received, not checked");
+
+  // Checked again after an unchecked command: the list is read before the
+  // next one, so the unchecked refusal is not blamed on it.
+  child<QCheckBox>("CheckErrors")->setChecked(true);
+  send("DZ");
+  send("ZS");
+  ASSERT_EQ(log.count(), 44);
+  EXPECT_EQ(log.at(39).sent, "\x1b,0ZZ\r\n");
+  EXPECT_EQ(log.at(40).sent, "\x1b,0DZ\r\n");
+  EXPECT_EQ(severity(40), int(SessionLog::Severity::Fine));
+  EXPECT_EQ(cell(42, SessionLog::ColResult), "OK \u2014 0 no error");
+}
+
+// A printer that sends no "OK": the silence after its last data ends each
+// reply, the error list's too, and the check still tells refusals apart.
+TEST_F(OperatorView, TheErrorCheckReadsAPrinterWithoutOk) {
+  e2e::SimulatorProcess quiet({"--no-ok"});
+  ASSERT_TRUE(quiet.started());
+  std::ofstream(dir_.filePath("XDQ_Term.ini").toStdString(), std::ios::binary)
+      << "[CommunicationUsed]\r\n1000\r\n[TcpIpAdress]\r\n127.0.0.1\r\n"
+      << "[TcpIpPortNumberClient]\r\n"
+      << quiet.port() << "\r\n[CheckNetwork]\r\nFalse\r\n[TimeOutInSeconds]\r\n1\r\n";
+  window->LoadAllSettings();
+  SessionLog &log = window->sessionLog();
+  send("QQ");
+  send("ZS");
+  ASSERT_EQ(log.count(), 5);
+  EXPECT_TRUE(cell(1, SessionLog::ColResult).contains("1034 unknown command"))
+      << cell(1, SessionLog::ColResult).toStdString();
+  EXPECT_EQ(log.data(log.index(1, SessionLog::ColResult), SessionLog::SeverityRole).toInt(),
+            int(SessionLog::Severity::Failed));
+  EXPECT_TRUE(log.at(3).reply.startsWith("\x1bS"));
+  EXPECT_FALSE(cell(3, SessionLog::ColResult).contains("1034"))
+      << cell(3, SessionLog::ColResult).toStdString();
+  EXPECT_TRUE(cell(3, SessionLog::ColResult).contains("0 no error"))
+      << cell(3, SessionLog::ColResult).toStdString();
 }
 
 TEST_F(OperatorView, EachWaitSaysHowItEnded) {
@@ -196,6 +265,7 @@ TEST_F(OperatorView, EachWaitSaysHowItEnded) {
     window->LoadAllSettings();
   };
   SessionLog &log = window->sessionLog();
+  child<QCheckBox>("CheckErrors")->setChecked(false);
   pointAt(quiet.port(), 1);
   send("ZS");
   ASSERT_EQ(log.count(), 1);
@@ -230,6 +300,7 @@ TEST_F(OperatorView, EachWaitSaysHowItEnded) {
 }
 
 TEST_F(OperatorView, PlaceholderButtonFillsAndDoesNotSend) {
+  child<QCheckBox>("CheckErrors")->setChecked(false);
   child<QCheckBox>("SendDirectly")->setChecked(true);
   child<QAbstractButton>("CommandReq1Form")->click();
   auto *field = child<QLineEdit>("CommandToSend");

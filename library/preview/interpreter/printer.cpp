@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "preview/render/graphic.h"
+#include "protocol/command.h"
 #include "protocol/record_layouts.h"
 
 namespace ziva::preview {
@@ -159,11 +160,7 @@ long EmulatedPrinter::onLine(std::string_view line) {
     return 0;
   }
   std::string_view cmd = line.substr(esc + 1);
-  if (cmd.size() >= 3 && std::isdigit(static_cast<unsigned char>(cmd[0])) &&
-      std::isdigit(static_cast<unsigned char>(cmd[1])) && cmd[2] == ',')
-    cmd.remove_prefix(3);
-  else if (!cmd.empty() && cmd[0] == ',')
-    cmd.remove_prefix(1);  // the terminal's framing when no network printer is chosen
+  cmd.remove_prefix(protocol::addressLength(cmd));
   commandError_ = 0;
   if (cmd.size() < 2 || cmd[0] != '0') {
     fail(kErrUnknownCommand);

@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "preview/pipeline/builtin_font.h"
 #include "protocol/builders.h"
+#include "protocol/command.h"
 #include "protocol/record_layouts.h"
 
 namespace ziva::preview {
@@ -24,11 +25,10 @@ namespace text = layout::text_field;
 constexpr char kEsc = 27;
 
 // Where the command letter of the command starting at esc stands, or npos.
+// The address is read as the emulated printer reads it.
 std::size_t letterPosition(std::string_view bytes, std::size_t esc) {
   std::size_t p = esc + 1;
-  if (p + 2 < bytes.size() && std::isdigit(static_cast<unsigned char>(bytes[p])) &&
-      std::isdigit(static_cast<unsigned char>(bytes[p + 1])) && bytes[p + 2] == ',')
-    p += 3;
+  if (p <= bytes.size()) p += protocol::addressLength(bytes.substr(p));
   if (p < bytes.size() && bytes[p] == '0') ++p;
   return p < bytes.size() ? p : std::string_view::npos;
 }

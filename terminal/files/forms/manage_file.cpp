@@ -311,7 +311,7 @@ void ManageFile::togglePreview() {
 
 void ManageFile::schedulePreview() {
   if (preview_->isHidden()) return;
-  preview_->schedule({boxBytes(richTextBox1_), formInterpreted_->isChecked(), CurrentPathOnly(),
+  preview_->schedule({boxBytes(richTextBox1_), formInterpreted_->isChecked(), frameCodes(), CurrentPathOnly(),
                       local(settings_.DeviceName)});
 }
 
@@ -477,19 +477,22 @@ void ManageFile::showProgress(qint64 sent, qint64 total) {
   emit progressChanged(sent, total);
 }
 
+files::FrameCodes ManageFile::frameCodes() {
+  if (host_) return host_->frameCodes();
+  files::FrameCodes codes;
+  codes.before1 = local(settings_.StartCode1);
+  codes.middle1 = local(settings_.MiddleCode1);
+  codes.middle2 = local(settings_.MiddleCode2);
+  codes.after1 = local(settings_.EndCode1);
+  codes.networkNumber = NetworkNumberText(settings_.CheckNetwork, QString());
+  return codes;
+}
+
 files::SendEnvironment ManageFile::sendEnvironment() {
   files::SendEnvironment env;
   env.link = link_.get();
   env.library = library_.get();
-  if (host_) {
-    env.codes = host_->frameCodes();
-  } else {
-    env.codes.before1 = local(settings_.StartCode1);
-    env.codes.middle1 = local(settings_.MiddleCode1);
-    env.codes.middle2 = local(settings_.MiddleCode2);
-    env.codes.after1 = local(settings_.EndCode1);
-    env.codes.networkNumber = NetworkNumberText(settings_.CheckNetwork, QString());
-  }
+  env.codes = frameCodes();
   env.deviceName = local(settings_.DeviceName);
   env.programFolder = local(ProgramFolder());
   env.currentPathOnly = CurrentPathOnly();

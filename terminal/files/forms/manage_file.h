@@ -83,6 +83,9 @@ class ManageFile : public QMainWindow {
 
   // The send context built from the main window's fields.
   files::SendEnvironment sendEnvironment();
+  // The framing the sender and the preview share: the main window's fields,
+  // else the settings'.
+  files::FrameCodes frameCodes();
   void ApplyCaptions();
 
  signals:

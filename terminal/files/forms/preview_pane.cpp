@@ -187,8 +187,8 @@ void PreviewPane::render(const PreviewText &text) {
     emit updated();
     return;
   }
-  const files::PreviewSource source = files::PreviewSourceOf(text.bytes, text.interpreted, text.folder,
-                                                             text.deviceName, *fileLibrary_, work_->path());
+  const files::PreviewSource source = files::PreviewSourceOf(
+      text.bytes, text.interpreted, text.codes, text.folder, text.deviceName, *fileLibrary_, work_->path());
   preview_ = files::MakeLabelPreview(library_, source.bytes, work_->path(), source.lineOf);
   preview_.messages = source.messages;
   image_ = QImage();

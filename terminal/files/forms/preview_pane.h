@@ -25,6 +25,7 @@ class ZivaLibrary;
 struct PreviewText {
   QByteArray bytes;
   bool interpreted = false;  // "TTForm": framed line by line as the sender does
+  files::FrameCodes codes;   // the sender's framing
   QString folder;            // the file's folder: REM lines' files are there
   QString deviceName;        // the printer model: the graphics' generation
 };

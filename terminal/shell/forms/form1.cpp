@@ -422,10 +422,11 @@ void Form1::Load() {
   DisplayCustomizedButtons();
   restoreCommandFields();
   {
+    // On unless the operator turned it off: a refused command must not pass for "OK".
     const QSignalBlocker block(checkErrors_);
     checkErrors_->setChecked(platform::GetSetting(platform::applicationTitle(), SessionLogView::kStoreSection,
                                                   QStringLiteral("CheckErrors"),
-                                                  QStringLiteral("0")) == QLatin1String("1"));
+                                                  QStringLiteral("1")) == QLatin1String("1"));
   }
   setReplyFont();
 }
@@ -640,6 +641,7 @@ class CommandInPlace final : public SendView {
   void setInfoSize(const QString &text) override { w_.setInfoSize(text); }
   void exchangeEnded(const LogEntry &entry) override { w_.exchangeEnded(entry); }
   bool checkErrors() override { return w_.checkErrors(); }
+  ErrorListReading *errorReading() override { return w_.errorReading(); }
 
  private:
   SendView &w_;

@@ -131,6 +131,7 @@ class Form1 : public QMainWindow, private SendView {
   void setInfoSize(const QString &text) override;
   void exchangeEnded(const LogEntry &entry) override;
   bool checkErrors() override;
+  ErrorListReading *errorReading() override { return &errorReading_; }
   void showCountdown();
 
   QLineEdit *commandToSend_;
@@ -162,6 +163,7 @@ class Form1 : public QMainWindow, private SendView {
   SessionLogView *sessionLogView_;
   CommandHistory history_;
   QCheckBox *checkErrors_;
+  ErrorListReading errorReading_;
   // The status line's countdown of the reply wait, restarted by data.
   QLabel *waitStatus_;
   QTimer *countdown_;

@@ -107,6 +107,42 @@ TEST_F(PipelineTest, ResultCodesAndOutputs) {
   }
 }
 
+// The preview reads a command's address as the emulated printer does: the
+// terminal's default framing puts "," or a network printer's "NN," there.
+TEST_F(PipelineTest, EveryAddressThePrinterReadsPreviewsTheSame) {
+  auto framed = [](const std::string &prefix) {
+    std::string out;
+    for (const std::string &line :
+         {"F" + padded("FRAMED", 15), testing::textField("ARIAL", 30, 30, 20, 0, "Text"),
+          testing::lineBox(5, 5, 300, 100, 3, 0), std::string("K")})
+      out += prefix + line + "\r\n";
+    return out;
+  };
+  ASSERT_EQ(run(framed("\x1b"
+                       "0"))
+                .code,
+            kPreviewOk);
+  const std::string plain = readFile(picture);
+  for (const std::string prefix : {"\x1b,0",
+                                   "\x1b"
+                                   "07,0"}) {
+    EXPECT_EQ(run(framed(prefix)).code, kPreviewOk) << prefix.substr(1);
+    EXPECT_EQ(readFile(picture), plain) << prefix.substr(1);
+    EXPECT_TRUE(pipeline.report().refusals.empty()) << prefix.substr(1);
+  }
+  // An address and the comma both: the printer finds no device digit.
+  EXPECT_EQ(run(framed("\x1b"
+                       "07,,0"))
+                .code,
+            kPreviewNotCommandFile);
+  // Lines without their device digit are refused, each with its place.
+  const std::string file = framed("\x1b,0") + "\x1b,NX\r\n";
+  run(file);
+  ASSERT_EQ(pipeline.report().refusals.size(), 1u);
+  EXPECT_EQ(pipeline.report().refusals[0].offset, static_cast<long>(file.rfind('\x1b')));
+  EXPECT_EQ(pipeline.report().refusals[0].error, kErrUnknownCommand);
+}
+
 TEST_F(PipelineTest, UsedAreaAndOddWordColumns) {
   // Dots 16..63 span word columns 1..3: three words, padded to four.
   PreviewResult r = run(format("AREA", {testing::lineBox(16, 10, 48, 20, 1, 1)}));

@@ -1,7 +1,9 @@
 // The "TTForm" interpreter against a link that records its writes.
 #include "files/command_text.h"
+#include "files/label_preview.h"
 #include "files/tt_form.h"
 #include "files_test_support.h"
+#include "support/bitmap_files.h"
 #include "terminal/link_test_support.h"
 
 #include <QDir>
@@ -132,6 +134,52 @@ TEST_F(TTForm, SecondMiddleCodeIsNotUsedAndTokensTranslate) {
   codes.before1.clear();
   run(B("ZS"));
   EXPECT_EQ(link.writes[0], B(",ZS\r<lf>"));
+}
+
+// What goes on the wire for a line is the one framing that the preview and
+// `ziva send-file` share, for ordinary lines and raw records alike.
+TEST_F(TTForm, EveryLineGoesOutAsTheSharedFramingSaysWithOrWithoutANetworkNumber) {
+  for (const QString &number : {QStringLiteral("07"), QString()}) {
+    codes.networkNumber = number;
+    for (const char *line : {"ZS", "0ZS", "0FGUIDESTYLE", "0TARIAL     0040004014000A", "0K", "Z<CR>S"}) {
+      link.writes.clear();
+      run(QByteArray(line) + "\r\n");
+      QByteArray sent;
+      for (const QByteArray &w : link.writes) sent += w;
+      EXPECT_EQ(sent, FrameCommandLine(codes, QString::fromLatin1(line)).toLatin1()) << line;
+    }
+  }
+  codes.networkNumber.clear();
+  EXPECT_EQ(FrameCommandLine(codes, u"0ZS"), QStringLiteral("\x1b,0ZS\r\n"));
+}
+
+// The editor's preview runs the bytes a send writes, byte for byte: the same
+// interpreter with the same codes, the network number included.
+TEST_F(TTForm, ThePreviewRunsExactlyTheBytesTheSenderWrites) {
+  put(QStringLiteral("logo.bmp"), QByteArray::fromStdString([] {
+        const auto b = testbmp::bitmapFile(testbmp::pattern(16, 8));
+        return std::string(b.begin(), b.end());
+      }()));
+  const QByteArray text =
+      "REM logo.bmp\r\n"
+      "0GVLOGO      \r\n"
+      "0FLABEL\r\n"
+      "0TARIAL     0040004014000HELLO<CR>\r\n"
+      "0X\\1A\r\n"
+      "ZS\r\n"
+      "0K\r\n";
+  for (const QString &number : {QStringLiteral("07"), QString()}) {
+    codes.networkNumber = number;
+    link.writes.clear();
+    ASSERT_TRUE(run(text).completed);
+    QByteArray sent;
+    for (const QByteArray &w : link.writes) sent += w;
+    QTemporaryDir work;
+    const PreviewSource preview =
+        PreviewSourceOf(text, true, codes, dir.path(), deviceName, library, work.path());
+    EXPECT_EQ(preview.bytes, sent) << number.toStdString();
+    EXPECT_TRUE(preview.messages.isEmpty()) << preview.messages.join('\n').toStdString();
+  }
 }
 
 TEST_F(TTForm, LongFilesGoOutInFewWritesWithoutSplittingLines) {
