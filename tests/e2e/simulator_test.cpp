@@ -398,7 +398,9 @@ TEST(Simulator, StopSignalsEndItCleanly) {
     TerminalLink terminal(Link::Tcp, simulator);
     ASSERT_TRUE(terminal.open());  // a client still connected
     EXPECT_EQ(simulator.stop(signal), 0) << signal;
-    EXPECT_TRUE(simulator.log().endsWith("printer-sim: stopped\n")) << simulator.log().toStdString();
+    EXPECT_TRUE(
+        simulator.log().contains(QRegularExpression("printer-sim: stopped after \\d+ command lines\n$")))
+        << simulator.log().toStdString();
   }
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,9 +48,19 @@ struct PreviewReport {
 // The first command letter must stand among the first six characters.
 bool isCommandFile(std::string_view bytes);
 
+// A moment on the printer's clock.
+struct ClockMoment {
+  int year = 2000, month = 1, day = 18, hour = 18, minute = 32, second = 15;
+};
+
 class PreviewPipeline {
  public:
   PreviewPipeline();
+
+  // The moment every run starts its clock at; none (the default): the fixed
+  // reference moment, so that a preview is the same whenever it is made.
+  // False, and nothing changed, for a moment no calendar has.
+  bool setClock(std::optional<ClockMoment> moment);
 
   PreviewResult run(const std::string &formatPath, const std::string &picturePath, bool reset);
   // The same on bytes already in memory (an unreadable file reads as empty).
@@ -72,6 +83,7 @@ class PreviewPipeline {
   ReplyFile replies_;
   EmulatedPrinter printer_;
   PreviewReport report_;
+  std::optional<ClockMoment> clock_;
   long commandOffset_ = -1;             // the command being sent, -1 while printing
   std::vector<long> storedLineOffset_;  // stored format line n - 1 -> offset
 };
