@@ -76,6 +76,7 @@ int runPreview(Invocation &call) {
   }
   const QString picture = scratch.filePath(q("preview.bmp"));
   LabelPreviewer previewer(call.options.isSet(q("keep-state")));
+  if (!chooseClock(call.options, previewer)) return kExitUsage;
   int exit = kExitOk;
   for (qsizetype i = 0; i < formats->size(); ++i) {
     const LabelFormat &format = formats->at(i);
@@ -139,6 +140,7 @@ int runCheck(Invocation &call) {
   }
   const QString picture = scratch.filePath(q("check.bmp"));
   LabelPreviewer previewer(call.options.isSet(q("keep-state")));
+  if (!chooseClock(call.options, previewer)) return kExitUsage;
   QList<BarcodeField> fields;
   previewer.pipeline().printer().setFieldListener(
       [&fields](const ziva::preview::FieldEvent &event, int error) {

@@ -5,6 +5,8 @@
 
 #include "preview/render/picture_writer.h"
 
+#include <QDateTime>
+
 namespace ziva_cli {
 
 namespace {
@@ -49,6 +51,35 @@ LabelPreview LabelPreviewer::run(const LabelFormat &format, const QString &pictu
   const QList<int> after = listOf(pipeline_.printer().errors());
   out.errors = keepState_ ? newErrors(before, after) : after;
   return out;
+}
+
+bool chooseClock(const QCommandLineParser &options, LabelPreviewer &previewer) {
+  const bool now = options.isSet(QStringLiteral("now"));
+  const bool given = options.isSet(QStringLiteral("clock"));
+  if (now && given) {
+    message(QStringLiteral("--now and --clock exclude each other"));
+    return false;
+  }
+  if (!now && !given) return true;
+  QDateTime at = QDateTime::currentDateTime();
+  if (given) {
+    const QString text = options.value(QStringLiteral("clock"));
+    at = QDateTime::fromString(text, QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+    if (!at.isValid()) at = QDateTime::fromString(text, QStringLiteral("yyyy-MM-ddTHH:mm"));
+    if (!at.isValid()) {
+      message(QStringLiteral("--clock %1: not a moment such as 2027-03-01T06:00").arg(text));
+      return false;
+    }
+  }
+  const QDate d = at.date();
+  const QTime t = at.time();
+  if (!previewer.pipeline().setClock(
+          ziva::preview::ClockMoment{d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second()})) {
+    message(QStringLiteral("--clock %1: a moment the printer's calendar does not have")
+                .arg(at.toString(Qt::ISODate)));
+    return false;
+  }
+  return true;
 }
 
 QString previewResultText(int code) {

@@ -5,6 +5,7 @@
 #include "preview/pipeline/preview_pipeline.h"
 
 #include <QByteArray>
+#include <QCommandLineParser>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -39,6 +40,11 @@ class LabelPreviewer {
   ziva::preview::PreviewPipeline pipeline_;
   bool keepState_;
 };
+
+// The moment the previews' clock starts at: --clock's, this computer's with
+// --now, or the fixed reference moment. False after a message for a moment
+// that is no date, or for both options at once.
+bool chooseClock(const QCommandLineParser &options, LabelPreviewer &previewer);
 
 // The words of a preview result code.
 QString previewResultText(int code);

@@ -67,9 +67,10 @@ std::vector<QByteArray> barcodesIn(const QImage &picture) {
   hints.setFormats(ZXing::BarcodeFormat::Code128);
   hints.setTryHarder(true);
   std::vector<QByteArray> found;
-  for (const ZXing::Result &r :
-       ZXing::ReadBarcodes(ZXing::ImageView(pixels.data(), gray.width(), gray.height(), ZXing::ImageFormat::Lum), hints))
-    if (r.isValid()) found.emplace_back(reinterpret_cast<const char *>(r.bytes().data()), qsizetype(r.bytes().size()));
+  for (const ZXing::Result &r : ZXing::ReadBarcodes(
+           ZXing::ImageView(pixels.data(), gray.width(), gray.height(), ZXing::ImageFormat::Lum), hints))
+    if (r.isValid())
+      found.emplace_back(reinterpret_cast<const char *>(r.bytes().data()), qsizetype(r.bytes().size()));
   return found;
 }
 
@@ -77,9 +78,9 @@ std::vector<QByteArray> barcodesIn(const QImage &picture) {
 QImage previewAt(const QByteArray &format, const QString &time, const QString &folder) {
   const QDateTime at = QDateTime::fromString(time, Qt::ISODate);
   ziva::preview::PreviewPipeline pipeline;
-  EXPECT_TRUE(pipeline.setClock(ziva::preview::ClockMoment{at.date().year(), at.date().month(), at.date().day(),
-                                                           at.time().hour(), at.time().minute(),
-                                                           at.time().second()}));
+  EXPECT_TRUE(pipeline.setClock(ziva::preview::ClockMoment{at.date().year(), at.date().month(),
+                                                           at.date().day(), at.time().hour(),
+                                                           at.time().minute(), at.time().second()}));
   const QString path = folder + "/preview.bmp";
   const auto result = pipeline.runBytes(format.toStdString(), path.toStdString(), true);
   EXPECT_EQ(result.code, ziva::preview::kPreviewOk);
@@ -89,8 +90,8 @@ QImage previewAt(const QByteArray &format, const QString &time, const QString &f
 class PrintedLabels : public ::testing::TestWithParam<Link> {
  protected:
   QStringList arguments(const QStringList &more = {}) {
-    return (GetParam() == Link::Pty ? QStringList{"--pty"} : QStringList{}) + QStringList{"--labels", labels()} +
-           more;
+    return (GetParam() == Link::Pty ? QStringList{"--pty"} : QStringList{}) +
+           QStringList{"--labels", labels()} + more;
   }
   QString labels() const { return folder.path() + "/labels"; }
   void send(TerminalLink &terminal, const QByteArray &bytes) {
@@ -110,8 +111,7 @@ TEST_P(PrintedLabels, EachLabelOfTheQuantityIsAPictureWithItsData) {
   send(terminal, fontDownload());
   const QByteArray format = labelFormat("BATCH");
   send(terminal, format);
-  for (const char *line : {"SBATCH", "GQ000003", "GP"})
-    EXPECT_EQ(terminal.exchange(line), "OK\n") << line;
+  for (const char *line : {"SBATCH", "GQ000003", "GP"}) EXPECT_EQ(terminal.exchange(line), "OK\n") << line;
 
   const auto lines = journal(labels());
   ASSERT_EQ(lines.size(), 3u);
@@ -133,9 +133,7 @@ TEST_P(PrintedLabels, EachLabelOfTheQuantityIsAPictureWithItsData) {
       if (f["kind"] == "barcode") barcode = f["data"].toString();
     }
     // The counter advances from label to label; the date is the printer's.
-    EXPECT_EQ(text, QStringLiteral("DATE %1 LOT %2")
-                        .arg(at.toString("dd.MM"))
-                        .arg(i + 1, 4, 10, QChar('0')))
+    EXPECT_EQ(text, QStringLiteral("DATE %1 LOT %2").arg(at.toString("dd.MM")).arg(i + 1, 4, 10, QChar('0')))
         << text.toStdString();
     const QImage image(labels() + "/" + picture);
     ASSERT_FALSE(image.isNull());
@@ -145,7 +143,8 @@ TEST_P(PrintedLabels, EachLabelOfTheQuantityIsAPictureWithItsData) {
     EXPECT_EQ(QString::fromLatin1(read[0]), barcode);
     if (i == 0) {
       // The first label is what the preview shows at the printer's moment.
-      const QImage preview = previewAt(format + kEsc + "0SBATCH\r\n", label["time"].toString(), folder.path());
+      const QImage preview =
+          previewAt(format + kEsc + "0SBATCH\r\n", label["time"].toString(), folder.path());
       ASSERT_EQ(preview.size(), image.size());
       const QImage a = preview.convertToFormat(QImage::Format_Grayscale8);
       const QImage b = image.convertToFormat(QImage::Format_Grayscale8);
@@ -156,8 +155,9 @@ TEST_P(PrintedLabels, EachLabelOfTheQuantityIsAPictureWithItsData) {
   // A format whose text names a font the printer lacks cannot be rendered whole.
   send(terminal, kEsc + "0FBROKEN\r\n" + kEsc + "0TNOFONT    0020002012000X\r\n" + kEsc + "0K\r\n");
   for (const char *line : {"SBROKEN", "GQ000001", "GP"}) terminal.exchange(line);
-  ASSERT_TRUE(simulator.waitForLog(QRegularExpression("label 1 of format \"BROKEN\" not rendered: [^\n]*error \\d+"
-                                                      "[^\n]*the printer's errors: \\d+")))
+  ASSERT_TRUE(
+      simulator.waitForLog(QRegularExpression("label 1 of format \"BROKEN\" not rendered: [^\n]*error \\d+"
+                                              "[^\n]*the printer's errors: \\d+")))
       << simulator.log().toStdString();
   const auto after = journal(labels());
   ASSERT_EQ(after.size(), 4u);

@@ -45,7 +45,8 @@ bool encodeRows(const Canvas &canvas, const UsedArea &area, png_byte *row, std::
   }
   png_set_write_fn(png, &out, appendPng, flushNothing);
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 1,
-               PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+               PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
   for (int y = area.top; y <= area.bottom; ++y) {
     std::memset(row, 0xFF, static_cast<std::size_t>(paddedWords) * 2);
@@ -109,6 +110,7 @@ class CanvasLabelRenderer : public LabelRenderer {
 }  // namespace
 }  // namespace printersim
 
-extern "C" __attribute__((visibility("default"))) printersim::LabelRenderer *printersim_create_label_renderer() {
+extern "C" __attribute__((visibility("default"))) printersim::LabelRenderer *
+printersim_create_label_renderer() {
   return new (std::nothrow) printersim::CanvasLabelRenderer();
 }

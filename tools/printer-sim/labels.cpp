@@ -115,11 +115,12 @@ std::string LabelFolder::keep(LabelRenderer &renderer, const PrintedLabel &label
     }
   }
   if (label.error)
-    problem = "error " + std::to_string(label.error) + " while printing" + (problem.empty() ? "" : "; " + problem);
+    problem =
+        "error " + std::to_string(label.error) + " while printing" + (problem.empty() ? "" : "; " + problem);
   std::string journalError;
-  appendJournal(journalLine(renderer, label, sequence_, problem.empty() || fs::exists(path) ? name : "",
-                            problem),
-                journalError);
+  appendJournal(
+      journalLine(renderer, label, sequence_, problem.empty() || fs::exists(path) ? name : "", problem),
+      journalError);
   if (!journalError.empty()) problem += (problem.empty() ? "" : "; ") + journalError;
   return problem;
 }
@@ -129,18 +130,20 @@ std::string LabelFolder::journalLine(LabelRenderer &renderer, const PrintedLabel
   std::string out = "{\"time\":" + jsonString(label.time) + ",\"peer\":" + jsonString(label.peer) +
                     ",\"network\":" + (label.network ? std::to_string(label.network) : "null") +
                     ",\"format\":" + jsonString(renderer.utf8(label.format)) +
-                    ",\"sequence\":" + std::to_string(sequence) + ",\"label\":" + std::to_string(label.label) +
+                    ",\"sequence\":" + std::to_string(sequence) +
+                    ",\"label\":" + std::to_string(label.label) +
                     ",\"picture\":" + (picture.empty() ? "null" : jsonString(picture)) + ",\"fields\":[";
   for (std::size_t i = 0; i < label.fields.size(); ++i) {
     const LabelField &f = label.fields[i];
     out += (i ? ",{" : "{");
-    out += "\"kind\":" + jsonString(ziva::preview::fieldKindName(f.kind)) + ",\"x\":" + std::to_string(f.rect.x) +
-           ",\"y\":" + std::to_string(f.rect.y) + ",\"width\":" + std::to_string(f.rect.width) +
-           ",\"height\":" + std::to_string(f.rect.height) + ",\"data\":" + jsonString(renderer.utf8(f.data)) +
-           ",\"error\":" + std::to_string(f.error) + "}";
+    out += "\"kind\":" + jsonString(ziva::preview::fieldKindName(f.kind)) +
+           ",\"x\":" + std::to_string(f.rect.x) + ",\"y\":" + std::to_string(f.rect.y) +
+           ",\"width\":" + std::to_string(f.rect.width) + ",\"height\":" + std::to_string(f.rect.height) +
+           ",\"data\":" + jsonString(renderer.utf8(f.data)) + ",\"error\":" + std::to_string(f.error) + "}";
   }
   out += "],\"error\":" + std::to_string(label.error) + ",\"errors\":[";
-  for (std::size_t i = 0; i < label.errors.size(); ++i) out += (i ? "," : "") + std::to_string(label.errors[i]);
+  for (std::size_t i = 0; i < label.errors.size(); ++i)
+    out += (i ? "," : "") + std::to_string(label.errors[i]);
   out += "]";
   if (!problem.empty()) out += ",\"problem\":" + jsonString(problem);
   return out + "}\n";

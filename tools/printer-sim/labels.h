@@ -30,8 +30,8 @@ struct PrintedLabel {
   std::string format;
   long label = 0;  // its place in the print run, from 1
   std::vector<LabelField> fields;
-  int error = 0;              // the printer's first error while printing it
-  std::vector<int> errors;    // the printer's error list after it
+  int error = 0;            // the printer's first error while printing it
+  std::vector<int> errors;  // the printer's error list after it
 };
 
 class LabelFolder {
@@ -66,7 +66,7 @@ class LabelFolder {
   long keep_;
   void *module_ = nullptr;
   CreateLabelRenderer create_ = nullptr;
-  long sequence_ = 0;  // the last number given
+  long sequence_ = 0;                 // the last number given
   std::deque<std::string> pictures_;  // oldest first
 };
 
