@@ -14,13 +14,18 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <ZXing/ReadBarcode.h>
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 using namespace e2e;
@@ -215,24 +220,40 @@ INSTANTIATE_TEST_SUITE_P(Links, NumberedPrinters, ::testing::Values(Link::Tcp, L
 TEST(Simulator, StopsWhileAPeerStreams) {
   SimulatorProcess simulator;
   ASSERT_TRUE(simulator.started());
-  QTcpSocket peer;
-  peer.connectToHost("127.0.0.1", simulator.port());
-  ASSERT_TRUE(peer.waitForConnected(20000));
-  constexpr int kLines = 1000000;
-  const QByteArray line = kEsc + "0ZXSYSREEL\r\n";
-  QByteArray piece;
+  // A peer of its own thread streams a million lines, blocking whenever the
+  // simulator lags, so it is still streaming when the simulator is told to stop.
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(simulator.port());
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+  constexpr long kLines = 1000000;
+  const std::string line =
+      "\x1b"
+      "0ZXSYSREEL\r\n";
+  std::string piece;
   for (int i = 0; i < 1000; ++i) piece += line;
-  // A million lines queued at once: far more than the line's buffers hold,
-  // so the simulator is still busy with them when it is told to stop.
-  for (int i = 0; i < kLines / 1000; ++i) peer.write(piece);
-  for (int i = 0; i < 20; ++i) peer.waitForBytesWritten(100);
+  std::atomic<long> sent{0};
+  std::thread peer([&] {
+    for (long n = 0; n < kLines / 1000; ++n) {
+      if (::send(fd, piece.data(), piece.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(piece.size())) return;
+      sent += 1000;
+    }
+  });
   ASSERT_TRUE(simulator.waitForLog("<ESC>0ZXSYSREEL"));
-  EXPECT_EQ(simulator.stop(SIGTERM), 0);
+  const int exitCode = simulator.stop(SIGTERM);
+  ::shutdown(fd, SHUT_RDWR);
+  peer.join();
+  ::close(fd);
+  EXPECT_EQ(exitCode, 0);
   const QRegularExpression stopped("printer-sim: stopped after (\\d+) command lines\n$");
   const auto m = stopped.match(simulator.log());
   ASSERT_TRUE(m.hasMatch()) << simulator.log().right(300).toStdString();
   EXPECT_GT(m.captured(1).toLong(), 0);
   EXPECT_LT(m.captured(1).toLong(), kLines);
+  EXPECT_LT(sent.load(), kLines);  // it stopped, not the stream
 }
 
 }  // namespace
