@@ -30,7 +30,7 @@ struct PrintedLabel {
   std::string format;
   long label = 0;  // its place in the print run, from 1
   std::vector<LabelField> fields;
-  int error = 0;            // the printer's first error while printing it
+  int error = 0;            // the printer's error while printing it (the last)
   std::vector<int> errors;  // the printer's error list after it
 };
 

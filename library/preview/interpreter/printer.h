@@ -68,7 +68,8 @@ class EmulatedPrinter : private LineConsumer {
   int printFormat(const std::string &name);
 
   // Told after each label of a print run with its number (from 1) and the
-  // first error the label raised (0 for none); false ends the run there.
+  // error the label raised (the last, when several; 0 for none); false ends
+  // the run there.
   using LabelDone = std::function<bool(long label, int error)>;
   // Prints the active format as the printer does on "GP": the quantity's
   // worth of labels (at least one; a "Q" line of the format counts), with the
