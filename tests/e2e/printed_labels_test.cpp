@@ -212,6 +212,20 @@ TEST_P(NumberedPrinters, EachPrinterAnswersItsOwnNumber) {
   EXPECT_TRUE(simulator.waitForLog("no printer 03 on the line"));
   // And the line still works afterwards.
   EXPECT_EQ(reply(7, "ZXSYSREEL"), "\x1bXSYSREEL 750\nOK\n");
+
+  // A download's payload goes whole to the printer addressed, never read as
+  // commands: the unaddressed line inside it would reach every printer.
+  const QByteArray payload = kEsc + "0XSYSREEL 900\r\n" + QByteArray(300, 'x');
+  const QByteArray download = kEsc + "07,0HNOTE           5" +
+                              QByteArray::number(payload.size() - 1).rightJustified(6, '0') + "\r\n" +
+                              payload;
+  const auto stored = terminal.exchangeBytes(download);
+  EXPECT_EQ(stored.end, links::ExchangeEnd::Complete);
+  EXPECT_EQ(stored.reply, "OK\n");
+  EXPECT_EQ(reply(7, "ZXSYSREEL"), "\x1bXSYSREEL 750\nOK\n");
+  EXPECT_EQ(reply(1, "ZXSYSREEL"), "\x1bXSYSREEL 500\nOK\n");
+  EXPECT_TRUE(reply(7, "ZH5").contains("NOTE"));
+  EXPECT_FALSE(reply(1, "ZH5").contains("NOTE"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, NumberedPrinters, ::testing::Values(Link::Tcp, Link::Pty),
