@@ -141,6 +141,7 @@ int runPreview(Invocation &call) {
         QStringLiteral("no temporary folder in %1: %2").arg(QDir::tempPath(), scratch.errorString()));
   const QString picture = scratch.filePath(q("preview.bmp"));
   LabelPreviewer previewer(call.options.isSet(q("keep-state")));
+  if (!chooseClock(call, previewer)) return kExitUsage;
   int exit = kExitOk;
   for (qsizetype i = 0; i < formats->size(); ++i) {
     const LabelFormat &format = formats->at(i);
@@ -213,6 +214,7 @@ int runCheck(Invocation &call) {
         QStringLiteral("no temporary folder in %1: %2").arg(QDir::tempPath(), scratch.errorString()));
   const QString picture = scratch.filePath(q("check.bmp"));
   LabelPreviewer previewer(call.options.isSet(q("keep-state")));
+  if (!chooseClock(call, previewer)) return kExitUsage;
   QList<LabelField> fields;
   const QByteArray *running = nullptr;
   previewer.pipeline().setFieldListener(

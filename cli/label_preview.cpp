@@ -6,6 +6,7 @@
 #include "preview/render/picture_writer.h"
 
 #include <algorithm>
+#include <QDateTime>
 
 namespace ziva_cli {
 
@@ -61,6 +62,38 @@ LabelPreview LabelPreviewer::run(const LabelFormat &format, const QString &pictu
 int fileLineOf(const QByteArray &file, long offset) {
   if (offset < 0 || offset >= file.size()) return 0;
   return 1 + static_cast<int>(std::count(file.cbegin(), file.cbegin() + offset, '\n'));
+}
+
+bool chooseClock(const Invocation &call, LabelPreviewer &previewer) {
+  const QCommandLineParser &options = call.options;
+  const bool now = options.isSet(QStringLiteral("now"));
+  const bool given = options.isSet(QStringLiteral("clock"));
+  if (now && given) {
+    call.fail(kExitUsage, QStringLiteral("--clock"), QStringLiteral("--now and --clock exclude each other"));
+    return false;
+  }
+  if (!now && !given) return true;
+  QDateTime at = QDateTime::currentDateTime();
+  if (given) {
+    const QString text = options.value(QStringLiteral("clock"));
+    at = QDateTime::fromString(text, QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+    if (!at.isValid()) at = QDateTime::fromString(text, QStringLiteral("yyyy-MM-ddTHH:mm"));
+    if (!at.isValid()) {
+      call.fail(kExitUsage, QStringLiteral("--clock %1").arg(text),
+                QStringLiteral("--clock %1: not a moment such as 2027-03-01T06:00").arg(text));
+      return false;
+    }
+  }
+  const QDate d = at.date();
+  const QTime t = at.time();
+  if (!previewer.pipeline().setClock(
+          ziva::preview::ClockMoment{d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second()})) {
+    call.fail(kExitUsage, QStringLiteral("--clock %1").arg(options.value(QStringLiteral("clock"))),
+              QStringLiteral("--clock %1: a moment the printer's calendar does not have")
+                  .arg(at.toString(Qt::ISODate)));
+    return false;
+  }
+  return true;
 }
 
 QString previewResultText(int code) {

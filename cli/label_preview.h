@@ -5,6 +5,7 @@
 #include "preview/pipeline/preview_pipeline.h"
 
 #include <QByteArray>
+#include <QCommandLineParser>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -46,6 +47,11 @@ class LabelPreviewer {
 // The line (from 1) of `file` that holds byte `offset`; 0 for an offset
 // outside it (-1: no command line of this file).
 int fileLineOf(const QByteArray &file, long offset);
+
+// The moment the previews' clock starts at: --clock's, this computer's with
+// --now, or the fixed reference moment. False after a message for a moment
+// that is no date, or for both options at once.
+bool chooseClock(const Invocation &call, LabelPreviewer &previewer);
 
 // The words of a preview result code.
 QString previewResultText(int code);

@@ -24,6 +24,7 @@ enum OptionGroup : unsigned {
   kPictureOut = 1u << 5,
   kKeepState = 1u << 6,
   kOld = 1u << 7,
+  kClock = 1u << 8,
 };
 
 struct OptionRow {
@@ -57,6 +58,8 @@ constexpr OptionRow kOptions[] = {
      kPictureOut},
     {"keep-state", nullptr, "keep the emulated printer's state from one format to the next", kKeepState},
     {"old", nullptr, "for the old printer generation", kOld},
+    {"now", nullptr, "dates and times at this computer's clock, not at 18 January 2000, 18:32:15", kClock},
+    {"clock", "YYYY-MM-DDTHH:MM[:SS]", "dates and times at this moment of the printer's clock", kClock},
     {"json", nullptr, "one JSON object per result", kJson},
 };
 
@@ -82,9 +85,9 @@ constexpr CommandRow kCommands[] = {
      runStatus},
     {"preview", "FORMAT...",
      "run formats through the emulated printer; print the label's area (-o - for PNG on standard output)",
-     kPictureOut | kKeepState | kJson, 1, -1, runPreview},
+     kPictureOut | kKeepState | kClock | kJson, 1, -1, runPreview},
     {"check", "FORMAT...", "preview each format and read every barcode back with a decoder",
-     kKeepState | kJson, 1, -1, runCheck},
+     kKeepState | kClock | kJson, 1, -1, runCheck},
     {"convert", "BMP OUT",
      "convert a two-colour bitmap into a graphic command file (- for standard input or output)", kOld, 2, 2,
      runConvert},

@@ -90,3 +90,21 @@ extern "C" XDQ_API int32_t XDQ_GetPreviewReport(char *out, int32_t size) {
     return 0;
   }
 }
+
+extern "C" XDQ_API int16_t XDQ_SetPreviewClock(int16_t year, int16_t month, int16_t day, int16_t hour,
+                                               int16_t minute, int16_t second) {
+  constexpr int16_t kSet = 1000, kNoSuchMoment = 1084;
+  const ziva::ExportLock lock;
+  try {
+    auto &pipeline = ziva::preview::libraryPipeline();
+    if (year == 0 && month == 0 && day == 0 && hour == 0 && minute == 0 && second == 0) {
+      pipeline.setClock(std::nullopt);
+      return kSet;
+    }
+    return pipeline.setClock(ziva::preview::ClockMoment{year, month, day, hour, minute, second})
+               ? kSet
+               : kNoSuchMoment;
+  } catch (...) {
+    return kNoSuchMoment;
+  }
+}

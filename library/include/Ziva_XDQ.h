@@ -367,6 +367,15 @@ XDQ_API int16_t XDQ_GetPreviewToMemory(const char *format_path, int16_t reset, c
  * may be NULL when size is 0) and returns the length of the whole text. */
 XDQ_API int32_t XDQ_GetPreviewReport(char *out, int32_t size);
 
+/* The moment the following previews print their dates and times at, instead
+ * of the fixed 18 January 2000, 18:32:15 (so a label can be seen at today's
+ * or tomorrow's date). All six zero: back to the fixed moment, which is also
+ * where the library starts. Result: 1000, or 1084 (nothing changed) for a
+ * moment no calendar has (month 1..12, day of that month, hour 0..23,
+ * minute and second 0..59). */
+XDQ_API int16_t XDQ_SetPreviewClock(int16_t year, int16_t month, int16_t day, int16_t hour, int16_t minute,
+                                    int16_t second);
+
 /* ---- Code 128 data (preview) -------------------------------------------- */
 
 /* Converts typed Code 128 tokens into the bytes a barcode field carries.

@@ -175,6 +175,14 @@ std::optional<std::string> ZivaLibrary::GetPreviewReport() {
   return text;
 }
 
+std::optional<int16_t> ZivaLibrary::SetPreviewClock(int year, int month, int day, int hour, int minute,
+                                                    int second) {
+  using Fn = int16_t (*)(int16_t, int16_t, int16_t, int16_t, int16_t, int16_t);
+  auto fn = reinterpret_cast<Fn>(bind("XDQ_SetPreviewClock"));
+  if (!fn) return std::nullopt;
+  return fn(int16_t(year), int16_t(month), int16_t(day), int16_t(hour), int16_t(minute), int16_t(second));
+}
+
 bool ZivaLibrary::SetMessageHandler(MessageHandler handler) {
   using Fn = void (*)(MessageHandler);
   auto fn = reinterpret_cast<Fn>(bind("XDQ_SetMessageHandler"));

@@ -56,6 +56,9 @@ class ZivaLibrary {
   std::optional<int16_t> GetPreviewFromFormat(const std::string &format, const std::string &picture,
                                               bool reset, PreviewArea *area = nullptr);
   std::optional<std::string> GetPreviewReport();
+  // The moment previews print dates at (XDQ_SetPreviewClock); all zero: the
+  // library's fixed moment.
+  std::optional<int16_t> SetPreviewClock(int year, int month, int day, int hour, int minute, int second);
 
   // Installs the receiver of the library's message boxes.
   using MessageHandler = void (*)(const char *caption, const char *text);

@@ -351,3 +351,44 @@ TEST(PreviewAbi, ThreadsPreviewingAtOnceEachGetTheirOwnPicture) {
   for (std::size_t i = 0; i < labels.size(); ++i)
     EXPECT_EQ(wrong[i], 0) << labels[i].name << ": pictures of another label or failed runs";
 }
+
+TEST(PreviewAbi, TheClockMovesTheDatesAndGoesBackToTheFixedMoment) {
+  Library lib;
+  ASSERT_NE(lib.handle, nullptr) << client_error();
+  auto plain = reinterpret_cast<Preview>(client_symbol(lib.handle, "XDQ_GetPreviewFromFormat"));
+  using SetClock = int16_t (*)(int16_t, int16_t, int16_t, int16_t, int16_t, int16_t);
+  auto setClock = reinterpret_cast<SetClock>(client_symbol(lib.handle, "XDQ_SetPreviewClock"));
+  ASSERT_TRUE(plain && setClock);
+
+  testsupport::TempFolder folder;
+  const std::string format = (folder.path() / "dated.txt").string();
+  const std::string picture = (folder.path() / "dated.bmp").string();
+  std::ofstream(format, std::ios::binary) << "\x1b"
+                                             "0FDATED\r\n\x1b"
+                                             "0EDAY 510\r\n\x1b"
+                                             "0EMON 710\r\n\x1b"
+                                             "0TANYFONT   0100010024000{DAY}.{MON}\r\n\x1b"
+                                             "0K\r\n";
+  auto preview = [&] {
+    EXPECT_EQ(plain(format.c_str(), picture.c_str(), 1), 1000);
+    return readAll(picture);
+  };
+  const std::string fixed = preview();
+  struct Row {
+    int16_t moment[6];
+    int16_t result;
+    bool sameAsFixed;
+  } rows[] = {
+      {{2027, 3, 1, 6, 0, 0}, 1000, false},
+      {{2027, 2, 30, 6, 0, 0}, 1084, false},  // refused: the moment before stays
+      {{2000, 1, 18, 18, 32, 15}, 1000, true},
+      {{2027, 3, 1, 24, 0, 0}, 1084, true},
+      {{0, 0, 0, 0, 0, 0}, 1000, true},
+  };
+  for (const Row &r : rows) {
+    const int16_t *m = r.moment;
+    EXPECT_EQ(setClock(m[0], m[1], m[2], m[3], m[4], m[5]), r.result) << m[0] << "-" << m[1] << "-" << m[2];
+    EXPECT_EQ(preview() == fixed, r.sameAsFixed) << m[0] << "-" << m[1] << "-" << m[2];
+  }
+}
+

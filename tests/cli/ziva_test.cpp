@@ -498,6 +498,46 @@ TEST(ZivaPipes, EachCommandReadsAndWritesTheStandardStreams) {
   EXPECT_EQ(r.outBytes.toStdString(), testbmp::commandFile(pixels, 4));
 }
 
+TEST(ZivaPreview, TheClockOptionsMoveTheDates) {
+  QTemporaryDir folder;
+  const QString format = folder.filePath("dated.cmd");
+  ASSERT_TRUE(writeFile(format,
+                        "\x1b"
+                        "0FDATED\r\n\x1b"
+                        "0EDAY 510\r\n\x1b"
+                        "0EMON 710\r\n\x1b"
+                        "0TARIAL     0020002012000BEST BEFORE {DAY}.{MON}\r\n\x1b"
+                        "0K\r\n"));
+  auto picture = [&](const QStringList &options, const QString &name) {
+    const QString path = folder.filePath(name + ".png");
+    const Outcome r = ziva(QStringList{"preview", format, "-o", path} + options);
+    EXPECT_EQ(r.exit, 0) << shown(r);
+    return QImage(path);
+  };
+  const QImage fixed = picture({}, "fixed");
+  ASSERT_FALSE(fixed.isNull());
+  // The fixed moment is the default; the same moment given gives the same label.
+  EXPECT_EQ(picture({"--clock", "2000-01-18T18:32:15"}, "same"), fixed);
+  const QImage march = picture({"--clock", "2027-03-01T06:00"}, "march");
+  ASSERT_FALSE(march.isNull());
+  EXPECT_NE(march, fixed);
+  EXPECT_FALSE(picture({"--now"}, "now").isNull());
+
+  struct Row {
+    QStringList options;
+    const char *said;
+  } rows[] = {
+      {{"--clock", "2027-02-30T06:00"}, "not a moment"},
+      {{"--clock", "tomorrow"}, "not a moment"},
+      {{"--now", "--clock", "2027-03-01T06:00"}, "exclude each other"},
+  };
+  for (const Row &r : rows) {
+    const Outcome o = ziva(QStringList{"check", format} + r.options);
+    EXPECT_EQ(o.exit, 2) << shown(o);
+    EXPECT_TRUE(o.err.contains(r.said)) << shown(o);
+  }
+}
+
 TEST(ZivaConvert, BitmapBecomesTheGraphicFile) {
   QTemporaryDir folder;
   const auto pixels = testbmp::pattern(37, 11, 3);

@@ -159,6 +159,17 @@ QString TerminalLink::exchange(const QString &body) {
   return links::bytesToText(session_.link().exchange(*bytes, links::kReplyOkLf, {}).reply);
 }
 
+links::ExchangeResult TerminalLink::exchangeBytes(const QByteArray &bytes) {
+  return session_.link().exchange(bytes, links::kReplyOkLf, {});
+}
+
+links::ExchangeResult TerminalLink::exchangeWith(int network, const QString &body) {
+  const QString prefix = QStringLiteral("%1,0").arg(network, 2, 10, QChar('0'));
+  const std::optional<QByteArray> bytes =
+      vastrel::ToWindows1252(vastrel::ComposeCommand(body, "<ESC>", prefix, "<CR><LF>", {}, {}));
+  return bytes ? exchangeBytes(*bytes) : links::ExchangeResult{};
+}
+
 quint16 TerminalLink::localPort() {
   // The simulator logs each connection as it takes it.
   std::vector<quint16> ports = connectedPorts(simulator_.log());

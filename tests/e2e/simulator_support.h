@@ -66,6 +66,11 @@ class TerminalLink {
   // Sends the framed command and returns the reply collected until "OK"
   // and a line feed (or the time-out).
   QString exchange(const QString &body);
+  // The bytes as they are, and the reply until "OK" and a line feed, or
+  // how the wait ended.
+  links::ExchangeResult exchangeBytes(const QByteArray &bytes);
+  // The command framed for numbered printer `network` ("ESC NN,0").
+  links::ExchangeResult exchangeWith(int network, const QString &body);
   // The local port of the newest TCP connection, as the simulator logged it.
   quint16 localPort();
   void close();

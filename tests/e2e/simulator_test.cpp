@@ -398,7 +398,9 @@ TEST(Simulator, StopSignalsEndItCleanly) {
     TerminalLink terminal(Link::Tcp, simulator);
     ASSERT_TRUE(terminal.open());  // a client still connected
     EXPECT_EQ(simulator.stop(signal), 0) << signal;
-    EXPECT_TRUE(simulator.log().endsWith("printer-sim: stopped\n")) << simulator.log().toStdString();
+    EXPECT_TRUE(
+        simulator.log().contains(QRegularExpression("printer-sim: stopped after \\d+ command lines\n$")))
+        << simulator.log().toStdString();
   }
 }
 
@@ -407,8 +409,20 @@ TEST(Simulator, RefusesBadOptions) {
     QStringList arguments;
     int exitCode;
   } rows[] = {
-      {{"--port", "70000"}, 2}, {{"--address", "not-an-address"}, 2}, {{"--bogus"}, 2}, {{"--port"}, 2},
+      {{"--port", "70000"}, 2},
+      {{"--address", "not-an-address"}, 2},
+      {{"--bogus"}, 2},
+      {{"--port"}, 2},
       {{"--help"}, 0},
+      {{"--printers", "0"}, 2},
+      {{"--printers", "100"}, 2},
+      {{"--printers", "7-3"}, 2},
+      {{"--printers", "1,,2"}, 2},
+      {{"--printers", "1-"}, 2},
+      {{"--labels-keep", "0"}, 2},
+      {{"--labels"}, 2},
+      // A label folder that cannot be made stops it before it listens.
+      {{"--port", "0", "--labels", "/proc/self/no-such-folder"}, 1},
   };
   for (const Row &r : rows) {
     QProcess p;

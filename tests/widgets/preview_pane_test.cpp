@@ -158,6 +158,28 @@ TEST_F(PreviewPaneTest, ExampleFormatDrawsAndItsBarcodeReads) {
   EXPECT_FALSE(pane.savePicture(dir.filePath("no/such/folder/label.png"), &error));
 }
 
+TEST_F(PreviewPaneTest, NowDrawsTheDatesAtThisClockAndTheFixedMomentComesBack) {
+  ManageFile editor(settings, session, nullptr);
+  open(editor,
+       "\x1b"
+       "0FDATED\r\n\x1b"
+       "0EDAY 510\r\n\x1b"
+       "0EYEAR 630\r\n\x1b"
+       "0TARIAL     0020002012000PACKED {DAY} {YEAR}\r\n\x1b"
+       "0K\r\n");
+  PreviewPane &pane = *editor.preview();
+  ASSERT_TRUE(pane.preview().ok()) << pane.errorText().toStdString();
+  EXPECT_FALSE(pane.now());  // the fixed moment by default
+  const QImage fixed = pane.image();
+
+  pane.setNow(true);  // drawn again at once
+  ASSERT_TRUE(pane.preview().ok()) << pane.errorText().toStdString();
+  EXPECT_NE(pane.image(), fixed);  // any day but 18 January 2000
+
+  pane.setNow(false);
+  EXPECT_EQ(pane.image(), fixed);
+}
+
 TEST_F(PreviewPaneTest, TypingRedrawsAndABrokenLineIsToldInWords) {
   ManageFile editor(settings, session, nullptr);
   open(editor, exampleFormat());

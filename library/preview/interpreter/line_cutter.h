@@ -43,6 +43,11 @@ class LineCutter {
 
   void reset();
 
+  // Raw bytes still owed to the line that ended last: its payload, and the LF
+  // of a CR LF pair when that CR ended it. A router in front of several
+  // printers sends these to the same printer before it cuts the next line.
+  std::size_t owedBytes() const { return static_cast<std::size_t>(payloadLeft_) + (skipLf_ ? 1 : 0); }
+
  private:
   void drain();
   void process();

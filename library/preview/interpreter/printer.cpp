@@ -134,6 +134,7 @@ void EmulatedPrinter::reset() {
   globalElements_.clear();
   globalElements_.load();
   formatVariableData_.clear();
+  loaded_.reset();
 }
 
 void EmulatedPrinter::fail(int code) {
@@ -381,7 +382,9 @@ long EmulatedPrinter::outside(std::string_view cmd) {
           if (int e = globalElements_.define(cut(cmd, 2))) fail(e);
           return 0;
         }
-        case 'P': return 0;
+        case 'P':
+          if (printRequest_) printRequest_();
+          return 0;
         case 'Q': {
           long q = 0;
           if (number(cut(afterLetters(cmd, 2), layout::quantity::kQuantity), q) && q >= 0) quantity_ = q;
@@ -442,9 +445,14 @@ long EmulatedPrinter::outside(std::string_view cmd) {
         return 0;
       }
       if (int e = formatVariableData_[activeFormat_].define(cut(cmd, letter == 'I' ? 1 : 2))) fail(e);
+      loaded_.reset();
       return 0;
     }
-    case 'S': activeFormat_ = storedName(cut(afterLetters(cmd, 1), layout::file_name::kName)); return 0;
+    case 'S':
+      // Selecting loads the format afresh: its counters start again.
+      activeFormat_ = storedName(cut(afterLetters(cmd, 1), layout::file_name::kName));
+      loaded_.reset();
+      return 0;
     case 'X': {
       std::string name, value;
       splitNameValue(cut(cmd, 1), name, value);
@@ -669,6 +677,46 @@ int EmulatedPrinter::printFormat(const std::string &name) {
     return kErrFormatMissing;
   }
   const std::string format(*stored);  // printing must not see the store change under it
+  ElementList elements = formatElements(name);
+  printStored(format, elements, true);
+  return 0;
+}
+
+long EmulatedPrinter::printLabels(const LabelDone &done, int &error) {
+  error = 0;
+  auto stored = activeFormat_.empty() ? std::nullopt : files_.read(activeFormat_, kFileFormat);
+  if (!stored) {
+    fail(kErrFormatMissing);
+    error = kErrFormatMissing;
+    return 0;
+  }
+  const std::string format(*stored);
+  const bool fresh = !loaded_ || loaded_->name != activeFormat_ || loaded_->bytes != format;
+  if (fresh) loaded_ = Loaded{activeFormat_, format, formatElements(activeFormat_)};
+  long label = 0;
+  for (;;) {
+    ++label;
+    const int before = commandError_;
+    commandError_ = 0;
+    // The elements are the format's as loaded: defining them again would restart the counts.
+    printStored(format, loaded_->elements, fresh && label == 1);
+    const int labelError = commandError_;
+    if (!error) error = labelError;
+    if (!commandError_) commandError_ = before;
+    // Read after the label: the format's own "Q" line counts.
+    const bool more = label < std::max(quantity_, 1L);
+    if (done && !done(label, labelError)) break;
+    if (!more) break;
+  }
+  return label;
+}
+
+ElementList EmulatedPrinter::formatElements(const std::string &name) const {
+  auto data = formatVariableData_.find(name);
+  return data != formatVariableData_.end() ? data->second : ElementList();
+}
+
+void EmulatedPrinter::printStored(const std::string &format, ElementList &elements, bool defineElements) {
   struct Record {
     std::string_view line, payload;
     int number = 0;
@@ -690,17 +738,16 @@ int EmulatedPrinter::printFormat(const std::string &name) {
       placed.push_back(storedName(cut(afterLetters(r.line, 1), layout::graphic_placement::kName)));
     records.push_back(r);
   }
-  ElementList elements;
-  auto data = formatVariableData_.find(name);
-  if (data != formatVariableData_.end()) elements = data->second;
   variables_.loadFormatDefaults();
   int barcodes = 0;
   embedded_.clear();
-  for (const Record &r : records) printLine(r.line, r.payload, r.number, barcodes, placed, elements);
+  for (const Record &r : records) {
+    if (!defineElements && !r.line.empty() && r.line[0] == 'E') continue;
+    printLine(r.line, r.payload, r.number, barcodes, placed, elements);
+  }
   embedded_.clear();
   fontsChecked_.clear();
   ++totalPrints_;
-  return 0;
 }
 
 void EmulatedPrinter::emit(FieldEvent &field) {

@@ -67,8 +67,22 @@ class EmulatedPrinter : private LineConsumer {
   // field listener. Returns 0 or the error.
   int printFormat(const std::string &name);
 
+  // Told after each label of a print run with its number (from 1) and the
+  // error the label raised (the last, when several; 0 for none); false ends
+  // the run there.
+  using LabelDone = std::function<bool(long label, int error)>;
+  // Prints the active format as the printer does on "GP": the quantity's
+  // worth of labels (at least one; a "Q" line of the format counts), with the
+  // format's elements loaded once, so counters advance from label to label
+  // and on into the next run until the format is selected or changed again.
+  // Returns the number of labels printed; error gets the first error.
+  long printLabels(const LabelDone &done, int &error);
+
   void setFieldListener(FieldListener l) { fieldListener_ = std::move(l); }
   void setCommandObserver(CommandObserver o) { observer_ = std::move(o); }
+  // Told of "GP", before it is acknowledged; a printer that shows its labels
+  // prints them from here (printLabels). Without one "GP" prints nothing.
+  void setPrintRequest(std::function<void()> request) { printRequest_ = std::move(request); }
 
   // Forgets a line not yet ended, the rest of a payload still expected and
   // a format definition not yet ended, as when the sender went away in the
@@ -80,6 +94,8 @@ class EmulatedPrinter : private LineConsumer {
   const std::vector<int> &errors() const { return errors_; }
   const std::string &activeFormat() const { return activeFormat_; }
   bool definingFormat() const { return formatHandle_ >= 0; }
+  // See LineCutter::owedBytes.
+  std::size_t owedBytes() const { return input_.owedBytes(); }
   bool paused() const { return paused_; }
   bool resumed() const { return resumed_; }
   long quantity() const { return quantity_; }
@@ -122,6 +138,9 @@ class EmulatedPrinter : private LineConsumer {
   // width 0: as the raster's header or rows say.
   void placeGraphic(const std::string &name, std::string_view raster, int width, int line, int x, int y,
                     int rotation, int scale);
+  ElementList formatElements(const std::string &name) const;
+  // One label of a stored format; "E" lines only when defineElements.
+  void printStored(const std::string &format, ElementList &elements, bool defineElements);
   void emit(FieldEvent &field);
   // The face bytes of a stored font, without the download's leading ESC.
   std::optional<std::string_view> fontBytes(const std::string &name);
@@ -132,6 +151,7 @@ class EmulatedPrinter : private LineConsumer {
   LineCutter input_;
   FieldListener fieldListener_;
   CommandObserver observer_;
+  std::function<void()> printRequest_;
   int commandError_ = 0;
   std::string payloadCommand_;  // the command line whose payload is arriving
 
@@ -172,6 +192,14 @@ class EmulatedPrinter : private LineConsumer {
     int width = 0;
   };
   std::map<std::string, Embedded> embedded_;
+  // The active format as the last print run loaded it: its bytes, and its
+  // elements with their counts.
+  struct Loaded {
+    std::string name;
+    std::string bytes;
+    ElementList elements;
+  };
+  std::optional<Loaded> loaded_;
   // Font bytes behind the renderer's faces; kept between prints while the
   // stored font is unchanged, so its face need not be loaded again.
   std::map<std::string, std::string> fonts_;

@@ -139,6 +139,14 @@ PreviewPipeline::PreviewPipeline() : printer_(painter_, files_, replies_) {
   });
 }
 
+bool PreviewPipeline::setClock(std::optional<ClockMoment> moment) {
+  if (moment && !isValidDateTime(moment->year, moment->month, moment->day, moment->hour, moment->minute,
+                                 moment->second))
+    return false;
+  clock_ = moment;
+  return true;
+}
+
 void PreviewPipeline::initialise() {
   files_.formatAndMount();
   // The canvas is cleared once, by the run that follows.
@@ -171,6 +179,9 @@ PreviewResult PreviewPipeline::run(const std::string &formatPath, const PictureO
 PreviewResult PreviewPipeline::runBytes(std::string_view file, const PictureOutput &output, bool reset) {
   PreviewResult result;
   if (reset) initialise();
+  if (clock_)
+    printer_.clock().setDateTime(clock_->year, clock_->month, clock_->day, clock_->hour, clock_->minute,
+                                 clock_->second);
   // Without an earlier reset the store would have no writable volume.
   if (!files_.writable()) files_.formatAndMount();
   canvas_.clear();

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,12 +49,21 @@ struct PreviewReport {
 // The first command letter must stand among the first six characters.
 bool isCommandFile(std::string_view bytes);
 
+// A moment on the printer's clock.
+struct ClockMoment {
+  int year = 2000, month = 1, day = 18, hour = 18, minute = 32, second = 15;
+};
+
 class PreviewPipeline {
  public:
   PreviewPipeline();
 
   // Takes the finished canvas and its used area; returns a preview result code.
   using PictureOutput = std::function<int(const Canvas &, const UsedArea &)>;
+  // The moment every run starts its clock at; none (the default): the fixed
+  // reference moment, so that a preview is the same whenever it is made.
+  // False, and nothing changed, for a moment no calendar has.
+  bool setClock(std::optional<ClockMoment> moment);
 
   PreviewResult run(const std::string &formatPath, const std::string &picturePath, bool reset);
   // The same on bytes already in memory (an unreadable file reads as empty).
@@ -85,6 +95,7 @@ class PreviewPipeline {
   EmulatedPrinter printer_;
   PreviewReport report_;
   ReportedFieldListener fieldListener_;
+  std::optional<ClockMoment> clock_;
   long commandOffset_ = -1;             // the command being sent, -1 while printing
   std::vector<long> storedLineOffset_;  // stored format line n - 1 -> offset
 };

@@ -1,5 +1,7 @@
 #include "files/forms/preview_pane.h"
 
+#include <QCheckBox>
+#include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -120,6 +122,9 @@ PreviewPane::PreviewPane(ZivaLibrary &library, QWidget *parent)
   bar->setContentsMargins(0, 0, 0, 0);
   bar->addWidget(named(new QLabel(this), "LabelPreview"));
   bar->addStretch(1);
+  now_ = named(new QCheckBox(this), "PreviewNow");
+  connect(now_, &QCheckBox::toggled, this, [this] { render(shown_); });
+  bar->addWidget(now_);
   bar->addWidget(tool("PreviewZoomOut", &PreviewPane::zoomOut));
   bar->addWidget(tool("PreviewZoomIn", &PreviewPane::zoomIn));
   bar->addWidget(tool("PreviewFit", &PreviewPane::fit));
@@ -153,6 +158,8 @@ PreviewPane::~PreviewPane() = default;
 
 void PreviewPane::ApplyCaptions() {
   findChild<QLabel *>("LabelPreview")->setText(Tr(4140));
+  now_->setText(Tr(4157));
+  now_->setToolTip(Tr(4158));
   constexpr struct {
     const char *name;
     int text;
@@ -177,8 +184,20 @@ void PreviewPane::schedule(const PreviewText &text) {
 
 bool PreviewPane::pending() const { return delay_->isActive(); }
 
+void PreviewPane::setNow(bool now) { now_->setChecked(now); }
+
+bool PreviewPane::now() const { return now_->isChecked(); }
+
 void PreviewPane::render(const PreviewText &text) {
   delay_->stop();
+  shown_ = text;
+  // The library's clock is its own until told otherwise: tell it every time.
+  const QDateTime at = QDateTime::currentDateTime();
+  if (now_->isChecked())
+    library_.SetPreviewClock(at.date().year(), at.date().month(), at.date().day(), at.time().hour(),
+                             at.time().minute(), at.time().second());
+  else
+    library_.SetPreviewClock(0, 0, 0, 0, 0, 0);
   if (!work_->isValid()) {
     preview_ = {};
     preview_.problem = work_->errorString() + QStringLiteral(": ") + QDir::tempPath();

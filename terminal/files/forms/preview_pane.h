@@ -12,6 +12,7 @@
 #include "files/file_library.h"
 #include "files/label_preview.h"
 
+class QCheckBox;
 class QLabel;
 class QScrollArea;
 class QTemporaryDir;
@@ -57,6 +58,11 @@ class PreviewPane : public QWidget {
   void actualSize();
   void fit();
 
+  // Dates and times at this computer's clock ("Now"), or at the library's
+  // fixed moment (the default, the same whenever the preview is made).
+  void setNow(bool now);
+  bool now() const;
+
   // The field at a dot of the picture leads to its line.
   void clickDot(int x, int y);
 
@@ -83,6 +89,7 @@ class PreviewPane : public QWidget {
   std::unique_ptr<files::FileLibrary> fileLibrary_;
   QTimer *delay_;
   PreviewText pending_;
+  PreviewText shown_;  // drawn last: drawn again when the clock changes
   files::LabelPreview preview_;
   QImage image_;
   double zoom_ = 1.0;
@@ -90,6 +97,7 @@ class PreviewPane : public QWidget {
 
   class LabelView *view_;
   QScrollArea *scroll_;
+  QCheckBox *now_;
   QLabel *area_;
   QLabel *errors_;
 };

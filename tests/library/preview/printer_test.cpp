@@ -499,6 +499,49 @@ TEST_F(PrinterTest, ListVariablesTakeTheTextUpToTheLineEnd) {
   EXPECT_EQ(printed, std::vector<std::string>{"JANV"});
 }
 
+// "GP" prints the quantity's worth; the counter goes on from label to label
+// and from run to run, and starts again when the format is selected or changed.
+TEST_F(PrinterTest, PrintRunsCountAsThePrinterCounts) {
+  std::vector<std::string> printed;
+  printer.setFieldListener([&](const FieldEvent &f, int) { printed.push_back(f.data); });
+  std::vector<long> labels;
+  printer.setPrintRequest([&] {
+    int error = 0;
+    labels.push_back(printer.printLabels([](long, int) { return true; }, error));
+  });
+  const std::string face =
+      cmd("A" + padded("FACE", 10) + "00" + num(static_cast<long>(builtinFont().size()), 6)) + "\x1b" +
+      std::string(builtinFont());
+  auto format = [](const std::string &quantityLine) {
+    return cmd("FRUN") + cmd("ELOT 401,1") + quantityLine +
+           cmd(testing::textField("FACE", 10, 10, 12, 0, "{LOT}")) + cmd("K");
+  };
+  struct Row {
+    const char *what;
+    std::string bytes;
+    std::vector<std::string> printed;
+  };
+  const std::vector<Row> rows = {
+      {"quantity 0 prints one", face + format("") + cmd("SRUN") + cmd("GP"), {"01"}},
+      {"the next run goes on", cmd("GQ000003") + cmd("GP"), {"02", "03", "04"}},
+      {"selecting starts again", cmd("SRUN") + cmd("GQ000002") + cmd("GP"), {"01", "02"}},
+      {"the format's own Q line counts",
+       format(cmd("Q000002")) + cmd("SRUN") + cmd("GQ000005") + cmd("GP"),
+       {"01", "02"}},
+      {"a changed format starts again", format("") + cmd("GQ000001") + cmd("SRUN") + cmd("GP"), {"01"}},
+  };
+  for (const Row &r : rows) {
+    printed.clear();
+    push(r.bytes);
+    EXPECT_EQ(printed, r.printed) << r.what;
+    EXPECT_EQ(labels.back(), static_cast<long>(r.printed.size())) << r.what;
+  }
+  // No format selected: nothing printed, the printer says why.
+  push(cmd("S ") + cmd("GP"));
+  EXPECT_EQ(labels.back(), 0);
+  EXPECT_EQ(printer.lastError(), kErrFormatMissing);
+}
+
 TEST_F(PrinterTest, RefusedDownloadsKeepNothingAndSkipTheirBlock) {
   // The block of every row holds a command line that must never run.
   const std::string trap =
