@@ -464,13 +464,13 @@ TEST(ZivaPipes, EachCommandReadsAndWritesTheStandardStreams) {
   // send-file: a command file from standard input.
   int offset = 300;
   for (const char *name : {"-", "/dev/stdin"}) {
-    const QByteArray line = "XSYSTIMEOFF " + QByteArray::number(++offset);
+    const QByteArray line = "0XSYSTIMEOFF " + QByteArray::number(++offset);
     const Outcome r =
         ziva(QStringList{"send-file", "--json"} + link + QStringList{name}, program, line + "\r\n");
     EXPECT_EQ(r.exit, 0) << name << "\n" << shown(r);
     const QJsonObject perFile = QJsonDocument::fromJson(r.out.split('\n').first().toUtf8()).object();
     EXPECT_EQ(perFile.value("lines").toInt(), 1) << name << "\n" << shown(r);
-    EXPECT_TRUE(simulator.waitForLog("<ESC>,0" + line + "\n")) << name << "\n"
+    EXPECT_TRUE(simulator.waitForLog("<ESC>," + line + "\n")) << name << "\n"
                                                                << simulator.log().toStdString();
   }
 
