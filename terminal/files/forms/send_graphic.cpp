@@ -15,6 +15,8 @@
 
 #include "files/file_link.h"
 #include "shell/code_page.h"
+#include "shell/forms/field_keys.h"
+#include "shell/forms/status_label.h"
 
 namespace vastrel {
 
@@ -44,6 +46,8 @@ SendGraphicDialog::SendGraphicDialog(files::SendEnvironment env, const QString &
     : QDialog(parent), env_(std::move(env)), folder_(folder) {
   setObjectName("SendGraphic");
   setWindowTitle(Tr(4160));
+  // Enter in the path or name field sends nothing.
+  KeepEnterInFields(*this);
 
   path_ = named(new QLineEdit(this), "GraphicFile");
   auto *choose = named(new QPushButton(Tr(4162), this), "ChooseGraphicFile");
@@ -76,9 +80,7 @@ SendGraphicDialog::SendGraphicDialog(files::SendEnvironment env, const QString &
   progress_ = named(new QProgressBar(this), "GraphicProgress");
   progress_->setRange(0, 1000);
   progress_->setValue(0);
-  status_ = named(new QLabel(this), "GraphicStatus");
-  status_->setWordWrap(true);
-  status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  status_ = named(new StatusLabel(this), "GraphicStatus");
 
   auto *buttons = new QDialogButtonBox(this);
   send_ = named(buttons->addButton(Tr(4171), QDialogButtonBox::AcceptRole), "CmdSendGraphic");
