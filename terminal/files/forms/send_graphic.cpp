@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "files/file_link.h"
+#include "files/forms/manage_file.h"
 #include "shell/code_page.h"
 #include "shell/forms/field_keys.h"
 #include "shell/forms/status_label.h"
@@ -183,7 +184,7 @@ files::GraphicOutcome SendGraphicDialog::Send() {
   if (sending_ || image_.isNull() || !name.ok()) return files::GraphicOutcome::NotConverted;
   sending_ = true;
   sent_ = total_ = 0;
-  progress_->setValue(0);
+  ResetSendProgress(*progress_);
   stop_->setEnabled(true);
   refresh();
   status_->setText(Tr(405));
@@ -199,6 +200,9 @@ files::GraphicOutcome SendGraphicDialog::Send() {
     case files::GraphicOutcome::LinkFailed: status_->setText(Tr(4175).arg(sent_).arg(total_)); break;
     case files::GraphicOutcome::Stopped: status_->setText(Tr(4176).arg(sent_).arg(total_)); break;
   }
+  ShowSendEnd(*progress_, outcome == files::GraphicOutcome::Sent      ? files::SendOutcome::Sent
+                          : outcome == files::GraphicOutcome::Stopped ? files::SendOutcome::Stopped
+                                                                      : files::SendOutcome::LinkFailed);
   status_->setStyleSheet(outcome == files::GraphicOutcome::Sent ? QString()
                                                                 : QStringLiteral("color: #b01010;"));
   refresh();
