@@ -1,33 +1,37 @@
 #include "shell/forms/status_label.h"
 
+#include <QGuiApplication>
 #include <QHelpEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QToolTip>
 
 #include <algorithm>
 
 namespace vastrel {
 
-namespace {
-// What the label asks for at most: beyond it the text elides.
-constexpr int kHintChars = 40;
-}  // namespace
-
-StatusLabel::StatusLabel(QWidget *parent) : QLabel(parent) {
-  setWordWrap(false);
-  setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-}
+StatusLabel::StatusLabel(QWidget *parent) : QLabel(parent) { setWordWrap(false); }
 
 QSize StatusLabel::sizeHint() const {
+  // The whole text when there is room, never more than half the screen.
   QSize hint = QLabel::sizeHint();
-  hint.setWidth(std::min(hint.width(), fontMetrics().averageCharWidth() * kHintChars));
+  const QScreen *shown = screen() ? screen() : QGuiApplication::primaryScreen();
+  const int half = shown ? shown->availableGeometry().width() / 2 : 512;
+  hint.setWidth(std::min(hint.width(), half));
+  hint.setHeight(lineHeight());
   return hint;
 }
 
 QSize StatusLabel::minimumSizeHint() const {
   QSize hint = QLabel::minimumSizeHint();
   hint.setWidth(std::min(hint.width(), fontMetrics().averageCharWidth() * 4));
+  hint.setHeight(lineHeight());
   return hint;
+}
+
+int StatusLabel::lineHeight() const {
+  const QMargins m = contentsMargins();
+  return fontMetrics().height() + m.top() + m.bottom() + 2 * margin();
 }
 
 QString StatusLabel::shownText() const {

@@ -20,6 +20,10 @@ class StatusLabel final : public QLabel {
  protected:
   void paintEvent(QPaintEvent *event) override;
   bool event(QEvent *event) override;
+
+ private:
+  // One line, whatever the text holds.
+  int lineHeight() const;
 };
 
 }  // namespace vastrel
