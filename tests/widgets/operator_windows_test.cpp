@@ -58,6 +58,11 @@ void put(const QString &path, const QByteArray &bytes) {
   f.write(bytes);
 }
 
+QByteArray read(const QString &path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 // A printer on a loopback port that counts connections and keeps the bytes;
 // with `closeAtOnce` it hangs up on the first bytes.
 class Peer : public QObject {
@@ -191,6 +196,13 @@ TEST_F(OperatorWindows, EnterInAFieldSendsNothing) {
   enterIn(saveAs, child<QLineEdit>(saveAs, "FileName"), "KEEP.TXT");
   EXPECT_TRUE(saveAs.isVisible());
   EXPECT_EQ(saveAs.result(), 0);
+  // A folder's name goes there; a new name is saved at once.
+  enterIn(saveAs, child<QLineEdit>(saveAs, "FileName"), "..");
+  EXPECT_EQ(saveAs.folder(), QDir::cleanPath(dir.path()));
+  EXPECT_EQ(saveAs.result(), 0);
+  enterIn(saveAs, child<QLineEdit>(saveAs, "FileName"), "NEW.TXT");
+  EXPECT_EQ(saveAs.result(), int(QDialog::Accepted));
+  EXPECT_EQ(read(labels + "/KEEP.TXT"), "kept");
 
   peer.settle();
   EXPECT_EQ(peer.connections, 0);

@@ -16,6 +16,7 @@
 #include <memory>
 #include <system_error>
 
+#include "files/command_text.h"
 #include "shell/code_page.h"
 #include "shell/forms/field_keys.h"
 
@@ -101,6 +102,19 @@ SaveAsDialog::SaveAsDialog(const QString &folder, const QString &fileName, QWidg
   connect(dir1_, &FolderList::folderChanged, this, [this](const QString &folder) {
     folder_ = folder;
     path_->setText(folder_);
+  });
+  // Enter in the name: a folder is opened, a new name saved; a file that is
+  // there is replaced only by OK.
+  connect(fileName_, &QLineEdit::returnPressed, this, [this] {
+    const QString typed = fileName_->text().trimmed();
+    if (typed.isEmpty()) return;
+    const QFileInfo target(files::JoinFolder(folder_, typed));
+    if (target.isDir()) {
+      setFolder(target.absoluteFilePath());
+      fileName_->clear();
+    } else if (!target.exists() && !target.isSymLink()) {
+      accept();
+    }
   });
   setFolder(QDir(folder).exists() ? folder : QDir::homePath());
   fileName_->setFocus();
