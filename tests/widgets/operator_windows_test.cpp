@@ -33,6 +33,7 @@
 #include "settings/cgen.h"
 #include "shell/code_page.h"
 #include "shell/dialogs.h"
+#include "shell/forms/form1.h"
 #include "shell/forms/remark.h"
 #include "shell/forms/status_label.h"
 #include "shell/language_texts.h"
@@ -64,17 +65,20 @@ QByteArray read(const QString &path) {
 }
 
 // A printer on a loopback port that counts connections and keeps the bytes;
-// with `closeAtOnce` it hangs up on the first bytes.
+// with `closeAtOnce` it hangs up on the first bytes, else it answers `reply`.
 class Peer : public QObject {
  public:
-  explicit Peer(bool closeAtOnce = false) {
+  explicit Peer(bool closeAtOnce = false, const QByteArray &reply = {}) {
     server.listen(QHostAddress::LocalHost, 0);
-    connect(&server, &QTcpServer::newConnection, this, [this, closeAtOnce] {
+    connect(&server, &QTcpServer::newConnection, this, [this, closeAtOnce, reply] {
       auto *s = server.nextPendingConnection();
       ++connections;
-      connect(s, &QTcpSocket::readyRead, this, [this, s, closeAtOnce] {
+      connect(s, &QTcpSocket::readyRead, this, [this, s, closeAtOnce, reply] {
         received += s->readAll();
-        if (closeAtOnce) s->abort();
+        if (closeAtOnce)
+          s->abort();
+        else if (!reply.isEmpty())
+          s->write(reply);
       });
     });
   }
@@ -203,6 +207,24 @@ TEST_F(OperatorWindows, EnterInAFieldSendsNothing) {
   enterIn(saveAs, child<QLineEdit>(saveAs, "FileName"), "NEW.TXT");
   EXPECT_EQ(saveAs.result(), int(QDialog::Accepted));
   EXPECT_EQ(read(labels + "/KEEP.TXT"), "kept");
+
+  // The main window: Enter sends from the command field only.
+  Peer printer(false, "OK\n");
+  Form1 main;
+  main.Load();
+  main.GlobalSettings.CommunicationUsed = links::kLinkTcpIp;
+  main.GlobalSettings.TcpIpAdress = "127.0.0.1";
+  main.GlobalSettings.TcpIpPortNumberClient = std::to_string(printer.server.serverPort());
+  for (const char *field :
+       {"CommandBefore1", "CommandMiddle1", "CommandMiddle2", "CommandAfter1", "FullFileName"}) {
+    auto *edit = child<QLineEdit>(main, field);
+    enterIn(main, edit, edit->text());
+  }
+  printer.settle();
+  EXPECT_EQ(printer.connections, 0);
+  enterIn(main, child<QLineEdit>(main, "CommandToSend"), "ZS");
+  EXPECT_EQ(printer.connections, 1);
+  EXPECT_TRUE(printer.received.endsWith("ZS\r\n")) << printer.received.toStdString();
 
   peer.settle();
   EXPECT_EQ(peer.connections, 0);
