@@ -5,14 +5,46 @@
 namespace vastrel {
 namespace {
 
-// A line in pieces of at most `chars` characters; an empty line is one piece.
+bool breaksAfter(QChar c) { return c == QLatin1Char('/') || c == QLatin1Char('\\'); }
+
+// A line in pieces of at most `chars` characters, broken at blanks (which
+// go), else after a path separator; a word is split only when it alone is
+// longer than a piece and holds no separator, a number never. An empty line
+// is one piece.
 QStringList piecesOf(const QString &line, int chars) {
   QStringList pieces;
   qsizetype at = 0;
-  do {
-    pieces.append(line.mid(at, chars));
-    at += chars;
-  } while (at < line.size());
+  while (line.size() - at > chars) {
+    qsizetype cut = -1;
+    qsizetype next = -1;
+    for (qsizetype i = at + chars; i > at; --i)
+      if (line[i].isSpace()) {
+        cut = i;
+        next = i + 1;
+        break;
+      }
+    if (cut < 0)
+      for (qsizetype i = at + chars - 1; i > at; --i)
+        if (breaksAfter(line[i])) {
+          cut = next = i + 1;
+          break;
+        }
+    if (cut < 0) {
+      // One word longer than a whole piece: a number stays whole, anything
+      // else cannot be read on one line anyway.
+      qsizetype end = at;
+      while (end < line.size() && !line[end].isSpace()) ++end;
+      bool number = true;
+      for (qsizetype i = at; i < end && number; ++i) number = line[i].isDigit();
+      cut = next = number ? end : at + chars;
+      if (next < line.size() && line[next].isSpace()) ++next;
+    }
+    while (cut > at + 1 && line[cut - 1].isSpace()) --cut;
+    pieces.append(line.mid(at, cut - at));
+    at = next;
+    while (at < line.size() && line[at].isSpace() && line.size() - at > chars) ++at;
+  }
+  if (at < line.size() || pieces.isEmpty()) pieces.append(line.mid(at));
   return pieces;
 }
 

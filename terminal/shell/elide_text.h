@@ -1,4 +1,4 @@
-// Long texts cut down to fit a message box: long lines broken, and the
+// Long texts cut down to fit a message box: long lines broken between words, and the
 // middle of a text with too many lines left out (the whole text goes behind
 // "Show details").
 #pragma once
@@ -10,9 +10,9 @@ namespace vastrel {
 inline constexpr int kMessageLineChars = 100;
 inline constexpr int kMessageLines = 12;
 
-// `text` with every line broken into pieces of at most `lineChars`
-// characters, then, when more than `maxLines` lines remain, its first and
-// last lines with a line of "\u2026" between them. Unchanged when it fits.
+// `text` with every line broken at word boundaries into pieces of at most
+// `lineChars` characters (a longer word or number stays whole), then, when more than `maxLines` lines remain,
+// its first and last lines with a line of "\u2026" between them. Unchanged when it fits.
 QString ElideMiddle(const QString &text, int lineChars = kMessageLineChars, int maxLines = kMessageLines);
 
 }  // namespace vastrel

@@ -315,7 +315,7 @@ bool WriteReplyFile(const QString &fileName, const QString &text) {
   if (fileName.isEmpty()) return false;
   QFile file(fileName);
   if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-    RaiseError(file.errorString().toStdString());
+    RaiseError(ToCodePage(file.errorString() + QStringLiteral(": ") + fileName));
     ReportError(400);
     return false;
   }
@@ -323,7 +323,7 @@ bool WriteReplyFile(const QString &fileName, const QString &text) {
   bytes += "\r\n";
   const bool written = file.write(bytes) == bytes.size() && file.flush();
   if (!written) {
-    RaiseError(file.errorString().toStdString());
+    RaiseError(ToCodePage(file.errorString() + QStringLiteral(": ") + fileName));
     ReportError(401);
   }
   file.close();
@@ -336,8 +336,16 @@ void StoreCommandFields(const CommandFieldTexts &f) {
   // The order of kCommandFields.
   const QString values[] = {f.before, f.after, f.middle1, f.middle2, f.toSend};
   static_assert(std::size(kCommandFields) == std::size(values));
-  for (size_t i = 0; i < std::size(values); ++i)
-    platform::SaveSetting(app, section, QString::fromLatin1(kCommandFields[i]), values[i]);
+  // Each write rewrites and syncs the store: a value already there is left
+  // alone, so polling with one command costs no disk writes.
+  for (size_t i = 0; i < std::size(values); ++i) {
+    const QString key = QString::fromLatin1(kCommandFields[i]);
+    const bool same = platform::GetSetting(app, section, key, QString()) == values[i];
+    // An empty value is stored too: a key that is missing means the default.
+    const bool there =
+        !values[i].isEmpty() || platform::GetSetting(app, section, key, QStringLiteral("?")).isEmpty();
+    if (!same || !there) platform::SaveSetting(app, section, key, values[i]);
+  }
 }
 
 }  // namespace vastrel

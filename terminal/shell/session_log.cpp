@@ -103,6 +103,10 @@ qint64 SessionLog::cost(const LogEntry &e) {
 void SessionLog::add(LogEntry e) {
   e.replySize = std::max<qint64>(e.replySize, e.reply.size());
   if (e.reply.size() > kEntryReplyLimit) e.reply.truncate(kEntryReplyLimit);
+  // An entry keeps its own bytes only: a reply read off a socket shares a
+  // buffer of tens of kilobytes with it, which 10,000 entries would hold.
+  e.sent.squeeze();
+  e.reply.squeeze();
   e.serial = nextSerial_++;
   const int row = count();
   beginInsertRows({}, row, row);

@@ -259,5 +259,42 @@ TEST(ElideMiddle, LongLinesBreakAndTheMiddleGoes) {
   EXPECT_TRUE(cut.last().endsWith("END"));
 }
 
+// Long lines break between words: every word and number of the text comes
+// back whole on one line, each line within the bound unless one word alone
+// is longer.
+TEST(ElideMiddle, LongLinesBreakBetweenWordsNeverInsideANumber) {
+  QString numbers;
+  for (int i = 0; numbers.size() < 400; ++i)
+    numbers +=
+        QStringLiteral("(%1 of %2 / %3 bytes) acknowledged; ").arg(14724 + i).arg(i + 1).arg(8206952 + i);
+  const QString path = QStringLiteral("/home/operator/labels/") + QString(30, 'd') + "/" + QString(30, 'e') +
+                       "/" + QString(30, 'f') + "/LOGO.BMP";
+  const struct {
+    QString text;
+    QStringList whole;  // each on one line
+  } cases[] = {
+      {numbers.trimmed(), numbers.trimmed().split(' ')},
+      {QStringLiteral("A") + QString(50, ' ') + QString(150, '7') + " end", {QString(150, '7'), "end"}},
+      {QStringLiteral("Cannot open ") + path, {"LOGO.BMP", QString(30, 'e') + "/"}},
+  };
+  for (const auto &c : cases) {
+    const QStringList lines = ElideMiddle(c.text, 100, 40).split('\n');
+    EXPECT_GT(lines.size(), 1) << c.text.toStdString();
+    for (const QString &line : lines) {
+      EXPECT_TRUE(line.size() <= 100 || !line.contains(' ')) << line.toStdString();
+      EXPECT_FALSE(line.startsWith(' ') || line.endsWith(' ')) << line.toStdString();
+    }
+    for (const QString &word : c.whole) {
+      if (word.isEmpty()) continue;
+      bool found = false;
+      for (const QString &line : lines)
+        found = found || line.split(' ').contains(word) || line.endsWith(word);
+      EXPECT_TRUE(found) << word.toStdString() << " split in\n" << lines.join('\n').toStdString();
+    }
+    // Nothing lost but the blanks the breaks took.
+    EXPECT_EQ(QString(lines.join("")).remove(' '), QString(c.text).remove(' ')) << c.text.toStdString();
+  }
+}
+
 }  // namespace
 }  // namespace vastrel

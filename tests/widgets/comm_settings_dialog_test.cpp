@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -33,6 +34,7 @@
 #include "shell/code_page.h"
 #include "shell/dialogs.h"
 #include "shell/forms/form1.h"
+#include "shell/session_log.h"
 #include "shell/language_texts.h"
 #include "shell/program_folder.h"
 #include "shell/ziva_library.h"
@@ -316,6 +318,13 @@ TEST_F(SettingsDialog, LanguageChangeReappliesTheMainCaptions) {
   ConnectCommSettings(main);
   main.Load();
   EXPECT_EQ(child<QPushButton>(main, "CmdSend")->text(), QStringLiteral("&Send"));
+  // An exchange's end in the status line (a command too long, refused).
+  child<QLineEdit>(main, "CommandToSend")->setText(QString(100000, 'Z'));
+  main.CmdSend_Click();
+  ASSERT_EQ(main.sessionLog().count(), 1);
+  auto *status = child<QLabel>(main, "WaitStatus");
+  const QString english = status->text();
+  EXPECT_EQ(english, Tr(5219).arg(main.sessionLog().resultText(main.sessionLog().at(0))));
   const auto script = whileRunning([&] {
     auto *d = qobject_cast<CommSettings *>(QApplication::activeModalWidget());
     if (!d) return false;
@@ -327,6 +336,9 @@ TEST_F(SettingsDialog, LanguageChangeReappliesTheMainCaptions) {
   main.CallSettings();
   EXPECT_EQ(Language().section(), "Deutsch");
   EXPECT_EQ(child<QPushButton>(main, "CmdSend")->text(), QStringLiteral("&Senden"));
+  // "Last exchange: ..." follows the language too.
+  EXPECT_NE(status->text(), english);
+  EXPECT_EQ(status->text(), Tr(5219).arg(main.sessionLog().resultText(main.sessionLog().at(0))));
   // The choice is the library's: a new start reads it from the list file.
   Language().Reset();
   EXPECT_EQ(GetLanguageText(1406), "&Senden");
@@ -415,6 +427,10 @@ TEST_F(SettingsDialog, LoopTestIsRefusedAloudWhileTheLinkIsBusy) {
   OpenLoopTest(main);
   EXPECT_EQ(main.findChild<FormLoop *>(), nullptr);
   EXPECT_EQ(main.statusBar()->currentMessage(), QStringLiteral("waiting for the reply to ZS - Esc stops it"));
+  // The session log keeps the refusal with the same words.
+  ASSERT_EQ(main.sessionLog().count(), 1);
+  EXPECT_EQ(main.sessionLog().at(0).end, ExchangeEnd::Refused);
+  EXPECT_EQ(main.sessionLog().at(0).detail, QStringLiteral("waiting for the reply to ZS - Esc stops it"));
 }
 
 TEST_F(SettingsDialog, EnterInTheLoopCommandSendsShiftEnterBreaksTheLine) {

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QRegularExpression>
@@ -30,6 +31,7 @@
 #include "link/link_globals.h"
 #include "settings/cgen.h"
 #include "settings/printer_models.h"
+#include "shell/code_page.h"
 #include "shell/language_texts.h"
 #include "shell/program_folder.h"
 #include "shell/ziva_library.h"
@@ -135,6 +137,8 @@ TEST_F(GraphicAndFiles, ABitmapGoesToThePrinterUnderATypedShortName) {
   EXPECT_GT(total, 0);
   EXPECT_EQ(last, total);
   EXPECT_TRUE(dialog.statusText().contains("LG1")) << dialog.statusText().toStdString();
+  // The bar says the send is over.
+  EXPECT_EQ(dialog.findChild<QProgressBar *>("GraphicProgress")->text(), Tr(4185));
   EXPECT_FALSE(QFile::exists(program.filePath(files::kTempGraphicFile)));
 
   // The printer lists it under the short name, and nothing under a longer one.

@@ -24,6 +24,7 @@
 #include <user_store.h>
 
 #include "link/link_globals.h"
+#include "shell/code_page.h"
 #include "shell/command_compose.h"
 #include "shell/dialogs.h"
 #include "shell/forms/form1.h"
@@ -425,6 +426,35 @@ TEST_F(SendFromWindow, EndMarkInALargeLastPieceEndsTheWait) {
   ASSERT_EQ(window->sessionLog().count(), 1);
   EXPECT_EQ(window->sessionLog().at(0).replySize, qint64(reply.size()));
   EXPECT_EQ(window->sessionLog().at(0).end, ExchangeEnd::Complete);
+}
+
+// A reply longer than the display keeps: the newest text shows, its first
+// line says how much went before, and the reply itself stays whole.
+TEST_F(SendFromWindow, ReplyDisplayKeepsTheNewestTextOfALongReply) {
+  open();
+  const std::string frame = ESC + ",0ZS\r\n";
+  std::string reply;
+  for (int i = 0; reply.size() < 1600000; ++i)
+    reply += "line " + std::to_string(100000 + i) + " of the reply\r\n";
+  reply += "last line\r\nOK\n";
+  printer.run({{frame.size(), 0, reply}});
+  type("CommandToSend", "ZS");
+  click("CmdSend");
+  ASSERT_EQ(window->sessionLog().count(), 1);
+  EXPECT_EQ(window->sessionLog().at(0).replySize, qint64(reply.size()));
+  const QString shown = child<QPlainTextEdit>("Label1")->toPlainText();
+  EXPECT_LE(shown.size(), 1 << 20);
+  EXPECT_GT(shown.size(), 1 << 19);
+  // The first line names what went: the characters before the kept text.
+  const QString first = shown.section('\n', 0, 0);
+  const QString kept = shown.section('\n', 1);
+  const QString all = QString::fromLatin1(reply.c_str()).replace("\r\n", "\n");
+  EXPECT_TRUE(all.endsWith(kept));
+  EXPECT_EQ(first, Tr(5250).arg(all.size() - kept.size()));
+  // Whole lines only went.
+  EXPECT_TRUE(kept.startsWith(QLatin1String("line "))) << kept.left(40).toStdString();
+  EXPECT_TRUE(kept.endsWith(QLatin1String("last line\nOK\n")) ||
+              kept.endsWith(QLatin1String("last line\nOK")));
 }
 
 TEST_F(SendFromWindow, DeletingAllGraphicsForgetsTheirRecord) {

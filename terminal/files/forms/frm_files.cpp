@@ -27,6 +27,8 @@
 #include "settings/cgen.h"
 #include "shell/code_page.h"
 #include "shell/dialogs.h"
+#include "shell/forms/field_keys.h"
+#include "shell/forms/status_label.h"
 #include "shell/language_texts.h"
 
 namespace vastrel {
@@ -45,6 +47,8 @@ FrmFiles::FrmFiles(ManageFile &editor, CGen &settings, const QString &folder, QW
   setObjectName("FrmFiles");
   setWindowTitle(Tr(4126));
   setModal(true);
+  // Browsing never sends: Enter in the path field goes to the folder or file.
+  KeepEnterInFields(*this);
 
   drive1_ = named(new QComboBox(this), "Drive1");
   drive1_->addItem(QDir::rootPath());
@@ -53,7 +57,7 @@ FrmFiles::FrmFiles(ManageFile &editor, CGen &settings, const QString &folder, QW
   dir1_->setObjectName("Dir1");
   path_ = named(new QLineEdit(this), "Dir1Path");
   path_->setClearButtonEnabled(false);
-  pathProblem_ = named(new QLabel(this), "Dir1PathProblem");
+  pathProblem_ = named(new StatusLabel(this), "Dir1PathProblem");
   pathProblem_->setStyleSheet(QStringLiteral("color: #b01010;"));
   pathProblem_->hide();
   auto *refreshButton = named(new QToolButton(this), "CmdRefresh");
@@ -93,7 +97,9 @@ FrmFiles::FrmFiles(ManageFile &editor, CGen &settings, const QString &folder, QW
   msgWait_ = button("MsgWait", 405, &FrmFiles::CmdStop_Click);
   msgWait_->setFlat(true);
   msgWait_->hide();
-  loadedTime_ = named(new QLabel(this), "LoadedTime");
+  // A failed send's message names a long path: elided, it keeps the window
+  // on the screen.
+  loadedTime_ = named(new StatusLabel(this), "LoadedTime");
   progress_ = named(new QProgressBar(this), "SendProgress");
   progress_->setRange(0, 1000);
   progress_->hide();
@@ -267,7 +273,7 @@ void FrmFiles::CmdSendAFile_Click() {
   }
   const int start = secondOfDay();
   // The editor's progress is shown here too while this window is in front.
-  progress_->setValue(0);
+  ResetSendProgress(*progress_);
   progress_->show();
   const QMetaObject::Connection follow =
       connect(&editor_, &ManageFile::progressChanged, this, [this](qint64 sent, qint64 total) {
@@ -277,6 +283,7 @@ void FrmFiles::CmdSendAFile_Click() {
   const files::SendOutcome outcome = editor_.SendAFileTo_(folder_, file, form, editor_.RichTextBox1());
   cmdStop_->setEnabled(false);
   disconnect(follow);
+  ShowSendEnd(*progress_, outcome);
   editor_.setFileModified(false);
   msgWait_->hide();
   // "Sent in" only for a file delivered whole; otherwise how far it got.

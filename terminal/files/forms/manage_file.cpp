@@ -44,6 +44,7 @@
 #include "shell/command_compose.h"
 #include "shell/dialogs.h"
 #include "shell/forms/form1.h"
+#include "shell/forms/status_label.h"
 #include "shell/language_texts.h"
 #include "shell/program_folder.h"
 #include "shell/ziva_library.h"
@@ -214,7 +215,8 @@ ManageFile::ManageFile(CGen &settings, links::LinkSession &session, files::Edito
   progress_ = named(new QProgressBar(central), "SendProgress");
   progress_->setRange(0, 1000);
   progress_->hide();
-  progressText_ = named(new QLabel(central), "SendProgressText");
+  // How a send ended names its file: elided, it keeps the window on the screen.
+  progressText_ = named(new StatusLabel(central), "SendProgressText");
   cmdStop_ = named(new QPushButton(central), "CmdStop");
   cmdStop_->setEnabled(false);
   auto *sendLine = new QHBoxLayout;
@@ -418,6 +420,8 @@ void ManageFile::NewFile() {
   if (fileModified() && !AskYesNo(GetLanguageText(411), GetLanguageText(904))) return;
   setBoxBytes(richTextBox1_, {});
   lineEnd_ = files::LineEnd::CrLf;
+  // A new file starts as any file does: interpreted, not the last one's form.
+  chooseFormFor({});
   setFileModified(false);
   setCurrentFile({}, QString::fromLatin1(files::kNewFileName));
   refreshSaveButton();
@@ -517,7 +521,7 @@ files::SendOutcome ManageFile::SendAFileTo_(const QString &folder, const QString
   files::SendEnvironment env = sendEnvironment();
   QByteArray bytes = boxBytes(box);
   progressClock_->invalidate();
-  progress_->setValue(0);
+  ResetSendProgress(*progress_);
   progressText_->clear();
   // The sent file is shown while it goes out and stays in the editor,
   // under its own name, so that a save writes it where it came from.
@@ -537,6 +541,10 @@ files::SendOutcome ManageFile::SendAFileTo_(const QString &folder, const QString
   cmdStop_->setEnabled(false);
   lastSendReport_ = outcome == files::SendOutcome::NotOpened ? QString() : report.text(outcome);
   if (!lastSendReport_.isEmpty()) progressText_->setText(lastSendReport_);
+  if (progress_->isVisible() || outcome != files::SendOutcome::NotOpened) {
+    progress_->show();
+    ShowSendEnd(*progress_, outcome);
+  }
   sending_ = false;
   return outcome;
 }
@@ -682,6 +690,21 @@ void ConnectCommandFiles(Form1 &form1) {
                      e->show();
                      e->raise();
                    });
+}
+
+void ShowSendEnd(QProgressBar &bar, files::SendOutcome outcome) {
+  if (outcome == files::SendOutcome::Sent) {
+    bar.setValue(bar.maximum());
+    bar.setFormat(Tr(4185));
+    return;
+  }
+  const int percent = bar.maximum() > 0 ? int(qint64(bar.value()) * 100 / bar.maximum()) : 0;
+  bar.setFormat(Tr(outcome == files::SendOutcome::Stopped ? 4186 : 4187).arg(percent));
+}
+
+void ResetSendProgress(QProgressBar &bar) {
+  bar.setValue(0);
+  bar.resetFormat();
 }
 
 }  // namespace vastrel

@@ -144,4 +144,9 @@ class ManageFile : public QMainWindow {
 class Form1;
 void ConnectCommandFiles(Form1 &form1);
 
+// A send's progress bar once the send is over: complete, or stopped or
+// failed at the share the link delivered; ResetSendProgress before the next.
+void ShowSendEnd(QProgressBar &bar, files::SendOutcome outcome);
+void ResetSendProgress(QProgressBar &bar);
+
 }  // namespace vastrel

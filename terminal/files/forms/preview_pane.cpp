@@ -208,7 +208,13 @@ void PreviewPane::render(const PreviewText &text) {
   }
   const files::PreviewSource source = files::PreviewSourceOf(
       text.bytes, text.interpreted, text.codes, text.folder, text.deviceName, *fileLibrary_, work_->path());
-  preview_ = files::MakeLabelPreview(library_, source.bytes, work_->path(), source.lineOf);
+  if (source.bytes.isEmpty()) {
+    // Nothing for the printer to run: said so, not asked of the library.
+    preview_ = {};
+    preview_.problem = Tr(4188);
+  } else {
+    preview_ = files::MakeLabelPreview(library_, source.bytes, work_->path(), source.lineOf);
+  }
   preview_.messages = source.messages;
   image_ = QImage();
   if (preview_.ok()) image_.loadFromData(preview_.picture, "BMP");

@@ -3,6 +3,8 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,9 +12,13 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <filesystem>
 #include <memory>
+#include <system_error>
 
+#include "files/command_text.h"
 #include "shell/code_page.h"
+#include "shell/forms/field_keys.h"
 
 namespace vastrel {
 
@@ -45,8 +51,15 @@ void FolderList::setFolder(const QString &folderIn) {
     path = QDir(path).filePath(part);
     current = add(open, part, path, depth++);
   }
-  for (const QString &sub : QDir(folder_).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
-    add(closed, sub, QDir(folder_).filePath(sub), depth);
+  // Folders that can be opened, as the file list shows files: no hidden
+  // ones, no links to devices.
+  for (const QFileInfo &sub : QDir(folder_).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+    std::error_code error;
+    if (sub.isHidden() ||
+        !std::filesystem::is_directory(QFile::encodeName(sub.absoluteFilePath()).toStdString(), error))
+      continue;
+    add(closed, sub.fileName(), sub.absoluteFilePath(), depth);
+  }
   setCurrentItem(current);
   scrollToItem(current, QAbstractItemView::PositionAtCenter);
 }
@@ -55,6 +68,8 @@ SaveAsDialog::SaveAsDialog(const QString &folder, const QString &fileName, QWidg
     : QDialog(parent) {
   setObjectName("SaveAs");
   setWindowTitle(Tr(4124));
+  // Saving replaces a file of that name: Enter in the name field does not.
+  KeepEnterInFields(*this);
   // One root on this platform: the drive list has nothing to choose.
   drive1_ = new QComboBox(this);
   drive1_->setObjectName("Drive1");
@@ -87,6 +102,19 @@ SaveAsDialog::SaveAsDialog(const QString &folder, const QString &fileName, QWidg
   connect(dir1_, &FolderList::folderChanged, this, [this](const QString &folder) {
     folder_ = folder;
     path_->setText(folder_);
+  });
+  // Enter in the name: a folder is opened, a new name saved; a file that is
+  // there is replaced only by OK.
+  connect(fileName_, &QLineEdit::returnPressed, this, [this] {
+    const QString typed = fileName_->text().trimmed();
+    if (typed.isEmpty()) return;
+    const QFileInfo target(files::JoinFolder(folder_, typed));
+    if (target.isDir()) {
+      setFolder(target.absoluteFilePath());
+      fileName_->clear();
+    } else if (!target.exists() && !target.isSymLink()) {
+      accept();
+    }
   });
   setFolder(QDir(folder).exists() ? folder : QDir::homePath());
   fileName_->setFocus();

@@ -14,7 +14,10 @@
 #include <QVBoxLayout>
 
 #include "files/file_link.h"
+#include "files/forms/manage_file.h"
 #include "shell/code_page.h"
+#include "shell/forms/field_keys.h"
+#include "shell/forms/status_label.h"
 
 namespace vastrel {
 
@@ -44,6 +47,8 @@ SendGraphicDialog::SendGraphicDialog(files::SendEnvironment env, const QString &
     : QDialog(parent), env_(std::move(env)), folder_(folder) {
   setObjectName("SendGraphic");
   setWindowTitle(Tr(4160));
+  // Enter in the path or name field sends nothing.
+  KeepEnterInFields(*this);
 
   path_ = named(new QLineEdit(this), "GraphicFile");
   auto *choose = named(new QPushButton(Tr(4162), this), "ChooseGraphicFile");
@@ -76,9 +81,7 @@ SendGraphicDialog::SendGraphicDialog(files::SendEnvironment env, const QString &
   progress_ = named(new QProgressBar(this), "GraphicProgress");
   progress_->setRange(0, 1000);
   progress_->setValue(0);
-  status_ = named(new QLabel(this), "GraphicStatus");
-  status_->setWordWrap(true);
-  status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  status_ = named(new StatusLabel(this), "GraphicStatus");
 
   auto *buttons = new QDialogButtonBox(this);
   send_ = named(buttons->addButton(Tr(4171), QDialogButtonBox::AcceptRole), "CmdSendGraphic");
@@ -181,7 +184,7 @@ files::GraphicOutcome SendGraphicDialog::Send() {
   if (sending_ || image_.isNull() || !name.ok()) return files::GraphicOutcome::NotConverted;
   sending_ = true;
   sent_ = total_ = 0;
-  progress_->setValue(0);
+  ResetSendProgress(*progress_);
   stop_->setEnabled(true);
   refresh();
   status_->setText(Tr(405));
@@ -197,6 +200,9 @@ files::GraphicOutcome SendGraphicDialog::Send() {
     case files::GraphicOutcome::LinkFailed: status_->setText(Tr(4175).arg(sent_).arg(total_)); break;
     case files::GraphicOutcome::Stopped: status_->setText(Tr(4176).arg(sent_).arg(total_)); break;
   }
+  ShowSendEnd(*progress_, outcome == files::GraphicOutcome::Sent      ? files::SendOutcome::Sent
+                          : outcome == files::GraphicOutcome::Stopped ? files::SendOutcome::Stopped
+                                                                      : files::SendOutcome::LinkFailed);
   status_->setStyleSheet(outcome == files::GraphicOutcome::Sent ? QString()
                                                                 : QStringLiteral("color: #b01010;"));
   refresh();

@@ -28,6 +28,7 @@
 #include "labelsoftware/label_software.h"
 #include "link/serial_devices.h"
 #include "shell/forms/apply_captions.h"
+#include "shell/forms/field_keys.h"
 #include "shell/code_page.h"
 #include "shell/command_compose.h"
 #include "shell/dialogs.h"
@@ -70,6 +71,7 @@ CommSettings::CommSettings(CGen &settings, std::function<void()> captionsChanged
     : QDialog(parent), settings_(settings), captionsChanged_(std::move(captionsChanged)) {
   setObjectName("CommSettings");
   setModal(true);
+  KeepEnterInFields(*this);
   auto *layout = new QVBoxLayout(this);
   auto *tabs = named(new QTabWidget(this), "TabCommunication");
   tabs->addTab(buildLinkPage(), QString());

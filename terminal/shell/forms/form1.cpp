@@ -27,6 +27,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -46,6 +47,7 @@
 #include "shell/forms/apply_captions.h"
 #include "shell/forms/remark.h"
 #include "shell/forms/session_log_view.h"
+#include "shell/forms/status_label.h"
 #include "shell/language_texts.h"
 #include "shell/main_module.h"
 #include "shell/program_folder.h"
@@ -64,6 +66,9 @@ constexpr const char *kButtonFrames[] = {
 
 // The reply font: the terminal's own face, then two classic fixed faces.
 constexpr const char *kReplyFonts[] = {"ZRT XDQ", "Fixedsys", "FixSwiss"};
+// The reply display's bound, in characters: far more than a real reply
+// needs scrolled, small enough for a printer that streams all day.
+constexpr int kReplyDisplayChars = 1 << 20;
 
 // Settings texts are the Windows-1252 bytes they reach the printer as.
 QString bytes(const std::string &s) { return FromWindows1252(QByteArrayView(s.data(), qsizetype(s.size()))); }
@@ -155,12 +160,15 @@ Form1::Form1(QWidget *parent) : QMainWindow(parent) {
   displayFlush_->setInterval(40);
   connect(displayFlush_, &QTimer::timeout, this, [this] { flushReplyDisplay(false); });
 
-  waitStatus_ = named(new QLabel(this), "WaitStatus");
+  waitStatus_ = named(new StatusLabel(this), "WaitStatus");
   statusBar()->addWidget(waitStatus_, 1);
   countdown_ = new QTimer(this);
   countdown_->setInterval(250);
   connect(countdown_, &QTimer::timeout, this, &Form1::showCountdown);
-  connect(sessionLogView_, &SessionLogView::status, waitStatus_, &QLabel::setText);
+  connect(sessionLogView_, &SessionLogView::status, this, [this](const QString &text) {
+    lastExchangeShown_ = 0;
+    waitStatus_->setText(text);
+  });
 
   addCommandButtons();
   SetNetworkNumberSource(
@@ -168,9 +176,16 @@ Form1::Form1(QWidget *parent) : QMainWindow(parent) {
   connect(cmdSend_, &QPushButton::clicked, this, &Form1::CmdSend_Click);
   connect(comboNetworkNames_, &QComboBox::activated, this, &Form1::ComboNetworkNames_Click);
   connect(findChild<QPushButton *>("SendToFile"), &QPushButton::clicked, this, &Form1::SendToFile_Click);
-  // A second send while one runs is refused aloud, in the status line.
-  QStatusBar *status = statusBar();
-  linkSession_.setRefusalNotice([status](const QString &note) { status->showMessage(note, 5000); });
+  // A second send while one runs is refused aloud, in the status line long
+  // enough to be read, and in the session log.
+  linkSession_.setRefusalNotice([this](const QString &note) {
+    statusBar()->showMessage(note, 15000);
+    LogEntry refused;
+    refused.time = QDateTime::currentDateTime();
+    refused.end = ExchangeEnd::Refused;
+    refused.detail = note;
+    sessionLog_.add(std::move(refused));
+  });
 
   resize(1100, 720);
 }
@@ -485,6 +500,11 @@ void Form1::ApplyCaptions() {
   ApplyCaptionTable(this, Form1Captions());
   frameCustomized_->setTitle(Tr(2554));
   sessionLogView_->applyCaptions();
+  for (int row = sessionLog_.count() - 1; lastExchangeShown_ != 0 && row >= 0; --row)
+    if (sessionLog_.at(row).serial == lastExchangeShown_) {
+      waitStatus_->setText(Tr(5219).arg(sessionLog_.resultText(sessionLog_.at(row))));
+      break;
+    }
   // The tabs of the button panel carry their frame's caption.
   if (auto *tabs = findChild<QTabWidget *>("ButtonTabs")) {
     for (int i = 0; i < tabs->count(); ++i)
@@ -725,13 +745,17 @@ void Form1::hideWait() {
 void Form1::showCountdown() {
   const qint64 limit = qint64(GlobalSettings.cCommGeneral.iTimeOutInSeconds) * 1000;
   const qint64 left = std::max<qint64>(0, limit - sinceData_.elapsed());
+  lastExchangeShown_ = 0;
   waitStatus_->setText(Tr(5218).arg((left + 999) / 1000));
 }
 
 void Form1::exchangeEnded(const LogEntry &entry) {
   countdown_->stop();
   sessionLog_.add(entry);
-  if (!entry.errorCheck) waitStatus_->setText(Tr(5219).arg(sessionLog_.resultText(entry)));
+  if (!entry.errorCheck) {
+    waitStatus_->setText(Tr(5219).arg(sessionLog_.resultText(entry)));
+    lastExchangeShown_ = sessionLog_.count() > 0 ? sessionLog_.at(sessionLog_.count() - 1).serial : 0;
+  }
 }
 
 bool Form1::checkErrors() { return checkErrors_->isChecked(); }
@@ -756,6 +780,7 @@ void Form1::clearReply() {
   displayFlush_->stop();
   replyText_.clear();
   pendingDisplay_.clear();
+  displayDropped_ = 0;
   label1_->clear();
 }
 
@@ -785,9 +810,29 @@ void Form1::flushReplyDisplay(bool final) {
   // line break on screen; the reply itself keeps its bytes.
   text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
   text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-  QTextCursor cursor(label1_->document());
+  QTextDocument *document = label1_->document();
+  QTextCursor cursor(document);
   cursor.movePosition(QTextCursor::End);
   cursor.insertText(text);
+  if (document->characterCount() > kReplyDisplayChars) {
+    // A printer that streams on: the display keeps the newest text, down
+    // to three quarters of its bound at once, whole lines from the start,
+    // and its first line says how much went.
+    QTextCursor cut(document);
+    if (displayDropped_ > 0) {
+      cut.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
+      cut.removeSelectedText();
+    }
+    const int excess = document->characterCount() - kReplyDisplayChars * 3 / 4;
+    cut.setPosition(excess);
+    if (!cut.atBlockStart() && cut.movePosition(QTextCursor::NextBlock) && cut.position() - excess > 4096)
+      cut.setPosition(excess);
+    const int dropped = cut.position();
+    cut.setPosition(0, QTextCursor::KeepAnchor);
+    cut.removeSelectedText();
+    displayDropped_ += dropped;
+    cut.insertText(Tr(5250).arg(displayDropped_) + QLatin1Char('\n'));
+  }
   label1_->moveCursor(QTextCursor::End);
   label1_->ensureCursorVisible();
 }

@@ -157,6 +157,8 @@ class Form1 : public QMainWindow, private SendView {
   // The reply as received; the display gets it in batches.
   QString replyText_;
   QString pendingDisplay_;
+  // Characters of this reply the display let go from its start.
+  qint64 displayDropped_ = 0;
   QTimer *displayFlush_;
   QString fileOpened_;
   SessionLog sessionLog_;
@@ -166,6 +168,9 @@ class Form1 : public QMainWindow, private SendView {
   ErrorListReading errorReading_;
   // The status line's countdown of the reply wait, restarted by data.
   QLabel *waitStatus_;
+  // The entry "Last exchange: ..." names, 0 when the line says something
+  // else: re-captioned with the language.
+  quint64 lastExchangeShown_ = 0;
   QTimer *countdown_;
   QElapsedTimer sinceData_;
   links::LinkSession linkSession_;
