@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace ziva::preview {
@@ -125,10 +126,16 @@ class ElementList {
 
  private:
   int save();
+  // Adds the last element's line to the stored list: a long run of new
+  // names then costs each its own line, not the whole list again.
+  // touched: the stored list may hold part of the line.
+  int saveAdded(bool &touched);
+  void reindex();
 
   FileStore *store_ = nullptr;
   std::string storeFile_;
   std::vector<Element> elements_;
+  std::unordered_map<std::string, std::size_t> index_;  // name -> place in elements_
 };
 
 inline constexpr const char *kGlobalElementsFile = "GVARS";
