@@ -59,9 +59,11 @@ Figures run(int repetitions, Ours ours, Plain plain) {
 // ratio's median and spread.
 inline void print(const std::string &name, const Figures &f, const char *unit = "ms", double scale = 1e3) {
   const Spread a = spread(f.ours), b = spread(f.plain), r = spread(f.ratio);
-  std::printf("%-52s ours %.3f %s (%.3f..%.3f), plain %.3f %s (%.3f..%.3f), ratio median %.2f min %.2f max %.2f, %zu reps\n",
-              name.c_str(), a.median * scale, unit, a.min * scale, a.max * scale, b.median * scale, unit,
-              b.min * scale, b.max * scale, r.median, r.min, r.max, f.ratio.size());
+  std::printf(
+      "%-52s ours %.3f %s (%.3f..%.3f), plain %.3f %s (%.3f..%.3f), ratio median %.2f min %.2f max %.2f, %zu "
+      "reps\n",
+      name.c_str(), a.median * scale, unit, a.min * scale, a.max * scale, b.median * scale, unit,
+      b.min * scale, b.max * scale, r.median, r.min, r.max, f.ratio.size());
   std::fflush(stdout);
 }
 

@@ -17,7 +17,11 @@
 
 namespace {
 
-std::string cmd(const std::string &body) { return "\x1b" "0" + body + "\r\n"; }
+std::string cmd(const std::string &body) {
+  return "\x1b"
+         "0" +
+         body + "\r\n";
+}
 
 std::string graphicBlock() {
   // 64 x 64: a frame with a diagonal; rows of a 16-bit count and 8 bytes.
@@ -44,7 +48,9 @@ std::string realisticLabel() {
   f += cmd("EBDAY 5130");
   f += cmd("ELOT 40001,1");
   f += cmd("TARIAL     0040004014000PACKED {DAY}.{MON}.{YEAR}");
-  f += cmd("TARIAL     0040011012000\x01" "080 BEST BEFORE {BDAY}.{MON}");
+  f +=
+      cmd("TARIAL     0040011012000\x01"
+          "080 BEST BEFORE {BDAY}.{MON}");
   f += cmd("TARIAL     1000003010100LOT {LOT}");
   f += cmd("Y10ARIAL     0640020012000Net 500 g");
   f += cmd("L0020002010500260000300000");
@@ -78,9 +84,9 @@ std::string readAll(const std::string &path) {
 
 // With "--previews N": only N previews of the label, for a profiler.
 int main(int argc, char **argv) {
-  const std::string picture = (std::filesystem::temp_directory_path() /
-                               ("ziva_bench_label_" + std::to_string(getpid()) + ".bmp"))
-                                  .string();
+  const std::string picture =
+      (std::filesystem::temp_directory_path() / ("ziva_bench_label_" + std::to_string(getpid()) + ".bmp"))
+          .string();
   ziva::preview::PreviewPipeline pipeline;
   const std::string label = realisticLabel();
   if (pipeline.runBytes(label, picture, true).code != ziva::preview::kPreviewOk) {
@@ -116,6 +122,16 @@ int main(int argc, char **argv) {
   paired::print("preview of the realistic label vs its picture written", f);
   const paired::Spread per = paired::spread(f.ours);
   std::printf("%-52s %.0f previews/s (median)\n", "", per.median > 0 ? 1 / per.median : 0.0);
+
+  // What the kept work saves: the same previews with and without it.
+  ziva::preview::PreviewPipeline uncached;
+  uncached.setCaches(false);
+  auto uncachedPreviews = [&](int) {
+    const double t = paired::now();
+    for (int i = 0; i < kBatch; ++i) uncached.runBytes(label, picture, true);
+    return (paired::now() - t) / kBatch;
+  };
+  paired::print("preview with kept work vs without", paired::run(9, previews, uncachedPreviews));
 
   // Global elements: 1,000 against 20,000; linear time keeps the second at
   // twenty times the first.

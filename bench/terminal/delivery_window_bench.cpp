@@ -62,11 +62,21 @@ QByteArray realisticFile() {
   };
   for (int n = 0; lines < kLines - 1; ++n) {
     const int b = n % 50;
-    const char *block[] = {"REM Label %05d", "0PSPEED     %03d", "0FLBL%02d", "0EDAY 510", "0EMON 710",
-                           "0EYEAR 630", "0ELOT 40001,1", "0TARIAL     0040004014000PACKED {DAY}.{MON}.{YEAR}",
-                           "0TARIAL     0040011012000LOT {LOT} BATCH %05d", "0Y10ARIAL     0640020012000Net 500 g",
-                           "0L0020002010500260000300000", "0B020040030001000210000LOT%05d",
-                           "0B0106000300010002101004006381333931", "0K", "0GEG%02d 40001,1"};
+    const char *block[] = {"REM Label %05d",
+                           "0PSPEED     %03d",
+                           "0FLBL%02d",
+                           "0EDAY 510",
+                           "0EMON 710",
+                           "0EYEAR 630",
+                           "0ELOT 40001,1",
+                           "0TARIAL     0040004014000PACKED {DAY}.{MON}.{YEAR}",
+                           "0TARIAL     0040011012000LOT {LOT} BATCH %05d",
+                           "0Y10ARIAL     0640020012000Net 500 g",
+                           "0L0020002010500260000300000",
+                           "0B020040030001000210000LOT%05d",
+                           "0B0106000300010002101004006381333931",
+                           "0K",
+                           "0GEG%02d 40001,1"};
     for (const char *pattern : block) {
       if (lines >= kLines - 1) break;
       const int value = std::strstr(pattern, "SPEED") ? 100 + b : std::strstr(pattern, "%02d") ? b : n;
@@ -241,7 +251,8 @@ struct Editor {
       settings.TcpIpPortNumberClient = std::to_string(tcpPort);
     } else {
       const std::string ini = folder.toStdString() + "/Vastrel.ini";
-      platform::writeProfileString(ini, "SerialPorts", "COM" + std::to_string(kComPort), ptyPath.toStdString());
+      platform::writeProfileString(ini, "SerialPorts", "COM" + std::to_string(kComPort),
+                                   ptyPath.toStdString());
       platform::setSerialPortsFile(ini);
       settings.CommunicationUsed = links::kLinkSerial;
       settings.NumPort = std::to_string(kComPort);
@@ -256,12 +267,15 @@ struct Editor {
   void send() { window->findChild<QAction *>("MenuSend")->trigger(); }
 };
 
+// The guide's lines carry the device digit: the middle code is "," alone,
+// as the editor frames them (ziva's own default, ",0", would double it).
 QStringList zivaArguments(quint16 tcpPort, const QString &ptyPath, const QString &file) {
-  QStringList args{"send-file"};
+  QStringList args{"send-file", "--middle", ","};
   if (tcpPort)
     args << "--tcp" << QStringLiteral("127.0.0.1:%1").arg(tcpPort);
   else
-    args << "--serial" << ptyPath << "--baud" << "115200";
+    args << "--serial" << ptyPath << "--baud"
+         << "115200";
   return args << file;
 }
 
@@ -361,8 +375,8 @@ int main(int argc, char **argv) {
       sim.mark();
       const double t = paired::now();
       QProcess p;
-      p.start(self, {"--plain-send", tcp ? "tcp" : "pty", tcp ? QString::number(port) : sim.ptyPath,
-                     zivaWireFile});
+      p.start(self,
+              {"--plain-send", tcp ? "tcp" : "pty", tcp ? QString::number(port) : sim.ptyPath, zivaWireFile});
       const bool done = sim.waitLastLine();
       const double s = paired::now() - t;
       if (tcp) {

@@ -55,6 +55,10 @@ class PreviewPipeline {
   // The same on bytes already in memory (an unreadable file reads as empty).
   PreviewResult runBytes(std::string_view format, const std::string &picturePath, bool reset);
 
+  // What is kept from one preview to the next only to save work; off, each
+  // preview does all of it again (the pictures are the same either way).
+  void setCaches(bool on) { canvas_.setTrackDrawnRows(on); }
+
   Canvas &canvas() { return canvas_; }
   EmulatedPrinter &printer() { return printer_; }
   StoreFiles &files() { return files_; }

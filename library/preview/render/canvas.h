@@ -18,7 +18,17 @@ class Canvas {
   int height() const { return height_; }
   int wordsPerRow() const { return wordsPerRow_; }
 
+  // Clears what was drawn since the last clear: only the rows drawn on while
+  // drawn rows are kept count of (the blank rest needs no clearing), else
+  // every row.
   void clear();
+  // Keeping count of the drawn rows is on by default; off, every clear and
+  // every look for the used rows takes the whole canvas (for comparison).
+  void setTrackDrawnRows(bool on);
+  // The rows drawn on since the last clear (top > bottom: none), or the
+  // whole canvas when not kept count of.
+  int drawnTop() const { return tracking_ ? drawnTop_ : 0; }
+  int drawnBottom() const { return tracking_ ? drawnBottom_ : height_ - 1; }
 
   // Drawing is clipped to the canvas: dots outside it are ignored.
   void setDot(int x, int y);
@@ -26,6 +36,7 @@ class Canvas {
   bool dot(int x, int y) const;
   // For renderers that clip themselves: (x, y) must lie on the canvas.
   void setDotInside(int x, int y) {
+    drawn(y, y);
     words_[static_cast<std::size_t>(y) * wordsPerRow_ + x / 16] |= static_cast<uint16_t>(0x8000u >> (x % 16));
   }
   // ORs rowWords[first..last] into the same word columns of row y; rowWords
@@ -40,10 +51,18 @@ class Canvas {
   const std::vector<uint16_t> &words() const { return words_; }
 
  private:
+  void drawn(int top, int bottom) {
+    if (top < drawnTop_) drawnTop_ = top;
+    if (bottom > drawnBottom_) drawnBottom_ = bottom;
+  }
+
   int width_;
   int height_;
   int wordsPerRow_;
   std::vector<uint16_t> words_;
+  bool tracking_ = true;
+  int drawnTop_;
+  int drawnBottom_ = -1;
 };
 
 }  // namespace ziva::preview

@@ -27,12 +27,13 @@ UsedArea findUsedArea(const Canvas &canvas) {
   a.top = canvas.height();
   a.right = 0;
   a.bottom = 0;
-  // Runs of rows are passed over with one look while they are blank, as
-  // most of a label is.
+  // Rows never drawn on are blank without a look; runs of rows are passed
+  // over with one look while they are blank, as most of a label is.
   constexpr int kRun = 64;
-  for (int row = 0; row < canvas.height(); ++row) {
+  const int end = std::min(canvas.drawnBottom() + 1, canvas.height());
+  for (int row = std::max(canvas.drawnTop(), 0); row < end; ++row) {
     if (row % kRun == 0) {
-      const int rows = std::min(kRun, canvas.height() - row);
+      const int rows = std::min(kRun, end - row);
       if (blank(canvas.words().data() + static_cast<std::size_t>(row) * wordsPerRow, rows * wordsPerRow)) {
         row += rows - 1;
         continue;
