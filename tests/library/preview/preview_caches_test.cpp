@@ -40,16 +40,19 @@ std::string generatedLabel(std::mt19937 &rng) {
     const int x = pick(0, 1400), y = pick(0, 2100);
     switch (pick(0, 6)) {
       case 0:
-        f += cmd(textField("ANY", x, y, pick(4, 40), pick(0, 3), "LOT {LOT} {DAY} " + std::to_string(i), pick(0, 1)));
+        f += cmd(textField("ANY", x, y, pick(4, 40), pick(0, 3), "LOT {LOT} {DAY} " + std::to_string(i),
+                           pick(0, 1)));
         break;
       case 1:
-        f += cmd("Y" + std::to_string(pick(0, 2)) + std::to_string(pick(0, 1)) +
-                 textField("ANY", x, y, pick(4, 30), pick(0, 3), "Net " + std::to_string(pick(1, 999))).substr(1));
+        f += cmd(
+            "Y" + std::to_string(pick(0, 2)) + std::to_string(pick(0, 1)) +
+            textField("ANY", x, y, pick(4, 30), pick(0, 3), "Net " + std::to_string(pick(1, 999))).substr(1));
         break;
       case 2: f += cmd(lineBox(x, y, pick(1, 900), pick(1, 600), pick(0, 12), pick(0, 1))); break;
       case 3:
         f += cmd("B02" + num(x, 4) + num(y, 4) + num(pick(10, 200), 4) + std::to_string(pick(0, 3)) +
-                 std::to_string(pick(1, 4)) + "0" + std::to_string(pick(0, 1)) + "00LOT" + std::to_string(pick(0, 99999)));
+                 std::to_string(pick(1, 4)) + "0" + std::to_string(pick(0, 1)) + "00LOT" +
+                 std::to_string(pick(0, 99999)));
         break;
       case 4:
         f += cmd("B01" + num(x, 4) + num(y, 4) + num(pick(10, 200), 4) + std::to_string(pick(0, 3)) +
@@ -81,9 +84,11 @@ std::string generatedLabel(std::mt19937 &rng) {
 }
 
 TEST(PreviewCaches, PicturesMatchWithAndWithout) {
-  std::vector<std::string> formats{readFile(std::string(ZIVA_TEST_DATA_DIR) + "/../../docs/example-format.txt")};
+  std::vector<std::string> formats{
+      readFile(std::string(ZIVA_TEST_DATA_DIR) + "/../../docs/example-format.txt")};
   std::vector<std::filesystem::path> saved;
-  for (const auto &entry : std::filesystem::directory_iterator(std::string(ZIVA_TEST_DATA_DIR) + "/../../fuzz/corpus/preview"))
+  for (const auto &entry :
+       std::filesystem::directory_iterator(std::string(ZIVA_TEST_DATA_DIR) + "/../../fuzz/corpus/preview"))
     saved.push_back(entry.path());
   std::sort(saved.begin(), saved.end());
   // Every seventh saved input: a spread of odd formats at a test's cost.
@@ -92,7 +97,8 @@ TEST(PreviewCaches, PicturesMatchWithAndWithout) {
   for (int i = 0; i < 300; ++i) formats.push_back(generatedLabel(rng));
 
   testsupport::TempFolder folder;
-  const std::string withPath = (folder / "with.bmp").string(), withoutPath = (folder / "without.bmp").string();
+  const std::string withPath = (folder / "with.bmp").string(),
+                    withoutPath = (folder / "without.bmp").string();
   PreviewPipeline with, without;
   without.setCaches(false);
   int pictures = 0;
