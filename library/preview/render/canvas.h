@@ -43,6 +43,22 @@ class Canvas {
   // holds a whole row. Ignored off the canvas.
   void orRow(int y, const uint16_t *rowWords, int first, int last);
 
+  // ORs a row of n packed words (16 dots each, leftmost dot in the high bit)
+  // whose first dot lands at (x, y); the row's set dots must lie on the
+  // canvas.
+  void orPackedInside(int x, int y, const uint16_t *packed, int n) {
+    drawn(y, y);
+    uint16_t *line = &words_[static_cast<std::size_t>(y) * wordsPerRow_];
+    const int column = x / 16, shift = x % 16;
+    for (int i = 0; i < n; ++i) {
+      const uint16_t w = packed[i];
+      if (!w) continue;
+      line[column + i] |= static_cast<uint16_t>(w >> shift);
+      if (shift && column + i + 1 < wordsPerRow_)
+        line[column + i + 1] |= static_cast<uint16_t>(w << (16 - shift));
+    }
+  }
+
   // True when no dot of the row is set.
   bool rowEmpty(int row) const;
   uint16_t word(int row, int column) const {
