@@ -71,16 +71,19 @@ void Canvas::fillRect(int x, int y, int w, int h) {
   int y1 = static_cast<int>(std::min<long>(static_cast<long>(y) + h, height_));
   if (x1 <= x0 || y1 <= y0) return;
   drawn(y0, y1 - 1);
+  // The row's word masks once, then the same words of every row.
+  const int c0 = x0 / 16, c1 = (x1 - 1) / 16;
+  const auto first = static_cast<uint16_t>(0xFFFFu >> (x0 % 16));
+  const auto last = static_cast<uint16_t>(0xFFFFu << (15 - (x1 - 1) % 16));
   for (int row = y0; row < y1; ++row) {
     uint16_t *line = &words_[static_cast<std::size_t>(row) * wordsPerRow_];
-    for (int col = x0; col < x1;) {
-      int bit = col % 16;
-      int n = std::min(16 - bit, x1 - col);
-      uint16_t mask =
-          static_cast<uint16_t>((0xFFFFu >> bit) & ~(n + bit >= 16 ? 0u : (0xFFFFu >> (bit + n))));
-      line[col / 16] |= mask;
-      col += n;
+    if (c0 == c1) {
+      line[c0] |= static_cast<uint16_t>(first & last);
+      continue;
     }
+    line[c0] |= first;
+    for (int c = c0 + 1; c < c1; ++c) line[c] = 0xFFFF;
+    line[c1] |= last;
   }
 }
 

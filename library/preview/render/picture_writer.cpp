@@ -1,6 +1,7 @@
 #include "preview/render/picture_writer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -113,9 +114,11 @@ int writePicture(const Canvas &canvas, const UsedArea &area, const std::string &
   for (int row = area.bottom; row >= area.top; --row, at += stride) {
     const uint16_t *line = canvas.words().data() + static_cast<std::size_t>(row) * canvas.wordsPerRow();
     for (int i = 0; i < words; ++i) {
-      const uint16_t w = line[area.left + i];
-      at[2 * i] = static_cast<uint8_t>(~(w >> 8));
-      at[2 * i + 1] = static_cast<uint8_t>(~w);
+      // High byte first, inverted: one 16-bit store a word.
+      const uint16_t w = static_cast<uint16_t>(~line[area.left + i]);
+      const uint16_t bytes =
+          std::endian::native == std::endian::little ? static_cast<uint16_t>((w << 8) | (w >> 8)) : w;
+      std::memcpy(at + 2 * i, &bytes, sizeof bytes);
     }
   }
 

@@ -1,6 +1,7 @@
 #include "preview/store/file_store.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace ziva::preview {
@@ -297,9 +298,13 @@ bool FileStore::writeSuperblock(Volume &v) {
 bool FileStore::writeFat(Volume &v, uint32_t block) {
   uint32_t fb = block / kFatPerBlock;
   Block b{};
-  for (int i = 0; i < kFatPerBlock; ++i) {
-    uint32_t n = fb * kFatPerBlock + i;
-    if (n < v.blockCount) put16(b.data() + 2 * i, v.fat[n]);
+  const uint32_t from = fb * kFatPerBlock;
+  const uint32_t count = from < v.blockCount ? std::min<uint32_t>(kFatPerBlock, v.blockCount - from) : 0;
+  // The block holds the entries little-endian, as this machine does: one copy.
+  if constexpr (std::endian::native == std::endian::little) {
+    if (count) std::memcpy(b.data(), v.fat.data() + from, count * sizeof(uint16_t));
+  } else {
+    for (uint32_t i = 0; i < count; ++i) put16(b.data() + 2 * i, v.fat[from + i]);
   }
   return writeBlock(v.device, v.fatStart + fb, b);
 }
