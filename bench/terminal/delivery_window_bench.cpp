@@ -17,6 +17,7 @@
 #include "settings/cgen.h"
 #include "shell/dialogs.h"
 #include "shell/program_folder.h"
+#include "shell/ziva_library.h"
 #include "user_store.h"
 
 #include <QAction>
@@ -315,6 +316,10 @@ int main(int argc, char **argv) {
   QTemporaryDir folder;
   vastrel::setProgramFolder(folder.path().toStdString());
   platform::setUserStoreFolder(folder.path());
+  // The editor converts Code 128 data through the library, as the terminal
+  // does from its own folder; without it those lines would not go out.
+  vastrel::ZivaLibrary::instance().setPath(
+      (QCoreApplication::applicationDirPath() + "/libZiva_XDQ.so").toStdString());
   Simulator sim;
   if (sim.port == 0 || sim.ptyPath.isEmpty()) {
     std::printf("printer-sim did not start\n");
