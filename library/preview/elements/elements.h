@@ -104,7 +104,7 @@ void advanceCounter(Element &element);
 // 86400 for dates, 60 for shifts, 0 for values that change only by printing.
 int refreshSeconds(const Element &element);
 
-// A list of elements by name. With a store file, every change rewrites it so
+// A list of elements by name. With a store file, every change is stored so
 // that the list survives (the global elements, "GVARS").
 class ElementList {
  public:
