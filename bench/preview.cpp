@@ -1,6 +1,7 @@
 // Previews of a reference format: ten text fields in all four rotations,
 // ten lines and boxes, one graphic and five elements, each a whole preview
-// with reset (store made, built-in font downloaded, picture written).
+// with reset (store made, built-in font downloaded, picture written); wall
+// time (the side-by-side figures are bench_preview_paired's).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -69,11 +70,9 @@ void BM_PreviewReferenceFormat(benchmark::State &state) {
     if (r.code != ziva::preview::kPreviewOk) state.SkipWithError("preview failed");
     benchmark::DoNotOptimize(r);
   }
-  state.counters["previews_per_s"] =
-      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   std::filesystem::remove(picture);
 }
-BENCHMARK(BM_PreviewReferenceFormat)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PreviewReferenceFormat)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The format language page's example file, read from disk each time, with reset.
 void BM_PreviewExampleFormat(benchmark::State &state) {
@@ -87,10 +86,8 @@ void BM_PreviewExampleFormat(benchmark::State &state) {
     if (r.code != ziva::preview::kPreviewOk) state.SkipWithError("preview failed");
     benchmark::DoNotOptimize(r);
   }
-  state.counters["previews_per_s"] =
-      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   std::filesystem::remove(picture);
 }
-BENCHMARK(BM_PreviewExampleFormat)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PreviewExampleFormat)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

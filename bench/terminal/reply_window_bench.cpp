@@ -1,7 +1,7 @@
 // The main window waiting for a reply from a printer on a pseudo-terminal:
 // CPU used by an idle wait, the delay from the reply's last byte to the end
 // of the send, and how long the event loop stalls while a printer streams
-// about 1 MB/s into the reply display.
+// about 1 MB/s into the reply display (15 runs beside an idle loop).
 #include "bench_support.h"
 #include "link/link_globals.h"
 #include "platform/profile.h"
@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QEvent>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -30,7 +31,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -133,39 +136,80 @@ void BM_WindowArrivalToEnd(benchmark::State &state) {
 }
 BENCHMARK(BM_WindowArrivalToEnd)->Iterations(30)->Unit(benchmark::kMillisecond);
 
+// The longest stall of the event loop, a 1 ms timer's worst gap, in runs of
+// 3 s: a printer streaming about 1 MB/s of text lines into the display,
+// beside the same loop left idle, the two alternating; 15 runs, each run's
+// maximum printed.
+double worstGapWhile(const std::function<void()> &run) {
+  QTimer ticker;
+  ticker.setTimerType(Qt::PreciseTimer);
+  double worst = 0;
+  auto last = Clock::now();
+  QObject::connect(&ticker, &QTimer::timeout, [&] {
+    const auto now = Clock::now();
+    worst = std::max(worst, std::chrono::duration<double, std::milli>(now - last).count());
+    last = now;
+  });
+  ticker.start(1);
+  last = Clock::now();
+  run();
+  ticker.stop();
+  return worst;
+}
+
 void BM_WindowStreamIntoDisplay(benchmark::State &state) {
+  constexpr int kRuns = 15;
   Bench bench(2);
-  double worstGap = 0;
+  std::vector<double> streamed, idle;
   qsizetype shown = 0;
   for (auto _ : state) {
-    std::thread printer([&] {
-      // Text lines of 50 bytes, 500 bytes every half millisecond.
-      std::string piece;
-      for (int i = 0; i < 10; ++i) piece += std::string(48, char('a' + i)) + "\r\n";
-      const auto end = Clock::now() + std::chrono::seconds(3);
-      auto next = Clock::now();
-      while (Clock::now() < end) {
-        (void)!write(bench.pty.master, piece.data(), piece.size());
-        next += std::chrono::microseconds(500);
-        std::this_thread::sleep_until(next);
+    for (int r = 0; r < kRuns; ++r) {
+      auto streamRun = [&] {
+        std::thread printer([&] {
+          // Text lines of 50 bytes, 500 bytes every half millisecond.
+          std::string piece;
+          for (int i = 0; i < 10; ++i) piece += std::string(48, char('a' + i)) + "\r\n";
+          const auto end = Clock::now() + std::chrono::seconds(3);
+          auto next = Clock::now();
+          while (Clock::now() < end) {
+            (void)!write(bench.pty.master, piece.data(), piece.size());
+            next += std::chrono::microseconds(500);
+            std::this_thread::sleep_until(next);
+          }
+          (void)!write(bench.pty.master, "OK\n", 3);
+        });
+        streamed.push_back(worstGapWhile([&] { bench.send(); }));
+        printer.join();
+        bench.drain();
+        shown = bench.window->findChild<QPlainTextEdit *>("Label1")->document()->characterCount();
+      };
+      auto idleRun = [&] {
+        idle.push_back(worstGapWhile([] {
+          QEventLoop loop;
+          QTimer::singleShot(3000, &loop, &QEventLoop::quit);
+          loop.exec();
+        }));
+      };
+      if (r % 2 == 0) {
+        streamRun();
+        idleRun();
+      } else {
+        idleRun();
+        streamRun();
       }
-      (void)!write(bench.pty.master, "OK\n", 3);
-    });
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    auto last = Clock::now();
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-      const auto now = Clock::now();
-      worstGap = std::max(worstGap, std::chrono::duration<double, std::milli>(now - last).count());
-      last = now;
-    });
-    ticker.start(1);
-    bench.send();
-    ticker.stop();
-    printer.join();
-    shown = bench.window->findChild<QPlainTextEdit *>("Label1")->document()->characterCount();
+      std::printf("stall run %2d: streaming %.1f ms, idle loop %.1f ms\n", r + 1, streamed.back(),
+                  idle.back());
+      std::fflush(stdout);
+    }
   }
-  state.counters["max_event_loop_gap_ms"] = worstGap;
+  std::sort(streamed.begin(), streamed.end());
+  std::sort(idle.begin(), idle.end());
+  state.counters["stream_max_of_runs_ms"] = streamed.back();
+  state.counters["stream_median_of_runs_ms"] = streamed[streamed.size() / 2];
+  state.counters["idle_max_of_runs_ms"] = idle.back();
+  state.counters["idle_median_of_runs_ms"] = idle[idle.size() / 2];
+  state.counters["runs_over_50ms"] =
+      double(std::count_if(streamed.begin(), streamed.end(), [](double g) { return g > 50; }));
   state.counters["shown_MB"] = double(shown) / 1e6;
 }
 BENCHMARK(BM_WindowStreamIntoDisplay)->Iterations(1)->Unit(benchmark::kSecond);

@@ -4,6 +4,7 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -207,11 +208,28 @@ int replaceFile(const std::string &path, std::string_view bytes, Links links, Fl
   int failure = writeAllAt(fd.get(), bytes, 0, true);
   if (!failure && flush == Flush::ToDisk && ::fsync(fd.get()) != 0) failure = errno;
   if (const int e = fd.close(); !failure) failure = e;
+  // Renamed over a file, the new copy is written out to the disk at once
+  // (ext4's auto_da_alloc), far dearer than the write itself. An output that
+  // is made again at will steps the old copy aside first, so the new one
+  // takes a free name, and drops it after.
+  std::string older;
+  if (!failure && exists && flush == Flush::No) {
+    for (int attempt = 0; attempt < 100 && older.empty(); ++attempt) {
+      std::string name = folder + "/." + namePart(target) + "." + std::to_string(::getpid()) + "." +
+                         std::to_string(serial++) + ".old";
+      if (::renameat2(AT_FDCWD, target.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0)
+        older = std::move(name);
+      else if (errno != EEXIST)
+        break;  // renamed over, as it always was
+    }
+  }
   if (!failure && ::rename(aside.c_str(), target.c_str()) != 0) failure = errno;
   if (failure) {
     ::unlink(aside.c_str());
+    if (!older.empty()) (void)::rename(older.c_str(), target.c_str());
     return failure;
   }
+  if (!older.empty()) ::unlink(older.c_str());
   if (flush == Flush::ToDisk) syncFolder(folder);
   return 0;
 }

@@ -158,6 +158,24 @@ TEST_F(FilesTest, ReplacesARegularFileWholeKeepingItsMode) {
   EXPECT_EQ(replaceFile(path("no-such-folder/file"), "x"), ENOENT);
 }
 
+// An output made again at will takes its name after the older copy steps
+// aside: the same file, mode and folder as a replacement flushed to disk.
+TEST_F(FilesTest, AnOutputReplacesItsOlderCopyWithNothingLeftBeside) {
+  put(path("out"), "older output");
+  ASSERT_EQ(::chmod(path("out").c_str(), 0640), 0);
+  for (const char *text : {"new", "newer, and longer than before", "x"}) {
+    EXPECT_EQ(replaceFile(path("out"), text, Links::Refuse, Flush::No), 0);
+    EXPECT_EQ(get(path("out")), text);
+    EXPECT_EQ(names(dir_), std::vector<std::string>{"out"});
+  }
+  EXPECT_EQ(fs::status(path("out")).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  failNextReplaceWrite(ENOSPC, 1);
+  EXPECT_EQ(replaceFile(path("out"), "lost on a full disk", Links::Refuse, Flush::No), ENOSPC);
+  EXPECT_EQ(get(path("out")), "x");
+  EXPECT_EQ(names(dir_), std::vector<std::string>{"out"});
+}
+
 TEST_F(FilesTest, ALinkedFileIsReplacedAtItsTargetOrRefused) {
   fs::create_directory(path("real"));
   put(path("real/target.ini"), "old");

@@ -20,6 +20,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -252,23 +253,28 @@ TEST_F(Links, TcpCloseEndsWhileThePrinterNeverFallsQuiet) {
 }
 
 // A printer that reads slowly: progress moves, and it says "all delivered"
-// only when every byte is in the printer's hands.
+// only when every byte has left this side. The link sees no further than
+// its own send queue, and the printer holds up to one read piece between
+// reading it and counting it, so a count may run ahead of the printer's by
+// that much and no more; once told "whole", the printer gets every byte
+// without another being sent.
 TEST_F(Links, TcpProgressCountsOnlyDeliveredBytes) {
-  ThreadPrinter printer(16384, 5, false);
+  constexpr int kPiece = 16384;
+  ThreadPrinter printer(kPiece, 5, false);
   TcpLink link(loopback(printer.port()), 8);
   ASSERT_FALSE(link.open({}));
   const QByteArray data(6 * 1024 * 1024, 'x');
   ASSERT_FALSE(link.send(data, {}).failure);
   std::vector<qint64> seen;
-  bool earlyWhole = false;
-  const Delivery d = link.flush({}, [&](qint64 delivered, qint64 total) {
+  qint64 mostAhead = 0;
+  const Delivery d = link.flush({}, [&](qint64 delivered, qint64) {
     seen.push_back(delivered);
-    if (delivered >= total && printer.arrived() < total) earlyWhole = true;
+    mostAhead = std::max(mostAhead, delivered - printer.arrived());
   });
   EXPECT_TRUE(d.complete());
   EXPECT_EQ(d.delivered, data.size());
-  EXPECT_GE(printer.arrived(), data.size());
-  EXPECT_FALSE(earlyWhole);
+  EXPECT_LE(mostAhead, kPiece);
+  EXPECT_TRUE(waitFor([&] { return printer.arrived() >= data.size(); }));
   ASSERT_FALSE(seen.empty());
   EXPECT_LT(seen.front(), data.size());
   EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));

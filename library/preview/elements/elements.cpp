@@ -381,42 +381,79 @@ int ElementList::define(std::string_view line) {
   Element e;
   if (int code = parseElement(line, e)) return code;
   // A change the store refuses is no change.
-  std::vector<Element> before = elements_;
-  auto it =
-      std::find_if(elements_.begin(), elements_.end(), [&](const Element &x) { return x.name == e.name; });
-  if (it != elements_.end())
-    *it = std::move(e);
-  else
-    elements_.push_back(std::move(e));
-  int code = save();
-  if (code) elements_ = std::move(before);
+  auto it = index_.find(e.name);
+  if (it != index_.end()) {
+    Element before = std::move(elements_[it->second]);
+    elements_[it->second] = std::move(e);
+    int code = save();
+    if (code) elements_[it->second] = std::move(before);
+    return code;
+  }
+  const std::string name = e.name;
+  elements_.push_back(std::move(e));
+  index_.emplace(name, elements_.size() - 1);
+  bool touched = false;
+  int code = saveAdded(touched);
+  if (code) {
+    elements_.pop_back();
+    index_.erase(name);
+    // The refused line may be in the store in part: put the list back whole,
+    // in the room the cut list leaves.
+    if (touched) {
+      store_->remove(storeFile_, kInternalFileType);
+      save();
+    }
+  }
   return code;
 }
 
 Element *ElementList::find(std::string_view name) {
-  auto it =
-      std::find_if(elements_.begin(), elements_.end(), [&](const Element &x) { return x.name == name; });
-  return it == elements_.end() ? nullptr : &*it;
+  auto it = index_.find(std::string(name));
+  return it == index_.end() ? nullptr : &elements_[it->second];
 }
 
 const Element *ElementList::find(std::string_view name) const {
-  auto it =
-      std::find_if(elements_.begin(), elements_.end(), [&](const Element &x) { return x.name == name; });
-  return it == elements_.end() ? nullptr : &*it;
+  auto it = index_.find(std::string(name));
+  return it == index_.end() ? nullptr : &elements_[it->second];
 }
 
 int ElementList::remove(std::string_view name) {
-  auto it =
-      std::find_if(elements_.begin(), elements_.end(), [&](const Element &x) { return x.name == name; });
-  if (it == elements_.end()) return -1;
-  std::vector<Element> before = elements_;
-  elements_.erase(it);
+  auto it = index_.find(std::string(name));
+  if (it == index_.end()) return -1;
+  const std::size_t at = it->second;
+  Element before = std::move(elements_[at]);
+  elements_.erase(elements_.begin() + static_cast<std::ptrdiff_t>(at));
+  reindex();
   int code = save();
-  if (code) elements_ = std::move(before);
+  if (code) {
+    elements_.insert(elements_.begin() + static_cast<std::ptrdiff_t>(at), std::move(before));
+    reindex();
+  }
   return code;
 }
 
-void ElementList::clear() { elements_.clear(); }
+void ElementList::clear() {
+  elements_.clear();
+  index_.clear();
+}
+
+void ElementList::reindex() {
+  index_.clear();
+  for (std::size_t i = 0; i < elements_.size(); ++i) index_.emplace(elements_[i].name, i);
+}
+
+int ElementList::saveAdded(bool &touched) {
+  if (!store_ || storeFile_.empty()) return kElementOk;
+  if (!store_->exists(storeFile_, kInternalFileType)) return save();
+  int h = store_->open(storeFile_, OpenMode::kAppend, kInternalFileType);
+  if (h < 0) return kElementStoreFailed;
+  touched = true;
+  const std::string text = elements_.back().line() + "\n";
+  bool written =
+      store_->write(h, text.data(), static_cast<int64_t>(text.size())) == static_cast<int64_t>(text.size());
+  written = store_->close(h) == 0 && written;
+  return written ? kElementOk : kElementStoreFailed;
+}
 
 int ElementList::save() {
   if (!store_ || storeFile_.empty()) return kElementOk;
@@ -439,7 +476,7 @@ int ElementList::save() {
 }
 
 int ElementList::load() {
-  elements_.clear();
+  clear();
   if (!store_ || storeFile_.empty()) return kElementOk;
   int h = store_->open(storeFile_, OpenMode::kRead, kInternalFileType);
   if (h < 0) return kElementOk;  // no list stored yet
@@ -453,10 +490,12 @@ int ElementList::load() {
     if (end == std::string::npos) end = text.size();
     Element e;
     if (parseElement(std::string_view(text).substr(start, end - start), e) == kElementOk) {
-      if (Element *old = find(e.name))
+      if (Element *old = find(e.name)) {
         *old = std::move(e);
-      else
+      } else {
+        index_.emplace(e.name, elements_.size());
         elements_.push_back(std::move(e));
+      }
     }
     start = end + 1;
   }

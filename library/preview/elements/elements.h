@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace ziva::preview {
@@ -103,7 +104,7 @@ void advanceCounter(Element &element);
 // 86400 for dates, 60 for shifts, 0 for values that change only by printing.
 int refreshSeconds(const Element &element);
 
-// A list of elements by name. With a store file, every change rewrites it so
+// A list of elements by name. With a store file, every change is stored so
 // that the list survives (the global elements, "GVARS").
 class ElementList {
  public:
@@ -125,10 +126,16 @@ class ElementList {
 
  private:
   int save();
+  // Adds the last element's line to the stored list: a long run of new
+  // names then costs each its own line, not the whole list again.
+  // touched: the stored list may hold part of the line.
+  int saveAdded(bool &touched);
+  void reindex();
 
   FileStore *store_ = nullptr;
   std::string storeFile_;
   std::vector<Element> elements_;
+  std::unordered_map<std::string, std::size_t> index_;  // name -> place in elements_
 };
 
 inline constexpr const char *kGlobalElementsFile = "GVARS";

@@ -72,6 +72,10 @@ class PreviewPipeline {
   PreviewResult run(const std::string &formatPath, const PictureOutput &output, bool reset);
   PreviewResult runBytes(std::string_view format, const PictureOutput &output, bool reset);
 
+  // What is kept from one preview to the next only to save work; off, each
+  // preview does all of it again (the pictures are the same either way).
+  void setCaches(bool on) { canvas_.setTrackDrawnRows(on); }
+
   Canvas &canvas() { return canvas_; }
   EmulatedPrinter &printer() { return printer_; }
   StoreFiles &files() { return files_; }

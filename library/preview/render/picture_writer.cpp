@@ -1,6 +1,7 @@
 #include "preview/render/picture_writer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -27,12 +28,13 @@ UsedArea findUsedArea(const Canvas &canvas) {
   a.top = canvas.height();
   a.right = 0;
   a.bottom = 0;
-  // Runs of rows are passed over with one look while they are blank, as
-  // most of a label is.
+  // Rows never drawn on are blank without a look; runs of rows are passed
+  // over with one look while they are blank, as most of a label is.
   constexpr int kRun = 64;
-  for (int row = 0; row < canvas.height(); ++row) {
+  const int end = std::min(canvas.drawnBottom() + 1, canvas.height());
+  for (int row = std::max(canvas.drawnTop(), 0); row < end; ++row) {
     if (row % kRun == 0) {
-      const int rows = std::min(kRun, canvas.height() - row);
+      const int rows = std::min(kRun, end - row);
       if (blank(canvas.words().data() + static_cast<std::size_t>(row) * wordsPerRow, rows * wordsPerRow)) {
         row += rows - 1;
         continue;
@@ -106,9 +108,11 @@ std::string encodePicture(const Canvas &canvas, const UsedArea &area) {
   for (int row = area.bottom; row >= area.top; --row, at += stride) {
     const uint16_t *line = canvas.words().data() + static_cast<std::size_t>(row) * canvas.wordsPerRow();
     for (int i = 0; i < words; ++i) {
-      const uint16_t w = line[area.left + i];
-      at[2 * i] = static_cast<uint8_t>(~(w >> 8));
-      at[2 * i + 1] = static_cast<uint8_t>(~w);
+      // High byte first, inverted: one 16-bit store a word.
+      const uint16_t w = static_cast<uint16_t>(~line[area.left + i]);
+      const uint16_t bytes =
+          std::endian::native == std::endian::little ? static_cast<uint16_t>((w << 8) | (w >> 8)) : w;
+      std::memcpy(at + 2 * i, &bytes, sizeof bytes);
     }
   }
   return std::string(reinterpret_cast<const char *>(out.data()), out.size());

@@ -26,6 +26,7 @@ struct TextRenderer::Impl {
   // rasterising.
   struct Rendered {
     Dots dots;
+    std::shared_ptr<const std::vector<uint16_t>> packed;  // see TextRun::Glyph
     int left = 0;
     int top = 0;
     long advance = 0;
@@ -79,7 +80,18 @@ Dots TextRun::strip() const {
 }
 
 void TextRun::place(Canvas &canvas, int x, int y, int rotation) const {
-  for (const Glyph &g : glyphs) placePiece(canvas, g.dots, g.x, g.y, width, height, x, y, rotation);
+  for (const Glyph &g : glyphs) {
+    // Upright and whole on the canvas, a glyph's rows go on a word at a time.
+    const int left = x + g.x, top = y + g.y;
+    if ((rotation & 3) == 0 && g.packed && left >= 0 && top >= 0 && left + g.dots.width <= canvas.width() &&
+        top + g.dots.height <= canvas.height()) {
+      const int n = (g.dots.width + 15) / 16;
+      for (int row = 0; row < g.dots.height; ++row)
+        canvas.orPackedInside(left, top + row, g.packed->data() + static_cast<std::size_t>(row) * n, n);
+      continue;
+    }
+    placePiece(canvas, g.dots, g.x, g.y, width, height, x, y, rotation);
+  }
 }
 
 int TextRenderer::render(const std::string &fontKey, std::string_view fontBytes, int heightPt, int widthPt,
@@ -148,6 +160,14 @@ int TextRenderer::render(const std::string &fontKey, std::string_view fontBytes,
           for (int x = 0; x < r.dots.width; ++x)
             if (src[x >> 3] & (0x80 >> (x & 7))) r.dots.at(x, y) = 1;
         }
+        const int n = (r.dots.width + 15) / 16;
+        auto packed = std::make_shared<std::vector<uint16_t>>(static_cast<std::size_t>(n) * r.dots.height, 0);
+        for (int y = 0; y < r.dots.height; ++y)
+          for (int x = 0; x < r.dots.width; ++x)
+            if (r.dots.at(x, y))
+              (*packed)[static_cast<std::size_t>(y) * n + x / 16] |=
+                  static_cast<uint16_t>(0x8000u >> (x % 16));
+        r.packed = std::move(packed);
       }
       if (slot.glyphs.size() >= Impl::kMaxCachedGlyphs) slot.glyphs.clear();
       cached = slot.glyphs.emplace(sizeKey | c, std::move(r)).first;
@@ -158,6 +178,7 @@ int TextRenderer::render(const std::string &fontKey, std::string_view fontBytes,
       g.x = static_cast<int>(pen) + r.left;
       g.y = ascent - r.top;
       g.dots = r.dots;
+      g.packed = r.packed;
       right = std::max(right, g.x + g.dots.width);
       out.glyphs.push_back(std::move(g));
     }

@@ -29,6 +29,8 @@ struct TextRun {
     Dots dots;
     int x = 0;
     int y = 0;
+    // The same dots packed 16 to a word, row by row, for upright placing.
+    std::shared_ptr<const std::vector<uint16_t>> packed;
   };
   int width = 0;
   int height = 0;

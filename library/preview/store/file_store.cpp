@@ -1,6 +1,7 @@
 #include "preview/store/file_store.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace ziva::preview {
@@ -297,9 +298,13 @@ bool FileStore::writeSuperblock(Volume &v) {
 bool FileStore::writeFat(Volume &v, uint32_t block) {
   uint32_t fb = block / kFatPerBlock;
   Block b{};
-  for (int i = 0; i < kFatPerBlock; ++i) {
-    uint32_t n = fb * kFatPerBlock + i;
-    if (n < v.blockCount) put16(b.data() + 2 * i, v.fat[n]);
+  const uint32_t from = fb * kFatPerBlock;
+  const uint32_t count = from < v.blockCount ? std::min<uint32_t>(kFatPerBlock, v.blockCount - from) : 0;
+  // The block holds the entries little-endian, as this machine does: one copy.
+  if constexpr (std::endian::native == std::endian::little) {
+    if (count) std::memcpy(b.data(), v.fat.data() + from, count * sizeof(uint16_t));
+  } else {
+    for (uint32_t i = 0; i < count; ++i) put16(b.data() + 2 * i, v.fat[from + i]);
   }
   return writeBlock(v.device, v.fatStart + fb, b);
 }
@@ -376,7 +381,8 @@ bool FileStore::exists(std::string_view name, int type, int volume) {
 
 int FileStore::open(std::string_view name, OpenMode mode, int type, int volume) {
   if (int code = checkStoreName(name)) return fail(code);
-  if (type < 0 || type > 255 || (mode != OpenMode::kRead && mode != OpenMode::kWrite))
+  if (type < 0 || type > 255 ||
+      (mode != OpenMode::kRead && mode != OpenMode::kWrite && mode != OpenMode::kAppend))
     return fail(kStoreInvalidArgument);
   auto slot = std::find_if(files_.begin(), files_.end(), [](const OpenFile &f) { return !f.used; });
   if (slot == files_.end()) return fail(kStoreTooManyOpen);
@@ -386,8 +392,16 @@ int FileStore::open(std::string_view name, OpenMode mode, int type, int volume) 
   if (mode == OpenMode::kRead) {
     if (!findEntry(name, type, volume, f.volume, f.entry)) return fail(kStoreNoSuchFile);
     for (const OpenFile &o : files_)
-      if (o.used && o.volume == f.volume && o.entry == f.entry && o.mode == OpenMode::kWrite)
+      if (o.used && o.volume == f.volume && o.entry == f.entry && o.mode != OpenMode::kRead)
         return fail(kStoreAlreadyOpen);
+  } else if (mode == OpenMode::kAppend) {
+    if (!findEntry(name, type, volume, f.volume, f.entry)) return fail(kStoreNoSuchFile);
+    if (volumes_[f.volume]->readOnly) return fail(kStoreReadOnly);
+    if (isOpen(f.volume, f.entry)) return fail(kStoreAlreadyOpen);
+    if (std::any_of(files_.begin(), files_.end(),
+                    [](const OpenFile &o) { return o.used && o.mode != OpenMode::kRead; }))
+      return fail(kStoreTooManyWriters);
+    f.position = volumes_[f.volume]->entries[f.entry].size;
   } else {
     int target = volume;
     if (target == kAnyVolume)
@@ -399,7 +413,7 @@ int FileStore::open(std::string_view name, OpenMode mode, int type, int volume) 
     int fv = 0, fe = 0;
     if (findEntry(name, type, target, fv, fe)) return fail(kStoreFileExists);
     if (std::any_of(files_.begin(), files_.end(),
-                    [](const OpenFile &o) { return o.used && o.mode == OpenMode::kWrite; }))
+                    [](const OpenFile &o) { return o.used && o.mode != OpenMode::kRead; }))
       return fail(kStoreTooManyWriters);
     auto free =
         std::find_if(v->entries.begin(), v->entries.end(), [](const Entry &e) { return e.name.empty(); });
@@ -477,7 +491,7 @@ int64_t FileStore::read(int handle, void *buffer, int64_t length) {
 
 int64_t FileStore::write(int handle, const void *bytes, int64_t length) {
   OpenFile *f = fileAt(handle);
-  if (!f || f->mode != OpenMode::kWrite) return fail(kStoreBadHandle);
+  if (!f || f->mode == OpenMode::kRead) return fail(kStoreBadHandle);
   if (length < 0 || (!bytes && length > 0)) return fail(kStoreInvalidArgument);
   if (f->position + static_cast<uint64_t>(length) > kMaxFileSize) return fail(kStoreFull);
   Volume &v = *volumes_[f->volume];
@@ -509,7 +523,7 @@ int FileStore::close(int handle) {
   OpenFile *f = fileAt(handle);
   if (!f) return fail(kStoreBadHandle);
   bool written = true;
-  if (f->mode == OpenMode::kWrite) written = writeEntry(*volumes_[f->volume], f->entry);
+  if (f->mode != OpenMode::kRead) written = writeEntry(*volumes_[f->volume], f->entry);
   *f = OpenFile{};
   return written ? ok() : fail(kStoreWriteFailed);
 }

@@ -49,7 +49,8 @@ enum StoreError : int {
 
 const char *storeErrorText(int code);
 
-enum class OpenMode : int { kRead = 0, kWrite = 1 };
+// kAppend writes on at the end of a file that exists.
+enum class OpenMode : int { kRead = 0, kWrite = 1, kAppend = 2 };
 
 inline constexpr int kFontFileType = 3;
 inline constexpr int kFormatFileType = 4;

@@ -37,7 +37,8 @@ enum class Links {
 
 enum class Flush {
   ToDisk,  // the new copy is on the disk before it takes the old one's place
-  No,      // for outputs made again at will: a crash may leave either copy
+  No,      // for outputs made again at will: a crash may leave either copy, or
+           // for an instant neither (the old one steps aside, see replaceFile)
 };
 
 // Puts `bytes` at `path`, creating the file or replacing a regular file:

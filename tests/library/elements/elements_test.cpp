@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -389,4 +390,36 @@ TEST(ElementList, GlobalElementsKeptInTheStore) {
   ElementList third(&store, kGlobalElementsFile);
   third.load();
   EXPECT_EQ(third.elements().size(), 2u);
+}
+
+// Thousands of global elements, then a store that runs full: the stored list
+// always reads back as the list held, never with a cut line.
+TEST(ElementList, ManyGlobalElementsUntilTheStoreIsFull) {
+  constexpr uint64_t kSize = 64 * 1024;
+  MemoryDevice memory(kSize);
+  FileStore store;
+  ASSERT_EQ(store.format(memory.device(), kSize, "ROOT"), 0);
+  ASSERT_EQ(store.mount(memory.device()), 0);
+  ElementList globals(&store, kGlobalElementsFile);
+  int defined = 0, refused = 0;
+  char line[32];
+  for (int i = 0; i < 6000 && refused == 0; ++i) {
+    std::snprintf(line, sizeof line, "V%05d 40001,1", i);
+    if (globals.define(line) == 0)
+      ++defined;
+    else
+      ++refused;
+    if (i == 10) {
+      EXPECT_EQ(globals.define("V00003 5130"), 0);  // a replacement on the way
+    }
+  }
+  EXPECT_GT(defined, 2000);
+  EXPECT_EQ(refused, 1);
+  EXPECT_EQ(globals.elements().size(), static_cast<std::size_t>(defined));
+  EXPECT_EQ(globals.find("V00003")->line(), "V00003 5130");
+  ElementList again(&store, kGlobalElementsFile);
+  EXPECT_EQ(again.load(), 0);
+  ASSERT_EQ(again.elements().size(), globals.elements().size());
+  for (std::size_t i = 0; i < again.elements().size(); ++i)
+    EXPECT_EQ(again.elements()[i].line(), globals.elements()[i].line()) << i;
 }

@@ -258,6 +258,41 @@ TEST_F(StoreTest, DirectoryFullAndStoreFull) {
   EXPECT_EQ(create("NOWROOM"), 0);
 }
 
+// Append writes on at the end, across block ends, and only on a file
+// that exists and that nobody else has open.
+TEST_F(StoreTest, AppendWritesOnAtTheEnd) {
+  EXPECT_EQ(store_.open("NONE", OpenMode::kAppend, 4), -1);
+  EXPECT_EQ(store_.error(), kStoreNoSuchFile);
+  int h = store_.open("LIST", OpenMode::kWrite, 4);
+  const std::string first(kStoreBlockSize - 3, 'a');
+  ASSERT_EQ(store_.write(h, first.data(), static_cast<int64_t>(first.size())),
+            static_cast<int64_t>(first.size()));
+  ASSERT_EQ(store_.close(h), 0);
+  int reader = store_.open("LIST", OpenMode::kRead, 4);
+  EXPECT_EQ(store_.open("LIST", OpenMode::kAppend, 4), -1);
+  EXPECT_EQ(store_.error(), kStoreAlreadyOpen);
+  store_.close(reader);
+  std::string expected = first;
+  for (int i = 0; i < 3; ++i) {
+    const std::string more(kStoreBlockSize / 2 + i, static_cast<char>('b' + i));
+    h = store_.open("LIST", OpenMode::kAppend, 4);
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(store_.open("OTHER", OpenMode::kWrite, 4), -1);
+    EXPECT_EQ(store_.error(), kStoreTooManyWriters);
+    EXPECT_EQ(store_.open("LIST", OpenMode::kRead, 4), -1);
+    ASSERT_EQ(store_.write(h, more.data(), static_cast<int64_t>(more.size())),
+              static_cast<int64_t>(more.size()));
+    ASSERT_EQ(store_.close(h), 0);
+    expected += more;
+  }
+  h = store_.open("LIST", OpenMode::kRead, 4);
+  std::string back(expected.size() + 10, '\0');
+  back.resize(static_cast<std::size_t>(store_.read(h, back.data(), static_cast<int64_t>(back.size()))));
+  store_.close(h);
+  EXPECT_EQ(back, expected);
+  EXPECT_EQ(store_.open("NEW", OpenMode::kAppend, 4, imageVolume_), -1);
+}
+
 // Blocks are taken lowest first, freed ones included, so a store fills from
 // its start as it always did.
 TEST_F(StoreTest, FreedBlocksAreTakenFirst) {
