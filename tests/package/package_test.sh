@@ -145,6 +145,7 @@ grep -q '^10.20.30.40' "$settings" || fail "the user's settings were not read ba
 [ "$(snapshot)" = "$before" ] || fail "the program folder changed"
 
 # ziva finds the same user's settings: its link is the address chosen above.
+sed -i '/^\[CommunicationUsed\]/{n;s/.*/1000\r/}' "$settings"
 out=$(env -i PATH=/usr/bin:/bin HOME="$home" XDG_CONFIG_HOME="$home/.config" "${as_user[@]}" \
         "$root/usr/bin/ziva" status --timeout 1 2>&1 || true)
 [[ "$out" == *10.20.30.40* ]] || fail "ziva did not take the user's settings: $out"

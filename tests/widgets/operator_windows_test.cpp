@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -212,6 +213,8 @@ TEST_F(OperatorWindows, EnterInAFieldSendsNothing) {
   Peer printer(false, "OK\n");
   Form1 main;
   main.Load();
+  // One frame per send: this printer answers no error list.
+  child<QCheckBox>(main, "CheckErrors")->setChecked(false);
   main.GlobalSettings.CommunicationUsed = links::kLinkTcpIp;
   main.GlobalSettings.TcpIpAdress = "127.0.0.1";
   main.GlobalSettings.TcpIpPortNumberClient = std::to_string(printer.server.serverPort());

@@ -28,7 +28,9 @@ class LabelRenderer {
 
 // The module's one export: a new renderer, owned by the caller.
 using CreateLabelRenderer = LabelRenderer *(*)();
-inline constexpr const char *kLabelModuleFile = "printer-sim-labels.so";
+// In a folder of its own: a shared object right in the program folder would
+// make the package call ldconfig for a module nothing links against.
+inline constexpr const char *kLabelModuleFile = "modules/printer-sim-labels.so";
 inline constexpr const char *kCreateLabelRenderer = "printersim_create_label_renderer";
 
 }  // namespace printersim
