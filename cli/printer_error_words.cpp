@@ -13,11 +13,9 @@ QList<int> errorNumbersInReply(const QByteArray &reply) {
 }
 
 QList<int> newErrors(const QList<int> &before, const QList<int> &after) {
-  for (qsizetype shift = 0; shift <= before.size(); ++shift) {
-    const QList<int> tail = before.mid(shift);
-    if (tail.size() <= after.size() && after.mid(0, tail.size()) == tail) return after.mid(tail.size());
-  }
-  return after;
+  const std::vector<int> fresh =
+      vastrel::NewErrors({before.begin(), before.end()}, {after.begin(), after.end()});
+  return QList<int>(fresh.begin(), fresh.end());
 }
 
 QString errorMeaning(int number) {

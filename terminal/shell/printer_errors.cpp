@@ -1,6 +1,7 @@
 #include "shell/printer_errors.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace vastrel {
 namespace {
@@ -156,6 +157,22 @@ std::string DescribeErrors(const std::vector<int> &numbers, PrinterErrorLanguage
     text += meaning.empty() ? std::string("?") : meaning;
   }
   return text;
+}
+
+std::vector<int> NewErrors(const std::vector<int> &beforeIn, const std::vector<int> &afterIn, bool *unsure) {
+  std::vector<int> before;
+  std::vector<int> after;
+  std::copy_if(beforeIn.begin(), beforeIn.end(), std::back_inserter(before), [](int n) { return n != 0; });
+  std::copy_if(afterIn.begin(), afterIn.end(), std::back_inserter(after), [](int n) { return n != 0; });
+  if (unsure) *unsure = false;
+  for (std::size_t shift = 0; shift <= before.size(); ++shift) {
+    const std::size_t tail = before.size() - shift;
+    if (tail > after.size() || !std::equal(before.begin() + long(shift), before.end(), after.begin()))
+      continue;
+    if (unsure && tail == 0 && after.size() >= kErrorListSize) *unsure = true;
+    return std::vector<int>(after.begin() + long(tail), after.end());
+  }
+  return after;
 }
 
 }  // namespace vastrel

@@ -39,6 +39,16 @@ PrinterErrorLanguage PrinterErrorLanguageOf(std::string_view section);
 // digits that starts a line (after an optional ESC). "Z00" is number 0.
 std::vector<int> ErrorNumbersInReply(std::string_view reply);
 
+// The printer's current-errors list holds this many of its newest errors.
+inline constexpr std::size_t kErrorListSize = 16;
+
+// The errors of `after` that came since `before` was read (numbers without
+// the 0 of "no error"): the list keeps its newest entries, so `after` starts
+// with a tail of `before`. `unsure` is set when `after` is a full list that
+// shares nothing with `before`: more errors may have come than it holds.
+std::vector<int> NewErrors(const std::vector<int> &before, const std::vector<int> &after,
+                           bool *unsure = nullptr);
+
 // "1034 unknown command ..." for each number, joined by "; ". Number 0 alone
 // gives the meaning of 0 ("no error").
 std::string DescribeErrors(const std::vector<int> &numbers, PrinterErrorLanguage language);

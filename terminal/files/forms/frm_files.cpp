@@ -243,6 +243,7 @@ void FrmFiles::CmdSendAFile_Click() {
   msgWait_->setText(Tr(405));
   msgWait_->show();
   QString form = QString::fromLatin1(files::kFormInterpreted);
+  bool programmingMode = false;
   if (!formInterpreted_->isChecked()) {
     const int answer = AskYesNoCancel(GetLanguageText(1807), GetLanguageText(902));
     if (answer == 1) {
@@ -262,6 +263,7 @@ void FrmFiles::CmdSendAFile_Click() {
         dir1_->setEnabled(true);
         return;
       }
+      programmingMode = true;
     }
     form = QString::fromLatin1(files::kFormUnchanged);
   }
@@ -274,7 +276,8 @@ void FrmFiles::CmdSendAFile_Click() {
         progress_->setValue(total > 0 ? int(sent * 1000 / total) : 1000);
       });
   cmdStop_->setEnabled(true);
-  const files::SendOutcome outcome = editor_.SendAFileTo_(folder_, file, form, editor_.RichTextBox1());
+  const files::SendOutcome outcome =
+      editor_.SendAFileTo_(folder_, file, form, editor_.RichTextBox1(), programmingMode);
   cmdStop_->setEnabled(false);
   disconnect(follow);
   editor_.setFileModified(false);
