@@ -282,9 +282,11 @@ void FrmFiles::CmdSendAFile_Click() {
   disconnect(follow);
   editor_.setFileModified(false);
   msgWait_->hide();
-  // "Sent in" only for a file delivered whole; otherwise how far it got.
+  // "Sent in" only for a file delivered whole, with what the printer said
+  // of it; otherwise how far it got.
   loadedTime_->setText(outcome == files::SendOutcome::Sent
-                           ? files::LoadedTimeText(Tr(1811), start, secondOfDay())
+                           ? editor_.lastSendReport() + QStringLiteral(". ") +
+                                 files::LoadedTimeText(Tr(1811), start, secondOfDay())
                            : editor_.lastSendReport());
   QApplication::beep();
   sending_ = false;
