@@ -180,7 +180,10 @@ class ConnectionFileLink final : public vastrel::files::FileLink {
   // `command`: the bytes' line ends are command lines.
   bool sendBytes(const QByteArray &bytes, bool command) {
     if (command) lines_.handedOn(link_.handedOn(), bytes);
-    return link_.send(bytes, command ? bytes.count('\n') : 0);
+    const bool sent = link_.send(bytes, command ? bytes.count('\n') : 0);
+    // Those delivered leave the list of line ends on their way.
+    lines_.delivered(link_.delivered());
+    return sent;
   }
   void close() override {}
   qint64 linesHandedOn() const { return lines_.handed(); }

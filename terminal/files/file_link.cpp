@@ -123,6 +123,8 @@ bool SessionFileLink::handOn() {
       gathered_, [this] { return StopToSendRequested() || session_.stopRequested(); }, gatheredLines_);
   gathered_.resize(0);
   gatheredLines_ = 0;
+  // Line ends delivered leave the count's list of those on their way.
+  lines_.delivered(d.delivered);
   return delivered(d.stopped, bool(d.failure), links::failureText(d.failure));
 }
 
@@ -141,26 +143,28 @@ bool SessionFileLink::sendWholeFile(const QString &path, const Progress &progres
   }
   if (!handOn()) return false;
   links::PrinterLink &link = session_.link();
-  if (command) {
-    // The line ends are noted as the pieces go; the file is read again by
-    // the link, piece by piece, so a large file is never held whole.
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
-      for (qint64 at = link.handedOn(); !file.atEnd();) {
-        const QByteArray piece = file.read(1 << 16);
-        if (piece.isEmpty()) break;
-        lines_.handedOn(at, piece);
-        at += piece.size();
-      }
+  // A command file's line ends are noted as its bytes are handed on, read
+  // a second time alongside the link, so only those on their way are held.
+  QFile counted(path);
+  const bool counting = command && counted.open(QIODevice::ReadOnly);
+  const qint64 base = link.handedOn();
+  auto note = [&] {
+    while (counting && counted.pos() < link.handedOn() - base) {
+      const qint64 at = counted.pos();
+      const QByteArray piece = counted.read(std::min<qint64>(link.handedOn() - base - at, 1 << 16));
+      if (piece.isEmpty()) break;
+      lines_.handedOn(base + at, piece);
     }
-  }
+    lines_.delivered(link.delivered());
+  };
   const links::Delivery d = link.sendFile(
       path, [this] { return StopToSendRequested() || session_.stopRequested(); },
-      [this, &progress](qint64 sent, qint64 total) {
-        lines_.delivered(session_.link().delivered());
+      [&](qint64 sent, qint64 total) {
+        note();
         if (progress) progress(sent, total);
       },
       command ? -1 : 0);
+  note();
   if (d.stopped && !d.failure) RequestStopToSend();
   return delivered(d.stopped, bool(d.failure), links::failureText(d.failure));
 }
