@@ -32,6 +32,8 @@ class ScriptedPrinter : public QObject {
     // acknowledged like the others, their error joins the list.
     std::set<qint64> refuse;
     int refusal = 1034;
+    // Answers at most one line per this many milliseconds; 0 at once.
+    int lineEveryMs = 0;
     // Reads nothing until read() is called: what is sent waits in the
     // system's queues.
     bool holdOff = false;
@@ -127,6 +129,13 @@ class ScriptedPrinter : public QObject {
         if (errors_.size() > 16) errors_.removeFirst();
       }
       peer_->write("OK\n");
+      if (script_.lineEveryMs > 0) {
+        stalled_ = true;
+        QTimer::singleShot(script_.lineEveryMs, this, [this] {
+          stalled_ = false;
+          answer();
+        });
+      }
       if (lines == script_.hangUpAfter) {
         // It stops talking and closes its side, but goes on reading: a
         // close with unread data would be a reset, which may cost the far

@@ -357,6 +357,16 @@ TEST_F(FileSend, APausingPrinterIsWaitedForWithinTheReplyTimeOut) {
   EXPECT_EQ(report.tally.linesDelivered, 1000);
   ASSERT_TRUE(report.refusals);
   EXPECT_EQ(*report.refusals, std::vector<int>{1034});
+
+  // One that answers a line a second, within a time-out of two.
+  testsupport::ScriptedPrinter slow({.lineEveryMs = 1000});
+  useTcp(slow.port());
+  g.cCommGeneral.iTimeOutInSeconds = 2;
+  put("three.cmd", numberedLines(3));
+  EXPECT_EQ(SendAFileTo(dir.path(), "three.cmd", kFormInterpreted, box, env), SendOutcome::Sent);
+  EXPECT_EQ(report.tally.acknowledged, 3) << report.text(SendOutcome::Sent).toStdString();
+  ASSERT_TRUE(report.refusals);
+  EXPECT_TRUE(report.refusals->empty());
 }
 
 // Stop means stop: what waits in the queues is thrown away, the message
