@@ -186,7 +186,6 @@ class ConnectionFileLink final : public vastrel::files::FileLink {
     return sent;
   }
   void close() override {}
-  qint64 linesHandedOn() const { return lines_.handed(); }
   // Of the command lines, those delivered, or that can have reached the
   // printer when `reached` (bytes since the open) is given.
   qint64 linesDelivered(qint64 reached = -1) {
