@@ -157,11 +157,11 @@ class CoreFileLibrary final : public vastrel::files::FileLibrary {
 };
 
 // The interpreter's link: what it hands on goes through the connection;
-// the line ends it sends are the lines the printer will acknowledge.
+// the line ends of commands (not of payloads) are the lines the printer
+// will acknowledge, counted as they are delivered.
 class ConnectionFileLink final : public vastrel::files::FileLink {
  public:
   explicit ConnectionFileLink(PrinterConnection &link) : link_(link) {}
-  qint64 lines = 0;
   bool open() override { return true; }
   bool sendString(const QString &text) override {
     QString error;
@@ -170,29 +170,40 @@ class ConnectionFileLink final : public vastrel::files::FileLink {
       message(error);
       return false;
     }
-    const qint64 count = bytes->count('\n');
-    if (!link_.send(*bytes, count)) return false;
-    lines += count;
+    return sendBytes(*bytes, true);
+  }
+  bool sendPayload(const QByteArray &bytes) override {
+    for (qsizetype at = 0; at < bytes.size(); at += kSendPiece)
+      if (!sendBytes(bytes.mid(at, kSendPiece), false)) return false;
     return true;
   }
-  bool sendFile(const QString &path, const vastrel::files::Progress &progress) override {
+  bool sendFile(const QString &path, const vastrel::files::Progress &) override {
     QString error;
     const auto bytes = readInputFile(path, kCommandFileLimit, error);
     if (!bytes) {
       message(error);
       return false;
     }
-    // A font or graphic is the payload of a line already sent.
-    for (qsizetype at = 0; at < bytes->size(); at += kSendPiece) {
-      if (!link_.send(bytes->mid(at, kSendPiece), 0)) return false;
-      if (progress) progress(std::min<qsizetype>(at + kSendPiece, bytes->size()), bytes->size());
-    }
-    return true;
+    return sendPayload(*bytes);
+  }
+  // `command`: the bytes' line ends are command lines.
+  bool sendBytes(const QByteArray &bytes, bool command) {
+    if (command) lines_.handedOn(link_.handedOn(), bytes);
+    const bool sent = link_.send(bytes, command ? bytes.count('\n') : 0);
+    // Those delivered leave the list of line ends on their way.
+    lines_.delivered(link_.delivered());
+    return sent;
   }
   void close() override {}
+  // Of the command lines, those delivered, or that can have reached the
+  // printer when `reached` (bytes since the open) is given.
+  qint64 linesDelivered(qint64 reached = -1) {
+    return lines_.delivered(reached >= 0 ? reached : link_.delivered());
+  }
 
  private:
   PrinterConnection &link_;
+  vastrel::files::DeliveredLines lines_;
 };
 
 // The commands to send: those given, with "-" (or none at all) standing for
@@ -376,7 +387,10 @@ int runSendFile(Invocation &call) {
   ConnectionFileLink fileLink(link);
   ProgressBar bar(!call.json);
   int exit = kExitOk;
-  qint64 linesBefore = 0;
+  // Set once an interrupt closed the link: the most bytes that can have
+  // reached the printer.
+  qint64 reachedAtMost = -1;
+  std::optional<ReplyTally> repliesAtStop;
   for (qsizetype i = 0; i < contents.size() && exit != kExitLink; ++i) {
     const QString &path = call.arguments.at(i);
     const QByteArray &bytes = contents.at(i);
@@ -384,16 +398,18 @@ int runSendFile(Invocation &call) {
     const int shownBefore = dialogs.shown;
     const bool unchanged = call.options.isSet(q("unchanged")) || vastrel::files::HoldsEscape(bytes);
     const qint64 deliveredBefore = link.delivered();
-    const qint64 handedBefore = link.handedOn();
+    const qint64 linesBefore = fileLink.linesDelivered();
     bool sent = true;
+    qint64 linesOfFile = bytes.count('\n');
+    qint64 linesRead = 0;
+    qint64 bytesRead = 0;
     bar.start(isStandardInput(path) ? fileName(path) : QFileInfo(path).fileName());
     if (unchanged) {
-      // Byte for byte: how many lines the bytes hold is not known.
+      // Byte for byte: the file's line ends are its command lines.
       for (qsizetype at = 0; at < bytes.size() && sent && !interrupted(); at += kSendPiece) {
-        sent = link.send(bytes.mid(at, kSendPiece), -1);
+        sent = fileLink.sendBytes(bytes.mid(at, kSendPiece), true);
         bar.show(link.delivered() - deliveredBefore, bytes.size());
       }
-      if (sent) fileLink.lines += bytes.count('\n');
     } else {
       vastrel::files::TTFormContext context;
       context.codes = codes;
@@ -412,20 +428,42 @@ int runSendFile(Invocation &call) {
       context.stopRequested = interrupted;
       const auto result = vastrel::files::InterpretTTForm(links::bytesToText(bytes), context);
       sent = result.completed;
+      linesOfFile = result.linesTotal;
+      linesRead = result.linesRead;
+      bytesRead = result.position;
     }
     if (sent && (interrupted() || !link.flush())) sent = false;
-    const qint64 delivered = link.delivered() - deliveredBefore;
+    if (interrupted()) {
+      repliesAtStop = link.replies();
+      reachedAtMost = link.abandon();
+    }
+    const qint64 delivered =
+        std::max<qint64>(0, (reachedAtMost >= 0 ? reachedAtMost : link.delivered()) - deliveredBefore);
     bar.finish(sent ? bytes.size() : std::min<qint64>(delivered, bytes.size()), bytes.size());
-    const qint64 lines = fileLink.lines - linesBefore;
-    linesBefore = fileLink.lines;
+    const qint64 lines = fileLink.linesDelivered(reachedAtMost) - linesBefore;
     if (!sent) {
+      // How far it got, against the file's own totals.
+      const QString far = unchanged
+                              ? QStringLiteral("%1 of %2 lines, %3%4 of %5 bytes delivered")
+                                    .arg(lines)
+                                    .arg(linesOfFile)
+                                    .arg(reachedAtMost >= 0 ? q("at most ") : QString())
+                                    .arg(std::min<qint64>(delivered, bytes.size()))
+                                    .arg(bytes.size())
+                              : QStringLiteral(
+                                    "%1 lines delivered, %2%3 bytes reached the printer; %4 of %5 lines "
+                                    "(%6 of %7 bytes) of the file read")
+                                    .arg(lines)
+                                    .arg(reachedAtMost >= 0 ? q("at most ") : QString())
+                                    .arg(delivered)
+                                    .arg(linesRead)
+                                    .arg(linesOfFile)
+                                    .arg(bytesRead)
+                                    .arg(bytes.size());
+      QString why = interrupted() ? QStringLiteral("stopped by the operator") : link.failure();
+      if (why.isEmpty() && dialogs.shown > shownBefore) why = QStringLiteral("see the message above");
       call.fail(kExitLink, fileName(path),
-                QStringLiteral("%1: stopped after %2 lines, %3 of %4 bytes delivered: %5")
-                    .arg(fileName(path))
-                    .arg(lines)
-                    .arg(delivered)
-                    .arg(link.handedOn() - handedBefore)
-                    .arg(interrupted() ? QStringLiteral("stopped by the operator") : link.failure()));
+                QStringLiteral("%1: stopped after %2: %3").arg(fileName(path), far, why));
       exit = kExitLink;
     }
     if (dialogs.shown > shownBefore || library.failures > 0) exit = worse(exit, kExitProblem);
@@ -445,14 +483,31 @@ int runSendFile(Invocation &call) {
   }
   vastrel::InstallDialogs(nullptr);
 
-  // Every reply the printer still owes is read before the error list is
-  // asked for, or an acknowledgement would pass for the list's end.
-  if (exit != kExitLink) link.settle(fileLink.lines);
-  const ReplyTally replies = link.replies();
+  // Every acknowledgement the printer owes is awaited before the error list
+  // is asked for, or a late "OK" would pass for the list's end; after a
+  // failure too, so a printer that went away is told as such.
+  const qint64 linesSent = fileLink.linesDelivered(reachedAtMost);
+  PrinterConnection::Settled settled = PrinterConnection::Settled::Stopped;
+  if (reachedAtMost < 0) settled = link.settle(linesSent);
+  const ReplyTally replies = repliesAtStop ? *repliesAtStop : link.replies();
+  if (settled == PrinterConnection::Settled::PrinterGone && replies.acknowledged > 0) {
+    message(QStringLiteral("%1: the printer went away after acknowledging %2 of %3 lines")
+                .arg(link.address())
+                .arg(replies.acknowledged)
+                .arg(linesSent));
+    exit = kExitLink;
+  }
   QList<int> fresh;
   bool errorsKnown = false;
   if (checkErrors && exit != kExitLink) {
-    if (const auto after = readErrors(call, link, *errorRequest)) {
+    if (settled == PrinterConnection::Settled::Quiet && replies.acknowledged > 0) {
+      // Some "OK" may still come: it would end the list's reply early.
+      message(QStringLiteral("reading the error list (ZZ): %1 of %2 lines still unacknowledged by %3")
+                  .arg(linesSent - replies.acknowledged)
+                  .arg(linesSent)
+                  .arg(link.address()));
+      exit = worse(exit, kExitProblem);
+    } else if (const auto after = readErrors(call, link, *errorRequest)) {
       fresh = newErrors(*errorsBefore, *after);
       errorsKnown = true;
     } else {
@@ -464,17 +519,27 @@ int runSendFile(Invocation &call) {
   for (const QString &line : replies.otherReplies) others.append(tokenized(links::textToBytes(line)));
   if (call.json) {
     QJsonObject o{{q("record"), q("summary")},
-                  {q("lines"), fileLink.lines},
+                  {q("lines"), linesSent},
                   {q("acknowledged"), replies.acknowledged},
                   {q("otherReplies"), others},
                   {q("droppedReplies"), replies.droppedReplies}};
-    if (errorsKnown) o.insert(q("errors"), errorsJson(fresh));
+    if (errorsKnown) {
+      o.insert(q("refused"), fresh.size());
+      o.insert(q("errors"), errorsJson(fresh));
+    }
     result(o);
   } else {
-    result(QStringLiteral("sent %1 lines to %2, %3 acknowledged, %4 other replies")
-               .arg(fileLink.lines)
+    // Refused lines are acknowledged too: they are told apart once the
+    // error list says which.
+    const QString acknowledged = errorsKnown
+                                     ? QStringLiteral("%1 acknowledged without error, %2 refused")
+                                           .arg(std::max<qint64>(0, replies.acknowledged - fresh.size()))
+                                           .arg(fresh.size())
+                                     : QStringLiteral("%1 acknowledged").arg(replies.acknowledged);
+    result(QStringLiteral("sent %1 lines to %2, %3, %4 other replies")
+               .arg(linesSent)
                .arg(link.address())
-               .arg(replies.acknowledged)
+               .arg(acknowledged)
                .arg(replies.otherReplies.size() + replies.droppedReplies));
     for (const QJsonValue &line : others) result(QStringLiteral("  ") + line.toString());
     if (errorsKnown && !fresh.isEmpty()) result(QStringLiteral("printer errors: %1").arg(errorsText(fresh)));

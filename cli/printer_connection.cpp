@@ -9,7 +9,6 @@
 #include "platform/profile.h"
 #include "platform/serial.h"
 
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -21,7 +20,6 @@ namespace {
 // A device named on the command line is opened as this COM number, through
 // a [SerialPorts] file of our own.
 constexpr int kNamedDevicePort = 1;
-constexpr int kLongestSleepMs = 1000;
 
 struct FailureWords {
   int32_t code;
@@ -186,26 +184,24 @@ ReplyTally PrinterConnection::replies() const {
   return tally;
 }
 
-void PrinterConnection::settle(qint64 expectedAcks) {
+PrinterConnection::Settled PrinterConnection::settle(qint64 expectedAcks) {
   Impl &d = *d_;
-  if (!d.link) return;
-  const qint64 graceMs = links::closeGraceMs(d.target.general.iTimeOutInSeconds);
-  QElapsedTimer quiet;
-  quiet.start();
-  qint64 seen = -1;
-  for (;;) {
-    // Reading is what feeds the counter; the bytes themselves are counted there.
-    d.link->takeReceived();
-    const qint64 now = d.link->acknowledgements().acknowledged() + d.othersSeen();
-    if (now != seen) {
-      seen = now;
-      quiet.restart();
-    }
-    if (d.link->acknowledgements().acknowledged() - d.acksAtMark >= expectedAcks) return;
-    if (!d.link->isOpen() || quiet.elapsed() >= graceMs) return;
-    links::EventWait::sleep(
-        static_cast<int>(std::clamp<qint64>(graceMs - quiet.elapsed(), 0, kLongestSleepMs)));
+  if (!d.link) return Settled::PrinterGone;
+  const qint64 quietMs = qint64(d.target.general.iTimeOutInSeconds) * 1000;
+  switch (links::awaitAcknowledgements(*d.link, d.acksAtMark + expectedAcks, quietMs, neverStop)) {
+    case links::AckWaitEnd::AllAcknowledged: return Settled::AllAcknowledged;
+    case links::AckWaitEnd::Quiet: return Settled::Quiet;
+    case links::AckWaitEnd::PrinterGone: return Settled::PrinterGone;
+    case links::AckWaitEnd::Stopped: break;
   }
+  return Settled::Stopped;
+}
+
+qint64 PrinterConnection::abandon() {
+  if (!d_->session) return 0;
+  const qint64 reached = d_->link->closeDiscarding();
+  close();
+  return reached;
 }
 
 QString PrinterConnection::failure() const { return d_->failure; }

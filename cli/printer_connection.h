@@ -71,8 +71,13 @@ class PrinterConnection {
   void markReplies();
   ReplyTally replies() const;
   // Listens until `expectedAcks` "OK" lines have come since the mark, the
-  // printer has been quiet for a short grace, or has gone.
-  void settle(qint64 expectedAcks);
+  // printer has been quiet for the reply time-out (one still answering
+  // holds the wait), or has gone.
+  enum class Settled { AllAcknowledged, Quiet, PrinterGone, Stopped };
+  Settled settle(qint64 expectedAcks);
+  // Closes at once after an interrupt, throwing away what waits to leave;
+  // returns the most bytes the printer can have received since the open.
+  qint64 abandon();
   QString failure() const;
   // Lets the line go once the printer has said what it still had to say.
   void close();

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "files/tt_form.h"
+#include "shell/session_log.h"
 
 namespace vastrel::files {
 
@@ -18,6 +19,11 @@ class EditorHost {
   // Sends `command` through the main window's send path, its reply shown
   // there, with the window's framing fields.
   virtual void sendCommand(const QString &command) = 0;
+  // The main window's "Check for errors after each command": file sends
+  // read the printer's error list before and after too.
+  virtual bool checkErrors() { return false; }
+  // A file send, ended, as one row of the main window's session log.
+  virtual void fileSendEnded(const LogEntry &entry) { (void)entry; }
 };
 
 }  // namespace vastrel::files

@@ -1,5 +1,6 @@
 #include "files/file_sender.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -11,6 +12,8 @@
 #include "shell/code_page.h"
 #include "shell/command_compose.h"
 #include "shell/dialogs.h"
+#include "shell/language_texts.h"
+#include "shell/printer_errors.h"
 
 namespace vastrel::files {
 
@@ -26,17 +29,56 @@ void reportFailure(const QString &description) {
   ReportError(2407);
 }
 
+std::vector<int> errorNumbers(const QByteArray &reply) {
+  return ErrorNumbersInReply(std::string_view(reply.constData(), std::size_t(reply.size())));
+}
+
+PrinterErrorLanguage errorLanguage() { return PrinterErrorLanguageOf(Language().section()); }
+
+// The send as one row of the session log: the file and its form, how far it
+// got and what the printer said.
+void logSend(const SendEnvironment &env, const QString &path, bool unchanged, SendOutcome outcome,
+             const SendReport &report, const QString &reason) {
+  if (!env.logged) return;
+  LogEntry e;
+  e.time = QDateTime::currentDateTime();
+  e.link = report.tally.address;
+  if (!env.codes.before1.isEmpty()) e.printer = env.codes.networkNumber;
+  const QString what = QStringLiteral("%1 (%2)").arg(
+      path, unchanged ? QStringLiteral("unchanged") : QStringLiteral("interpreted"));
+  e.sent = QByteArray::fromStdString(ToCodePage(what));
+  switch (outcome) {
+    case SendOutcome::Sent: e.end = ExchangeEnd::Complete; break;
+    case SendOutcome::Stopped: e.end = ExchangeEnd::Stopped; break;
+    case SendOutcome::NotOpened: e.end = ExchangeEnd::LinkError; break;
+    case SendOutcome::Unreadable: e.end = ExchangeEnd::Refused; break;
+    case SendOutcome::LinkFailed:
+      e.end = report.tally.printerGone ? ExchangeEnd::PeerClosed : ExchangeEnd::LinkError;
+      break;
+  }
+  e.detail = reason.isEmpty() ? report.text(outcome, false) : reason;
+  if (report.refusals && !report.refusals->empty()) {
+    e.errors = report.refusalWords;
+    e.printerErrors = true;
+  }
+  env.logged(e);
+}
+
 }  // namespace
 
 SendOutcome SendAFileTo(const QString &folderIn, const QString &fileIn, const QString &form, QByteArray &box,
                         SendEnvironment &env) {
   showWait(env, 1806);
+  // An earlier stop, the operator's or one left by the links, is no part
+  // of this send.
+  ClearStopToSend();
   if (!env.link->open()) return SendOutcome::NotOpened;
 
   QString folder = folderIn;
   QString file = fileIn;
   bool temporary = false;
   QString error;
+  const bool unchangedForm = form == QLatin1String(kFormUnchanged);
   if (folder.isEmpty() || file.isEmpty()) {
     folder = env.currentPathOnly.isEmpty() ? env.programFolder : env.currentPathOnly;
     file = QString::fromLatin1(kTempCommandFile);
@@ -45,29 +87,43 @@ SendOutcome SendAFileTo(const QString &folderIn, const QString &fileIn, const QS
       env.link->close();
       showWait(env, 0);
       reportFailure(error + QStringLiteral(": ") + JoinFolder(folder, file));
+      logSend(env, JoinFolder(folder, file), unchangedForm, SendOutcome::Unreadable, {}, error);
       return SendOutcome::Unreadable;
     }
   } else if (!ReadBytes(JoinFolder(folder, file), box, &error)) {
     env.link->close();
     showWait(env, 0);
     reportFailure(error + QStringLiteral(": ") + JoinFolder(folder, file));
+    logSend(env, JoinFolder(folder, file), unchangedForm, SendOutcome::Unreadable, {}, error);
     return SendOutcome::Unreadable;
   } else if (env.loaded) {
     env.loaded(box);
   }
   const QString path = JoinFolder(folder, file);
 
-  showWait(env, 1807);
-  ClearStopToSend();
-  SendOutcome outcome = SendOutcome::Sent;
   SendReport report;
-  if (form == QLatin1String(kFormUnchanged)) {
+  const bool checking = env.errorCheck && !env.firmware;
+  const std::optional<QByteArray> errorRequest = ToWindows1252(
+      ComposeCommand(QStringLiteral("ZZ"), env.codes.before1, env.codes.middle1 + env.codes.middle2,
+                     env.codes.after1, {}, env.codes.networkNumber));
+  std::optional<std::vector<int>> errorsBefore;
+  if (checking && errorRequest) {
+    if (const auto reply = env.link->ask(*errorRequest)) errorsBefore = errorNumbers(*reply);
+  }
+  report.handedBefore = env.link->tally().handedOn;
+
+  showWait(env, 1807);
+  SendOutcome outcome = SendOutcome::Sent;
+  if (unchangedForm) {
     report.bytesTotal = QFileInfo(path).size();
+    if (!env.firmware) report.linesTotal = box.count('\n');
     const Progress shown = [&](qint64 sent, qint64 total) {
       report.bytesDone = sent;
       if (env.progress) env.progress(sent, total);
     };
-    if (!env.link->sendFile(path, shown))
+    // Firmware lines are not acknowledged by a printer in programming mode.
+    const bool sent = env.firmware ? env.link->sendFile(path, shown) : env.link->sendCommandFile(path, shown);
+    if (!sent)
       outcome = SendOutcome::LinkFailed;
     else if (StopToSendRequested())
       outcome = SendOutcome::Stopped;
@@ -96,19 +152,55 @@ SendOutcome SendAFileTo(const QString &folderIn, const QString &fileIn, const QS
   }
   if (outcome == SendOutcome::Sent && !env.link->finish())
     outcome = StopToSendRequested() ? SendOutcome::Stopped : SendOutcome::LinkFailed;
-  if (outcome == SendOutcome::Sent && form != QLatin1String(kFormUnchanged) && env.progress)
-    env.progress(box.size(), box.size());
-  env.link->close();
+  // Every line's acknowledgement is awaited while the printer goes on
+  // answering, and also after a failure: a printer that went away after
+  // acknowledging some lines is told as such.
+  bool allAcknowledged = false;
+  if (outcome != SendOutcome::Stopped && !env.firmware) {
+    allAcknowledged = env.link->awaitAcknowledgements();
+    if (StopToSendRequested()) outcome = SendOutcome::Stopped;
+  }
+  if (outcome == SendOutcome::Stopped) {
+    env.link->abandon();
+    report.tally = env.link->tally();
+    if (unchangedForm) report.linesRead = report.tally.linesDelivered;
+  } else {
+    report.tally = env.link->tally();
+    if (unchangedForm) report.linesRead = report.tally.linesDelivered;
+    if (report.tally.printerGone) outcome = SendOutcome::LinkFailed;
+    // The list is asked for only once no acknowledgement is owed, so a late
+    // "OK" cannot pass for the end of its reply.
+    if (checking && errorsBefore && outcome == SendOutcome::Sent) {
+      if (!allAcknowledged) {
+        report.errorCheckFailure =
+            QStringLiteral("error list not read: %1 lines still unacknowledged")
+                .arg(std::max<qint64>(0, report.tally.linesDelivered - report.tally.acknowledged));
+      } else if (const auto reply = env.link->ask(*errorRequest)) {
+        const ErrorListChange change = ErrorsAddedBetween(*errorsBefore, errorNumbers(*reply));
+        report.refusals = change.added;
+        // A list that read the same may still hide repeats of its one number.
+        report.refusalsAtLeast = change.atLeast || !change.known;
+        report.refusalWords =
+            FromCodePage(DescribeErrors(*report.refusals, errorLanguage()), Language().charset());
+      } else {
+        report.errorCheckFailure = QStringLiteral("no reply to the error list request");
+      }
+    } else if (checking && !errorsBefore) {
+      report.errorCheckFailure = QStringLiteral("no reply to the error list request");
+    }
+    env.link->close();
+  }
+  if (outcome == SendOutcome::Sent && !unchangedForm && env.progress) env.progress(box.size(), box.size());
   showWait(env, 0);
   if (temporary) QFile::remove(path);
-  report.tally = env.link->tally();
   report.failure = env.link->failureText();
   if (env.report) *env.report = report;
+  logSend(env, path, unchangedForm, outcome, report, {});
   if (outcome == SendOutcome::LinkFailed) reportFailure(report.text(outcome) + QStringLiteral(": ") + path);
   return outcome;
 }
 
-QString SendReport::text(SendOutcome outcome) const {
+QString SendReport::text(SendOutcome outcome, bool withErrorWords) const {
   QString out;
   const QString far = linesTotal > 0 ? QStringLiteral("%1 of %2 lines (%3 of %4 bytes)")
                                            .arg(linesRead)
@@ -120,11 +212,35 @@ QString SendReport::text(SendOutcome outcome) const {
     case SendOutcome::Sent: out = QStringLiteral("Sent %1").arg(far); break;
     case SendOutcome::Stopped: out = QStringLiteral("Stopped after %1").arg(far); break;
     default:
-      out = QStringLiteral("Not sent whole, stopped after %1").arg(far);
-      if (!failure.isEmpty()) out += QStringLiteral(" - ") + failure;
+      if (tally.printerGone) {
+        out = QStringLiteral("Not sent whole: the printer went away after acknowledging %1 of %2 lines")
+                  .arg(tally.acknowledged)
+                  .arg(tally.linesDelivered);
+      } else {
+        out = QStringLiteral("Not sent whole, stopped after %1").arg(far);
+        if (!failure.isEmpty()) out += QStringLiteral(" - ") + failure;
+      }
       break;
   }
-  out += QStringLiteral("; %1 lines acknowledged by the printer").arg(tally.acknowledged);
+  // What the printer can have received, then what it said of it.
+  const qint64 reached =
+      std::max<qint64>(0, (tally.reachedAtMost >= 0 ? tally.reachedAtMost : tally.delivered) - handedBefore);
+  if (tally.reachedAtMost >= 0)
+    out += QStringLiteral("; at most %1 bytes reached the printer").arg(reached);
+  else if (outcome != SendOutcome::Sent)
+    out += QStringLiteral("; %1 bytes delivered").arg(reached);
+  out += QStringLiteral("; %1 lines delivered").arg(tally.linesDelivered);
+  if (refusals) {
+    const qint64 refused = qint64(refusals->size());
+    out += QStringLiteral(", %1 acknowledged without error, %2%3 refused")
+               .arg(std::max<qint64>(0, tally.acknowledged - refused))
+               .arg(refusalsAtLeast ? QStringLiteral("at least ") : QString())
+               .arg(refused);
+    if (refused > 0 && withErrorWords) out += QStringLiteral(": ") + refusalWords;
+  } else {
+    out += QStringLiteral(", %1 acknowledged (errors not checked)").arg(tally.acknowledged);
+    if (!errorCheckFailure.isEmpty()) out += QStringLiteral(" - ") + errorCheckFailure;
+  }
   // The first few other replies, and how many more there were.
   constexpr qsizetype kShown = 5;
   if (!tally.otherReplies.isEmpty())
@@ -159,11 +275,15 @@ bool SwitchToProgrammingMode(SendEnvironment &env, int pauseMs) {
   const FrameCodes &f = env.codes;
   const QString command = ComposeCommand(QStringLiteral("CIPROG"), f.before1, f.middle1 + f.middle2, f.after1,
                                          {}, f.networkNumber);
-  if (!env.link->open()) return false;
   ClearStopToSend();
-  bool ok = env.link->sendString(command);
+  if (!env.link->open()) return false;
+  // The pause counts from the moment the command has left for the printer.
+  bool ok = env.link->sendString(command) && env.link->finish();
   if (ok) ok = PauseKeepingEventsFlowing(pauseMs, env.stopRequested);
-  env.link->close();
+  if (ok)
+    env.link->close();
+  else
+    env.link->abandon();
   return ok;
 }
 

@@ -6,9 +6,12 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
+#include <vector>
 
 #include "files/file_link.h"
 #include "files/tt_form.h"
+#include "shell/session_log.h"
 
 namespace vastrel::files {
 
@@ -23,10 +26,20 @@ struct SendReport {
   qint64 bytesDone = 0;   // interpreted: characters of the file read;
   qint64 bytesTotal = 0;  // unchanged: bytes delivered
   SendTally tally;
+  // Bytes the link had handed on before the file's first byte.
+  qint64 handedBefore = 0;
   QString failure;
-  // "Stopped after ...", "Not sent whole: ...", or the lines sent and
-  // acknowledged; the printer's other replies follow.
-  QString text(SendOutcome outcome) const;
+  // The errors the printer listed during the send, in words; nothing when
+  // the list was not read before and after.
+  std::optional<std::vector<int>> refusals;
+  bool refusalsAtLeast = false;  // the list was full: there may be more
+  QString refusalWords;
+  // Why the error list could not be read after the send.
+  QString errorCheckFailure;
+  // "Stopped after ...", "Not sent whole: ...", or the lines sent; then the
+  // lines delivered, acknowledged and refused (with the errors in words
+  // unless `withErrorWords` is false) and the printer's other replies.
+  QString text(SendOutcome outcome, bool withErrorWords = true) const;
 };
 
 struct SendEnvironment {
@@ -47,6 +60,13 @@ struct SendEnvironment {
   std::function<bool()> stopRequested;
   // Filled at the end of a send when given.
   SendReport *report = nullptr;
+  // Reads the printer's error list ("ZZ") before and after the send.
+  bool errorCheck = false;
+  // The printer is in programming mode: it acknowledges nothing and is not
+  // asked for its errors.
+  bool firmware = false;
+  // The send as one row of the session log, once it has ended.
+  std::function<void(const LogEntry &entry)> logged;
 };
 
 enum class SendOutcome {

@@ -7,6 +7,7 @@
 #include "settings/printer_models.h"
 #include "shell/code_page.h"
 #include "shell/command_compose.h"
+#include "shell/dialogs.h"
 
 namespace vastrel::files {
 
@@ -39,6 +40,15 @@ GraphicOutcome SendGraphic(const QString &bitmap, const GraphicName &name, Gener
     QFile::remove(temp);
     return GraphicOutcome::NotConverted;
   }
+  // The raster is known to be readable whole before its header goes: a
+  // header alone would have the printer take the next commands as raster.
+  QByteArray raster;
+  QString error;
+  if (!ReadBytes(temp, raster, &error)) {
+    QFile::remove(temp);
+    ShowMessage(ToCodePage(QStringLiteral("Nothing of this command was sent: ") + temp), ToCodePage(error));
+    return GraphicOutcome::NotConverted;
+  }
   ClearStopToSend();
   if (!env.link->open()) {
     QFile::remove(temp);
@@ -52,9 +62,13 @@ GraphicOutcome SendGraphic(const QString &bitmap, const GraphicName &name, Gener
   if (!f.before1.isEmpty()) header += f.networkNumber;
   header += TranslateTokens(f.middle1 + f.middle2) + QLatin1String("GV") + name.padded;
   const bool sent = env.link->sendString(header) && env.link->sendFile(temp, env.progress);
-  env.link->close();
+  const bool stopped = StopToSendRequested();
+  if (stopped)
+    env.link->abandon();
+  else
+    env.link->close();
   QFile::remove(temp);
-  if (StopToSendRequested()) return GraphicOutcome::Stopped;
+  if (stopped) return GraphicOutcome::Stopped;
   return sent ? GraphicOutcome::Sent : GraphicOutcome::LinkFailed;
 }
 

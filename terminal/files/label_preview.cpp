@@ -47,6 +47,10 @@ class CollectingLink final : public FileLink {
     bytes += file;
     return true;
   }
+  bool sendPayload(const QByteArray &payload) override {
+    bytes += payload;
+    return true;
+  }
   void close() override {}
   QByteArray bytes;
 };

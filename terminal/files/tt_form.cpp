@@ -74,7 +74,6 @@ class Interpreter {
       }
     }
     if (!failed_) flush();
-    if (failed_) result.linesRead = std::max<qint64>(0, result.linesRead - pendingLinesAtFailure_);
     result.linkFailed = failed_;
     result.completed = !failed_ && !stopped;
     return result;
@@ -149,10 +148,9 @@ class Interpreter {
     if (pending_.isEmpty()) return;
     // Sent from the batch itself, then emptied keeping its room for the
     // next one.
-    if (!failed_ && !c_.link->sendLines(pending_, pendingLines_)) {
-      failed_ = true;
-      pendingLinesAtFailure_ = pendingLines_;
-    }
+    // A batch that fails may still have gone out in part: its lines count
+    // as read, and the link's own count says how many were delivered.
+    if (!failed_ && !c_.link->sendLines(pending_, pendingLines_)) failed_ = true;
     pending_.resize(0);
     pendingLines_ = 0;
   }
@@ -168,18 +166,31 @@ class Interpreter {
   void sendFont(const QString &line) {
     const QString path = FindAsWindows(JoinFolder(c_.commandFolder, currentFile_));
     const QFileInfo info(path);
-    if (currentFile_.isEmpty() || !info.isFile()) {
+    if (currentFile_.isEmpty() || !info.exists()) {
       ShowMessage(GetLanguageText(406), bytes(currentFile_.isEmpty() ? path : currentFile_));
       return;
     }
+    // The payload is read whole before its header goes: a header without
+    // it would have the printer take the next commands as font data.
+    QByteArray font;
+    if (!readPayload(path, font)) return;
     const FrameCodes &f = c_.codes;
     const QString header = head(f.middle1 + f.middle2) + QLatin1Char('A') + line.mid(2, 10) + FontKind(line) +
-                           FontSizeField(info.size()) + TranslateTokens(f.after1);
-    if (!send(header, 1) || !send(TranslateTokens(f.before1)) || !c_.link->sendFile(path, nullptr)) {
+                           FontSizeField(font.size()) + TranslateTokens(f.after1);
+    if (!send(header, 1) || !send(TranslateTokens(f.before1)) || !c_.link->sendPayload(font)) {
       failed_ = true;
       RaiseError(bytes(path));
       ReportError(1900);
     }
+  }
+
+  // A payload named by a comment line: a regular file within the bound,
+  // read whole; otherwise the message names the file and the reason.
+  bool readPayload(const QString &path, QByteArray &payload) {
+    QString error;
+    if (ReadBytes(path, payload, &error)) return true;
+    ShowMessage(bytes(QStringLiteral("Nothing of this command was sent: ") + path), bytes(error));
+    return false;
   }
 
   void sendGraphic(const QString &prefix, const QString &name) {
@@ -201,7 +212,9 @@ class Interpreter {
       // The header goes out only with data behind it: a header alone
       // would leave the printer taking the next commands as raster.
       const FrameCodes &f = c_.codes;
-      if (send(head(f.middle1 + f.middle2) + prefix + name, 1) && !c_.link->sendFile(temp, nullptr))
+      QByteArray graphic;
+      if (readPayload(temp, graphic) && send(head(f.middle1 + f.middle2) + prefix + name, 1) &&
+          !c_.link->sendPayload(graphic))
         failed_ = true;
     }
     QFile::remove(temp);
@@ -250,7 +263,6 @@ class Interpreter {
   QString lineEnd_;
   QString currentFile_;
   qint64 pendingLines_ = 0;
-  qint64 pendingLinesAtFailure_ = 0;
   bool failed_ = false;
 };
 

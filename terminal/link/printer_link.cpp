@@ -1,5 +1,6 @@
 #include "link/printer_link.h"
 
+#include "link/event_wait.h"
 #include "link/link_globals.h"
 
 #include <QFile>
@@ -107,6 +108,28 @@ std::optional<ExchangeEnd> ReplyWait::turn(const QByteArray &received) {
 }
 
 int closeGraceMs(int timeoutSeconds) { return std::clamp(timeoutSeconds * 1000, 0, 1000); }
+
+AckWaitEnd awaitAcknowledgements(PrinterLink &link, qint64 expected, qint64 quietMs, const StopToken &stop) {
+  constexpr qint64 kLongestSleepMs = 1000;
+  QElapsedTimer quiet;
+  quiet.start();
+  qint64 seen = -1;
+  for (;;) {
+    // Reading is what feeds the counter.
+    link.takeReceived();
+    const AckCounter &acks = link.acknowledgements();
+    const qint64 now = acks.acknowledged() + acks.otherReplies().size() + acks.droppedReplies();
+    if (now != seen) {
+      seen = now;
+      quiet.restart();
+    }
+    if (acks.acknowledged() >= expected) return AckWaitEnd::AllAcknowledged;
+    if (!link.isOpen()) return AckWaitEnd::PrinterGone;
+    if (stop && stop()) return AckWaitEnd::Stopped;
+    if (quiet.elapsed() >= quietMs) return AckWaitEnd::Quiet;
+    EventWait::sleep(int(std::clamp<qint64>(quietMs - quiet.elapsed(), 0, kLongestSleepMs)));
+  }
+}
 
 QString failureText(const LinkFailure &failure) {
   if (!failure) return {};

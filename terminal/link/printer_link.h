@@ -113,6 +113,14 @@ class PrinterLink {
   // Reads what the printer still has to say (kept for takeReceived), then
   // lets the line go; see each link for how long it listens.
   virtual void close() = 0;
+  // Lets the line go at once, after a stop: what still waits to leave is
+  // thrown away, not flushed. Returns the most bytes the printer can have
+  // received since the link opened.
+  virtual qint64 closeDiscarding() {
+    const qint64 reached = delivered();
+    close();
+    return reached;
+  }
 
   // A file in pieces through send, then flush; progress counts delivered
   // bytes of the file's size. `lines`: -1 when the file's command lines
@@ -132,6 +140,15 @@ struct LinkSettings {
 // The time a closing link listens for the printer's last replies after the
 // last data: about a second, never longer than the reply time-out.
 int closeGraceMs(int timeoutSeconds);
+
+// How a wait for the printer's acknowledgements ended.
+enum class AckWaitEnd { AllAcknowledged, Quiet, PrinterGone, Stopped };
+
+// Reads what the printer sends until `expected` "OK" lines have come in all
+// since the link opened, the printer has sent nothing for `quietMs` (a
+// reply time-out), it went away, or `stop` holds. A printer still
+// acknowledging holds the wait as long as it goes on.
+AckWaitEnd awaitAcknowledgements(PrinterLink &link, qint64 expected, qint64 quietMs, const StopToken &stop);
 
 // One turn after another of an exchange's wait, the same on every link: each
 // new piece of the reply goes to `onPiece` and restarts the quiet time; the

@@ -287,6 +287,17 @@ Delivery SerialLink::flush(const StopToken &, const DeliveryProgress &progress) 
   return result;
 }
 
+qint64 SerialLink::closeDiscarding() {
+  if (!isOpen()) return delivered_;
+  const qint64 reached = delivered();
+  PurgeComm(handle_, PURGE_TXABORT | PURGE_TXCLEAR);
+  // Nothing more is awaited from the printer either.
+  linesUnknown_ = false;
+  linesSent_ = acks_.acknowledged();
+  close();
+  return reached;
+}
+
 void SerialLink::close() {
   if (!isOpen()) return;
   const int graceMs = closeGraceMs(general_.iTimeOutInSeconds);

@@ -39,6 +39,8 @@ class SerialLink final : public PrinterLink {
   // Reads what has come and, unless every line sent is acknowledged,
   // listens until the printer has been quiet for closeGraceMs.
   void close() override;
+  // Purges the output queue and closes without listening.
+  qint64 closeDiscarding() override;
 
   platform::HANDLE handle() const { return handle_; }
 

@@ -281,6 +281,28 @@ void TcpLink::close() {
     readArrived();
   }
   undeliveredAtClose_ = waiting();
+  release();
+}
+
+qint64 TcpLink::closeDiscarding() {
+  if (!socket_) return delivered();
+  readArrived();
+  // Bytes in the system's queue may be on the wire already; those still in
+  // the socket object never left.
+  const qint64 reached = handed_ - socket_->bytesToWrite();
+  const qintptr fd = socket_->socketDescriptor();
+  if (fd >= 0) {
+    // A zero linger makes the close a reset: the queue is dropped, not sent.
+    const ::linger drop{1, 0};
+    ::setsockopt(int(fd), SOL_SOCKET, SO_LINGER, &drop, sizeof drop);
+  }
+  undeliveredAtClose_ = handed_ - reached;
+  release();
+  return reached;
+}
+
+void TcpLink::release() {
+  QTcpSocket *s = socket_.get();
   QObject::disconnect(s, nullptr, nullptr, nullptr);
   s->abort();
   // The socket may be the sender of the signal being handled.

@@ -30,6 +30,9 @@ class TcpLink final : public PrinterLink {
   // sending side, then listens until every line sent is acknowledged, the
   // printer closes, or it has been quiet for closeGraceMs.
   void close() override;
+  // Resets the connection: the socket's and the system's queues are thrown
+  // away. What can have reached the printer is what left the socket object.
+  qint64 closeDiscarding() override;
 
   // Bytes handed on and not yet delivered before send waits.
   static constexpr qint64 kWindow = 1024 * 1024;
@@ -38,6 +41,8 @@ class TcpLink final : public PrinterLink {
 
  private:
   void readArrived();
+  // Lets the socket go (after its queue was dealt with).
+  void release();
   // Bytes handed on and not yet delivered: the socket object's buffer and
   // the system's send queue.
   qint64 waiting() const;

@@ -1,6 +1,7 @@
 #include "shell/printer_errors.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace vastrel {
 namespace {
@@ -160,6 +161,7 @@ ErrorListChange ErrorsAddedBetween(std::vector<int> before, std::vector<int> aft
     const std::size_t kept = before.size() - shift;
     if (kept <= after.size() && std::equal(before.begin() + shift, before.end(), after.begin())) {
       change.added.assign(after.begin() + kept, after.end());
+      change.atLeast = kept == 0 && after.size() >= kErrorListCapacity;
       return change;
     }
   }

@@ -47,10 +47,12 @@ inline constexpr std::size_t kErrorListCapacity = 16;
 // `after` begins with a tail of `before`; the fewest new errors that explain
 // `after` are the ones added. A full list that reads the same again and
 // repeats itself (sixteen times one number) may have gained a whole period
-// of it: then `known` is false.
+// of it: then `known` is false. A full `after` that keeps nothing of
+// `before` may stand for more errors than it holds: then `atLeast` is set.
 struct ErrorListChange {
   std::vector<int> added;
   bool known = true;
+  bool atLeast = false;
 };
 ErrorListChange ErrorsAddedBetween(std::vector<int> before, std::vector<int> after);
 

@@ -4,6 +4,7 @@
 #include "simulator_support.h"
 
 #include "support/bitmap_files.h"
+#include "support/scripted_printer.h"
 #include "support/temp_folder.h"
 
 #include "settings/cgen.h"
@@ -221,6 +222,21 @@ TEST_P(OverLink, SendFileSendsTheGuidesExamplesWithoutARefusal) {
   EXPECT_FALSE(log.contains("-> error")) << log.toStdString();
 }
 
+// Refused lines are acknowledged like the others: the summary tells them
+// apart, each with its error in words.
+TEST_P(OverLink, SendFileCountsRefusedLinesApart) {
+  QByteArray file;
+  for (int i = 1; i <= 100; ++i)
+    file += (i % 40 == 10 ? QByteArray("0QQ") : "0XSYSTIMEOFF " + QByteArray::number(i)) + "\r\n";
+  const QString path = folder.filePath("hundred.txt");
+  ASSERT_TRUE(writeFile(path, file));
+  const Outcome r = ziva(QStringList{"send-file"} + link() + QStringList{path});
+  EXPECT_EQ(r.exit, 1) << shown(r);
+  EXPECT_TRUE(r.out.contains("sent 100 lines to ")) << shown(r);
+  EXPECT_TRUE(r.out.contains("97 acknowledged without error, 3 refused")) << shown(r);
+  EXPECT_EQ(r.out.count("1034 ("), 3) << shown(r);
+}
+
 INSTANTIATE_TEST_SUITE_P(Links, OverLink, ::testing::Values(Link::Tcp, Link::Pty),
                          [](const auto &info) { return std::string(linkName(info.param)); });
 
@@ -274,6 +290,60 @@ TEST(ZivaExitCodes, RefusedTimedOutAndClosed) {
         << row.what << "\n"
         << shown(r);
   }
+}
+
+QByteArray numberedLines(int count, const QByteArray &lead = {}) {
+  QByteArray file;
+  for (int i = 1; i <= count; ++i) file += lead + "XSYSTIMEOFF " + QByteArray::number(i) + "\r\n";
+  return file;
+}
+
+// What the printer did with a file, told truthfully: a printer that hangs
+// up after 99 of 200 lines fails every form of send, with or without the
+// error check; one that stalls 1.5 s mid-file is waited for; a font whose
+// payload cannot be read sends nothing of its command.
+TEST(ZivaSendFile, ThePrintersVerdict) {
+  app();
+  QTemporaryDir folder;
+  const QString interpreted = folder.filePath("lines.txt");
+  const QString framed = folder.filePath("framed.cmd");
+  ASSERT_TRUE(writeFile(interpreted, numberedLines(200)));
+  ASSERT_TRUE(writeFile(framed, numberedLines(200, "\x1b,0")));
+  for (const QString &file : {interpreted, framed}) {
+    for (const bool check : {true, false}) {
+      testsupport::ScriptedPrinter printer({.hangUpAfter = 99});
+      QStringList arguments{"send-file", "--tcp", "127.0.0.1:" + QString::number(printer.port()), file};
+      if (!check) arguments.insert(1, "--no-error-check");
+      const Outcome r = ziva(arguments);
+      EXPECT_EQ(r.exit, 3) << shown(r);
+      EXPECT_TRUE(r.err.contains("the printer went away after acknowledging 99 of ")) << shown(r);
+    }
+  }
+
+  const QString thousand = folder.filePath("thousand.txt");
+  ASSERT_TRUE(writeFile(thousand, numberedLines(1000)));
+  testsupport::ScriptedPrinter stalling({.stallAt = 500, .stallMs = 1500, .refuse = {700}});
+  Outcome r = ziva({"send-file", "--json", "--timeout", "5", "--tcp",
+                    "127.0.0.1:" + QString::number(stalling.port()), thousand});
+  EXPECT_EQ(r.exit, 1) << shown(r);
+  const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 2) << shown(r);
+  const QJsonObject summary = QJsonDocument::fromJson(lines[1].toUtf8()).object();
+  EXPECT_EQ(summary.value("acknowledged").toInt(), 1000) << shown(r);
+  EXPECT_EQ(summary.value("refused").toInt(), 1) << shown(r);
+
+  {
+    QFile big(folder.filePath("big.TTF"));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly) && big.resize(qint64(3) * 1024 * 1024 * 1024));
+  }
+  const QString font = folder.filePath("font.txt");
+  ASSERT_TRUE(writeFile(font, "REM the font big.ttf\r\n0AFONTNAME01TT\r\nZS\r\n"));
+  testsupport::ScriptedPrinter receiving({});
+  r = ziva({"send-file", "--tcp", "127.0.0.1:" + QString::number(receiving.port()), font});
+  EXPECT_EQ(r.exit, 1) << shown(r);
+  EXPECT_TRUE(r.err.contains("big.TTF") && r.err.contains("too large")) << shown(r);
+  EXPECT_FALSE(receiving.received().contains("FONTNAME")) << receiving.received().toStdString();
+  EXPECT_TRUE(receiving.received().contains("ZS\r\n")) << receiving.received().toStdString();
 }
 
 TEST(ZivaUsage, BadInputIsRefusedBeforeAnythingIsSent) {
@@ -795,11 +865,14 @@ TEST(ZivaInterrupt, AStoppedSendSaysHowFarItGot) {
   const QString err = QString::fromLocal8Bit(p.readAllStandardError());
   EXPECT_EQ(p.exitCode(), 3) << err.toStdString();
   static const QRegularExpression howFar(
-      "long.txt: stopped after (\\d+) lines, (\\d+) of (\\d+) bytes delivered: stopped by the operator");
+      "long.txt: stopped after (\\d+) lines delivered, at most (\\d+) bytes reached the printer; "
+      "(\\d+) of 20000 lines \\((\\d+) of (\\d+) bytes\\) of the file read: stopped by the operator");
   const auto m = howFar.match(err);
   ASSERT_TRUE(m.hasMatch()) << err.toStdString();
   EXPECT_LT(m.captured(1).toInt(), 20000);
-  EXPECT_LE(m.captured(2).toLongLong(), m.captured(3).toLongLong());
+  EXPECT_LE(m.captured(1).toInt(), m.captured(3).toInt());
+  EXPECT_LE(m.captured(4).toLongLong(), m.captured(5).toLongLong());
+  EXPECT_EQ(m.captured(5).toLongLong(), file.size());
   ::close(slave);
   ::close(master);
 }

@@ -119,13 +119,14 @@ TEST_P(Delivery, AStopClosesCleanlyAndSaysHowFarItGot) {
   EXPECT_TRUE(
       text.startsWith(QStringLiteral("Stopped after %1 of %2 lines").arg(report.linesRead).arg(kLines)))
       << text.toStdString();
-  // Nothing lost on the way: every line the printer executed was
-  // acknowledged and read before the link closed.
+  // A stop ends the send at once: what still waited to leave is thrown
+  // away, and the acknowledgements read until then are counted.
+  EXPECT_TRUE(text.contains("at most ")) << text.toStdString();
   ASSERT_TRUE(waitExecuted(int(report.tally.acknowledged))) << executed();
-  EXPECT_GT(report.tally.acknowledged, 0);
   EXPECT_LE(report.tally.acknowledged, report.linesRead);
   if (GetParam() == Link::Tcp)
-    EXPECT_TRUE(simulator.waitForLog("disconnected")) << simulator.log().right(300).toStdString();
+    EXPECT_TRUE(simulator.waitForLog(QRegularExpression("disconnected|reset")))
+        << simulator.log().right(300).toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, Delivery, ::testing::Values(Link::Tcp, Link::Pty),

@@ -23,6 +23,7 @@
 #include <user_store.h>
 
 #include "e2e/simulator_support.h"
+#include "files/command_text.h"
 #include "files/forms/manage_file.h"
 #include "shell/dialogs.h"
 #include "shell/forms/form1.h"
@@ -347,6 +348,32 @@ TEST_F(OperatorView, LongMessageStaysWithinTheScreen) {
   small.Prepare(Remark::Mode::Message, "Error", "short");
   small.show();
   EXPECT_FALSE(small.findChild<QPushButton *>("CmdShowDetails")->isVisible());
+}
+
+// A file sent from the editor is one row of the log: the file and its
+// form, what was delivered, and the refused line with its meaning.
+TEST_F(OperatorView, AFileSendIsOneRowOfTheLog) {
+  child<QCheckBox>("CheckErrors")->setChecked(true);
+  ConnectCommandFiles(*window);
+  emit window->manageFileRequested();
+  auto *editor = window->findChild<ManageFile *>();
+  ASSERT_NE(editor, nullptr);
+  // Written as the guide writes command files: each line after the device digit.
+  editor->RichTextBox1()->setPlainText("0ZS\n0QQ\n0ZS\n");
+  EXPECT_EQ(
+      editor->SendAFileTo_({}, {}, QString::fromLatin1(files::kFormInterpreted), editor->RichTextBox1()),
+      files::SendOutcome::Sent);
+  SessionLog &log = window->sessionLog();
+  ASSERT_EQ(log.count(), 1);
+  EXPECT_TRUE(cell(0, SessionLog::ColSent).contains("TEMPO_01.CMD (interpreted)"))
+      << cell(0, SessionLog::ColSent).toStdString();
+  const QString result = cell(0, SessionLog::ColResult);
+  EXPECT_TRUE(result.contains("3 lines delivered, 2 acknowledged without error, 1 refused"))
+      << result.toStdString();
+  EXPECT_TRUE(result.contains("1034 unknown command")) << result.toStdString();
+  EXPECT_EQ(log.data(log.index(0, SessionLog::ColResult), SessionLog::SeverityRole).toInt(),
+            int(SessionLog::Severity::Failed));
+  editor->close();
 }
 
 TEST_F(OperatorView, LanguageChangeRecaptionsAnOpenEditor) {

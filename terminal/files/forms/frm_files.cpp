@@ -249,6 +249,7 @@ void FrmFiles::CmdSendAFile_Click() {
   msgWait_->setText(Tr(405));
   msgWait_->show();
   QString form = QString::fromLatin1(files::kFormInterpreted);
+  bool programmingMode = false;
   if (!formInterpreted_->isChecked()) {
     const int answer = AskYesNoCancel(GetLanguageText(1807), GetLanguageText(902));
     if (answer == 1) {
@@ -268,6 +269,7 @@ void FrmFiles::CmdSendAFile_Click() {
         dir1_->setEnabled(true);
         return;
       }
+      programmingMode = true;
     }
     form = QString::fromLatin1(files::kFormUnchanged);
   }
@@ -280,15 +282,18 @@ void FrmFiles::CmdSendAFile_Click() {
         progress_->setValue(total > 0 ? int(sent * 1000 / total) : 1000);
       });
   cmdStop_->setEnabled(true);
-  const files::SendOutcome outcome = editor_.SendAFileTo_(folder_, file, form, editor_.RichTextBox1());
+  const files::SendOutcome outcome =
+      editor_.SendAFileTo_(folder_, file, form, editor_.RichTextBox1(), programmingMode);
   cmdStop_->setEnabled(false);
   disconnect(follow);
   ShowSendEnd(*progress_, outcome);
   editor_.setFileModified(false);
   msgWait_->hide();
-  // "Sent in" only for a file delivered whole; otherwise how far it got.
+  // "Sent in" only for a file delivered whole, with what the printer said
+  // of it; otherwise how far it got.
   loadedTime_->setText(outcome == files::SendOutcome::Sent
-                           ? files::LoadedTimeText(Tr(1811), start, secondOfDay())
+                           ? editor_.lastSendReport() + QStringLiteral(". ") +
+                                 files::LoadedTimeText(Tr(1811), start, secondOfDay())
                            : editor_.lastSendReport());
   QApplication::beep();
   sending_ = false;

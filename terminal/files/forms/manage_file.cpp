@@ -503,11 +503,15 @@ files::SendEnvironment ManageFile::sendEnvironment() {
   env.showWait = [this](int n) { showWait(n); };
   env.progress = [this](qint64 sent, qint64 total) { showProgress(sent, total); };
   env.stopRequested = files::EventsAndStopCheck();
+  if (host_) {
+    env.errorCheck = host_->checkErrors();
+    env.logged = [host = host_](const LogEntry &entry) { host->fileSendEnded(entry); };
+  }
   return env;
 }
 
 files::SendOutcome ManageFile::SendAFileTo_(const QString &folder, const QString &file, const QString &form,
-                                            QPlainTextEdit *box) {
+                                            QPlainTextEdit *box, bool firmware) {
   if (sending_) return files::SendOutcome::NotOpened;
   // A selection is checked where it was made, before it comes here.
   const QString shown = CurrentFileWithoutPath().isEmpty()
@@ -519,6 +523,7 @@ files::SendOutcome ManageFile::SendAFileTo_(const QString &folder, const QString
   }
   sending_ = true;
   files::SendEnvironment env = sendEnvironment();
+  env.firmware = firmware;
   QByteArray bytes = boxBytes(box);
   progressClock_->invalidate();
   ResetSendProgress(*progress_);
@@ -657,6 +662,8 @@ class Form1Host final : public files::EditorHost {
   }
   void autoPrint() override { form1_.AutoPrint_Click(); }
   void sendCommand(const QString &command) override { form1_.SendCommandText(command); }
+  bool checkErrors() override { return form1_.errorCheckChosen(); }
+  void fileSendEnded(const LogEntry &entry) override { form1_.sessionLog().add(entry); }
 
  private:
   Form1 &form1_;

@@ -43,8 +43,9 @@ class ManageFile : public QMainWindow {
 
   void OpenFile(const QString &folder, const QString &file);
   bool SaveTheFile(const QString &path);
+  // `firmware`: the printer was switched to programming mode for it.
   files::SendOutcome SendAFileTo_(const QString &folder, const QString &file, const QString &form,
-                                  QPlainTextEdit *box);
+                                  QPlainTextEdit *box, bool firmware = false);
 
   // The actions of the buttons and menus.
   void NewFile();

@@ -759,6 +759,7 @@ void Form1::exchangeEnded(const LogEntry &entry) {
 }
 
 bool Form1::checkErrors() { return checkErrors_->isChecked(); }
+bool Form1::errorCheckChosen() const { return checkErrors_->isChecked(); }
 
 bool Form1::eventFilter(QObject *watched, QEvent *event) {
   if (watched == commandToSend_ && event->type() == QEvent::KeyPress) {

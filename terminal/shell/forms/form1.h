@@ -83,6 +83,8 @@ class Form1 : public QMainWindow, private SendView {
   // Every exchange of this session.
   SessionLog &sessionLog() { return sessionLog_; }
   SessionLogView *sessionLogView() const { return sessionLogView_; }
+  // "Check for errors after each command", which file sends follow too.
+  bool errorCheckChosen() const;
 
  signals:
   // A command file to open in the editor: folder and file name.

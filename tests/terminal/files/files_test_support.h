@@ -39,6 +39,12 @@ class RecordingLink : public vastrel::files::FileLink {
     fileWrites.push_back(writes.size() - 1);
     return true;
   }
+  bool sendPayload(const QByteArray &bytes) override {
+    if (failAfter >= 0 && int(writes.size()) >= failAfter) return false;
+    writes.push_back(bytes);
+    fileWrites.push_back(writes.size() - 1);
+    return true;
+  }
   void close() override { ++closes; }
 
   std::vector<QByteArray> writes;

@@ -240,6 +240,13 @@ TEST_F(TTForm, FontDownload) {
 }
 
 TEST_F(TTForm, MissingFontOrGraphicIsShownAndTheRestGoesOut) {
+  // A font past the bound of what is read (sparse: it takes no room) and a
+  // folder named like a font: their header would announce what cannot follow.
+  {
+    QFile big(QDir(dir.path()).filePath(QStringLiteral("big.TTF")));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly) && big.resize(qint64(3) * 1024 * 1024 * 1024));
+  }
+  ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.TTF")));
   const struct {
     const char *name;
     QByteArray text;
@@ -247,6 +254,8 @@ TEST_F(TTForm, MissingFontOrGraphicIsShownAndTheRestGoesOut) {
   } cases[] = {
       {"font without a REM line", B("0AARIAL12345TT\r\nZS"), nullptr},
       {"font named but absent", B("REM absent.ttf\r\n0AARIAL12345TT\r\nZS"), "absent.TTF"},
+      {"font past the bound", B("REM big.ttf\r\n0AARIAL12345TT\r\nZS"), "big.TTF|File too large"},
+      {"font that is a folder", B("REM folder.ttf\r\n0AARIAL12345TT\r\nZS"), "folder.TTF|Is a directory"},
       {"graphic without a REM line", B("0VLOGO\r\nZS"), "the File doest not exist:"},
       {"G-form graphic named but absent", B("REM a.bmp\r\n0GVLOGO\r\nZS"), "the File doest not exist:"},
   };
@@ -260,7 +269,9 @@ TEST_F(TTForm, MissingFontOrGraphicIsShownAndTheRestGoesOut) {
         << c.name;
     ASSERT_EQ(dialogs.lines.size(), 2) << c.name;
     if (c.message) {
-      EXPECT_TRUE(dialogs.lines.join('|').contains(QLatin1String(c.message))) << c.name;
+      for (const QString &part : QString::fromLatin1(c.message).split('|'))
+        EXPECT_TRUE(dialogs.lines.join('|').contains(part))
+            << c.name << ": " << dialogs.lines.join('|').toStdString();
     }
   }
 }
