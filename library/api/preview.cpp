@@ -12,6 +12,17 @@ namespace {
 void put(int16_t *out, int value) {
   if (out) *out = static_cast<int16_t>(value);
 }
+
+// The label's size and printed area into the caller's optional outputs.
+void putArea(const ziva::preview::PreviewResult &r, int16_t *width, int16_t *height, int16_t *left,
+             int16_t *right, int16_t *top, int16_t *bottom) {
+  put(width, r.width);
+  put(height, r.height);
+  put(left, r.area.left);
+  put(right, r.area.right);
+  put(top, r.area.top);
+  put(bottom, r.area.bottom);
+}
 }  // namespace
 
 extern "C" XDQ_API int16_t XDQ_GetPreviewFromFormat_XY(const char *format_path, const char *picture_path,
@@ -23,12 +34,7 @@ extern "C" XDQ_API int16_t XDQ_GetPreviewFromFormat_XY(const char *format_path, 
   if (!format_path || !picture_path) return ziva::preview::kPreviewNothingPrinted;
   try {
     auto r = ziva::preview::libraryPipeline().run(format_path, picture_path, reset != 0);
-    put(width, r.width);
-    put(height, r.height);
-    put(left, r.area.left);
-    put(right, r.area.right);
-    put(top, r.area.top);
-    put(bottom, r.area.bottom);
+    putArea(r, width, height, left, right, top, bottom);
     return static_cast<int16_t>(r.code);
   } catch (...) {
     return ziva::preview::kPreviewNothingPrinted;
@@ -63,12 +69,7 @@ extern "C" XDQ_API int16_t XDQ_GetPreviewToMemory(const char *format_path, int16
     };
     auto r = libraryPipeline().run(format_path, toBuffer, reset != 0);
     if (size) *size = needed;
-    put(width, r.width);
-    put(height, r.height);
-    put(left, r.area.left);
-    put(right, r.area.right);
-    put(top, r.area.top);
-    put(bottom, r.area.bottom);
+    putArea(r, width, height, left, right, top, bottom);
     return static_cast<int16_t>(r.code);
   } catch (...) {
     return kPreviewNothingPrinted;
