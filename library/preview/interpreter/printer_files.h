@@ -68,6 +68,21 @@ class StoreFiles : public PrinterFiles {
   long bytesUsed() override;
   long bytesFree() override;
 
+  // The store as it stands: the writable volume's blocks in use and the
+  // state of every mounted volume. None while a file is open.
+  struct Snapshot {
+    std::vector<uint8_t> bytes;
+    FileStore::MountState mounts;
+    int writable = -1;
+  };
+  std::optional<Snapshot> snapshot() const;
+  // Puts back a snapshot taken of this store: what it held then is what it
+  // holds and shows again (free blocks aside, which no file shows).
+  void restore(const Snapshot &snapshot);
+  // Off, every formatAndMount formats and mounts; on (the default), the
+  // first keeps the fresh store for the later ones to put back.
+  void setKeepFresh(bool on);
+
   bool writable() const { return writable_ >= 0; }
   FileStore *fileStore() override { return &store_; }
   FileStore &store() { return store_; }
@@ -78,6 +93,8 @@ class StoreFiles : public PrinterFiles {
   std::unique_ptr<MemoryDevice> memory_;
   FileStore store_;
   int writable_ = -1;
+  bool keepFresh_ = true;
+  std::optional<Snapshot> fresh_;
 };
 
 }  // namespace ziva::preview

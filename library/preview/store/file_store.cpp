@@ -254,6 +254,28 @@ void FileStore::unmountAll() {
   error_ = kStoreOk;
 }
 
+std::optional<FileStore::MountState> FileStore::mountState() const {
+  if (openFileCount() > 0) return std::nullopt;
+  MountState state;
+  state.volumes_ = volumes_;
+  return state;
+}
+
+void FileStore::restoreMountState(const MountState &state) {
+  unmountAll();
+  volumes_ = state.volumes_;
+  search_.active = false;
+  error_ = kStoreOk;
+}
+
+uint64_t FileStore::usedBytes(const MountState &state, int volume) {
+  if (volume < 0 || volume >= kMaxVolumes || !state.volumes_[volume]) return 0;
+  const std::vector<uint16_t> &fat = state.volumes_[volume]->fat;
+  std::size_t last = fat.size();
+  while (last > 0 && fat[last - 1] == kFree) --last;
+  return static_cast<uint64_t>(last) * kStoreBlockSize;
+}
+
 std::optional<VolumeInfo> FileStore::volumeInfo(int volume) {
   Volume *v = volumeAt(volume);
   if (!v) {

@@ -184,6 +184,24 @@ class FileStore {
   std::array<OpenFile, kMaxOpenFiles> files_;
   Search search_;
   int error_ = kStoreOk;
+
+ public:
+  // The state of every mounted volume as the store holds it in memory, so
+  // that a store can be put back as it was without formatting, writing and
+  // mounting again.
+  class MountState {
+    friend class FileStore;
+    std::array<std::optional<Volume>, kMaxVolumes> volumes_;
+  };
+  // None while a file is open.
+  std::optional<MountState> mountState() const;
+  // Unmounts every volume, then mounts them as they were when the state was
+  // taken; their devices must hold again the blocks they held then (see
+  // usedBytes).
+  void restoreMountState(const MountState &state);
+  // The bytes from the volume's start through its last block in use: the
+  // part of its device that a MountState of it depends on. 0: not mounted.
+  static uint64_t usedBytes(const MountState &state, int volume);
 };
 
 // "*" any run, "?" any one character.
