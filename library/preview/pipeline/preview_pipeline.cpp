@@ -150,6 +150,7 @@ bool PreviewPipeline::setClock(std::optional<ClockMoment> moment) {
 void PreviewPipeline::setCaches(bool on) {
   caches_ = on;
   canvas_.setTrackDrawnRows(on);
+  painter_.setCaches(on);
   files_.setKeepFresh(on);
   if (!on) withFont_.reset();
 }
