@@ -746,7 +746,8 @@ void EmulatedPrinter::printStored(const std::string &format, ElementList &elemen
     printLine(r.line, r.payload, r.number, barcodes, placed, elements);
   }
   embedded_.clear();
-  fontsChecked_.clear();
+  // A font of unknown version is read again by the next print.
+  std::erase_if(fontsChecked_, [](const auto &checked) { return checked.second == 0; });
   ++totalPrints_;
 }
 
@@ -869,8 +870,11 @@ void EmulatedPrinter::printLine(std::string_view line, std::string_view payload,
 
 std::optional<std::string_view> EmulatedPrinter::fontBytes(const std::string &name) {
   auto it = fonts_.find(name);
-  if (!fontsChecked_[name]) {
-    fontsChecked_[name] = true;
+  // Read once a print, and not again while its version stays.
+  const uint64_t version = keepFonts_ ? files_.version(name, kFileFont) : 0;
+  auto checked = fontsChecked_.find(name);
+  if (checked == fontsChecked_.end() || checked->second != version) {
+    fontsChecked_[name] = version;
     auto bytes = files_.read(name, kFileFont);
     if (!bytes) {
       if (it != fonts_.end()) {

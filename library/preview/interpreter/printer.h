@@ -80,6 +80,12 @@ class EmulatedPrinter : private LineConsumer {
 
   void setFieldListener(FieldListener l) { fieldListener_ = std::move(l); }
   void setCommandObserver(CommandObserver o) { observer_ = std::move(o); }
+  // Off, every print reads its fonts from the store again (for comparison);
+  // on (the default), a font whose version is unchanged is not read again.
+  void setKeepFonts(bool on) {
+    keepFonts_ = on;
+    fontsChecked_.clear();
+  }
   // Told of "GP", before it is acknowledged; a printer that shows its labels
   // prints them from here (printLabels). Without one "GP" prints nothing.
   void setPrintRequest(std::function<void()> request) { printRequest_ = std::move(request); }
@@ -203,7 +209,9 @@ class EmulatedPrinter : private LineConsumer {
   // Font bytes behind the renderer's faces; kept between prints while the
   // stored font is unchanged, so its face need not be loaded again.
   std::map<std::string, std::string> fonts_;
-  std::map<std::string, bool> fontsChecked_;  // read from the store during this print
+  // The version each font was read at; 0 (unknown): read during this print.
+  std::map<std::string, uint64_t> fontsChecked_;
+  bool keepFonts_ = true;
 };
 
 }  // namespace ziva::preview
