@@ -151,7 +151,7 @@ void PreviewPipeline::setCaches(bool on) {
   caches_ = on;
   canvas_.setTrackDrawnRows(on);
   painter_.setCaches(on);
-  printer_.setKeepFonts(on);
+  printer_.setCaches(on);
   files_.setKeepFresh(on);
   if (!on) withFont_.reset();
 }

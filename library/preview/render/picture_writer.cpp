@@ -78,6 +78,17 @@ void put32(char *at, uint32_t v) {
 void putRow(char *at, const uint16_t *line, int words) {
   int i = 0;
   if constexpr (std::endian::native == std::endian::little) {
+#if defined(__GNUC__)
+    // Eight words at a time where the compiler has vectors.
+    using Lanes = uint16_t __attribute__((vector_size(16)));
+    for (; i + 8 <= words; i += 8) {
+      Lanes v;
+      std::memcpy(&v, line + i, sizeof v);
+      v = ~v;
+      v = (v << 8) | (v >> 8);
+      std::memcpy(at + 2 * i, &v, sizeof v);
+    }
+#endif
     constexpr uint64_t kLow = 0x00FF00FF00FF00FFull;
     for (; i + 4 <= words; i += 4) {
       uint64_t v;
