@@ -219,7 +219,8 @@ int drawDataMatrix(Canvas &canvas, std::string_view rec, const BarcodeContext &c
   std::string_view data = rec.substr(f::kData.offset);
 
   ModuleMatrix m;
-  if (int rc = encodeDataMatrix(data, o, m)) return failed(rc);
+  if (int rc = context.dataMatrix ? context.dataMatrix->encode(data, o, m) : encodeDataMatrix(data, o, m))
+    return failed(rc);
   int mw = o.moduleSize, mh = o.moduleHeight > 0 ? o.moduleHeight : o.moduleSize;
   if (static_cast<long>(m.cols) * mw > kMaxBarcodeWidthDots ||
       static_cast<long>(m.rows) * mh > kMaxBarcodeWidthDots)

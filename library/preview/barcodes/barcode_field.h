@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "preview/barcodes/datamatrix.h"
 #include "preview/render/canvas.h"
 
 namespace ziva::preview {
@@ -42,6 +43,8 @@ struct BarcodeContext {
   int printerRotation = 0;
   // Empty: the human-readable line is left out (no error).
   HumanReadableRenderer renderText;
+  // Null: every Data Matrix symbol is encoded afresh.
+  DataMatrixMemo *dataMatrix = nullptr;
 };
 
 // The canvas box a field covers, before clipping: [left, right) x [top, bottom).

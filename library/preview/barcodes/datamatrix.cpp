@@ -78,6 +78,32 @@ int encodeDataMatrix(std::string_view data, const DataMatrixOptions &o, ModuleMa
   return dm_status::kOk;
 }
 
+int DataMatrixMemo::encode(std::string_view data, const DataMatrixOptions &o, ModuleMatrix &out) {
+  // Only these selectors reach the encoder or its checks.
+  auto same = [&](const Symbol &s) {
+    return s.options.sizeSelector == o.sizeSelector && s.options.scheme == o.scheme &&
+           s.options.rotation == o.rotation && s.options.moduleSize == o.moduleSize && s.data == data;
+  };
+  for (const Symbol &s : symbols_)
+    if (same(s)) {
+      out = s.modules;
+      return s.status;
+    }
+  const int status = encodeDataMatrix(data, o, out);
+  try {
+    Symbol s{std::string(data), o, status, out};
+    if (symbols_.size() < kSymbols) {
+      symbols_.push_back(std::move(s));
+    } else {
+      symbols_[next_] = std::move(s);
+      next_ = (next_ + 1) % kSymbols;
+    }
+  } catch (const std::bad_alloc &) {
+    // Not kept: the next field encodes it again.
+  }
+  return status;
+}
+
 ModuleMatrix rotateMatrix(const ModuleMatrix &m, int quarterTurns) {
   int t = ((quarterTurns % 4) + 4) % 4;
   if (t == 0) return m;

@@ -65,6 +65,26 @@ struct ModuleMatrix {
 // Checks the selectors and encodes upright (the caller applies rotation).
 int encodeDataMatrix(std::string_view data, const DataMatrixOptions &options, ModuleMatrix &out);
 
+// Symbols already encoded, by their data and selectors: a label printed
+// again asks for the same symbols, and the encoder is the dearest part of
+// a field. Its owner keeps it; the last kSymbols stay.
+class DataMatrixMemo {
+ public:
+  static constexpr std::size_t kSymbols = 16;
+  // As encodeDataMatrix, from the memo when the same symbol was asked for.
+  int encode(std::string_view data, const DataMatrixOptions &options, ModuleMatrix &out);
+
+ private:
+  struct Symbol {
+    std::string data;
+    DataMatrixOptions options;
+    int status = 0;
+    ModuleMatrix modules;
+  };
+  std::vector<Symbol> symbols_;
+  std::size_t next_ = 0;  // the slot to replace once all are used
+};
+
 // The matrix turned by quarter turns clockwise.
 ModuleMatrix rotateMatrix(const ModuleMatrix &m, int quarterTurns);
 

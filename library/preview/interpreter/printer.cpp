@@ -746,7 +746,8 @@ void EmulatedPrinter::printStored(const std::string &format, ElementList &elemen
     printLine(r.line, r.payload, r.number, barcodes, placed, elements);
   }
   embedded_.clear();
-  fontsChecked_.clear();
+  // A font of unknown version is read again by the next print.
+  std::erase_if(fontsChecked_, [](const auto &checked) { return checked.second == 0; });
   ++totalPrints_;
 }
 
@@ -869,8 +870,11 @@ void EmulatedPrinter::printLine(std::string_view line, std::string_view payload,
 
 std::optional<std::string_view> EmulatedPrinter::fontBytes(const std::string &name) {
   auto it = fonts_.find(name);
-  if (!fontsChecked_[name]) {
-    fontsChecked_[name] = true;
+  // Read once a print, and not again while its version stays.
+  const uint64_t version = caches_ ? files_.version(name, kFileFont) : 0;
+  auto checked = fontsChecked_.find(name);
+  if (checked == fontsChecked_.end() || checked->second != version) {
+    fontsChecked_[name] = version;
     auto bytes = files_.read(name, kFileFont);
     if (!bytes) {
       if (it != fonts_.end()) {
@@ -891,9 +895,30 @@ std::optional<std::string_view> EmulatedPrinter::fontBytes(const std::string &na
   return face;
 }
 
+const Dots *EmulatedPrinter::keptGraphic(std::string_view raster, int width) {
+  for (const KeptGraphic &g : graphics_)
+    if (g.width == width && g.raster == raster) return g.dots ? &*g.dots : nullptr;
+  KeptGraphic g{std::string(raster), width, parseGraphic(raster, width)};
+  KeptGraphic *slot;
+  if (graphics_.size() < kKeptGraphics) {
+    slot = &graphics_.emplace_back(std::move(g));
+  } else {
+    slot = &graphics_[nextGraphic_];
+    *slot = std::move(g);
+    nextGraphic_ = (nextGraphic_ + 1) % kKeptGraphics;
+  }
+  return slot->dots ? &*slot->dots : nullptr;
+}
+
 void EmulatedPrinter::placeGraphic(const std::string &name, std::string_view raster, int width, int line,
                                    int x, int y, int rotation, int scale) {
-  auto dots = parseGraphic(raster, width);
+  std::optional<Dots> own;
+  const Dots *dots = nullptr;
+  if (caches_ && raster.size() <= kKeptGraphicBytes) {
+    dots = keptGraphic(raster, width);
+  } else if ((own = parseGraphic(raster, width))) {
+    dots = &*own;
+  }
   if (!dots) return;
   FieldEvent field;
   field.kind = FieldKind::kGraphic;
@@ -903,7 +928,7 @@ void EmulatedPrinter::placeGraphic(const std::string &name, std::string_view ras
   field.y = y;
   field.rotation = rotation;
   field.scale = std::clamp(scale, 1, 9);
-  field.dots = &*dots;
+  field.dots = dots;
   emit(field);
 }
 

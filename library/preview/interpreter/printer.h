@@ -13,6 +13,7 @@
 #include "preview/interpreter/line_cutter.h"
 #include "preview/interpreter/printer_files.h"
 #include "preview/interpreter/reply_sink.h"
+#include "preview/render/dots.h"
 #include "preview/render/text.h"  // the font error numbers
 #include "preview/clock/clock.h"
 #include "preview/elements/elements.h"
@@ -80,6 +81,14 @@ class EmulatedPrinter : private LineConsumer {
 
   void setFieldListener(FieldListener l) { fieldListener_ = std::move(l); }
   void setCommandObserver(CommandObserver o) { observer_ = std::move(o); }
+  // Off, every print reads its fonts from the store again and every graphic
+  // afresh (for comparison); on (the default), a font whose version is
+  // unchanged is not read again, and the last graphics read are kept.
+  void setCaches(bool on) {
+    caches_ = on;
+    fontsChecked_.clear();
+    graphics_.clear();
+  }
   // Told of "GP", before it is acknowledged; a printer that shows its labels
   // prints them from here (printLabels). Without one "GP" prints nothing.
   void setPrintRequest(std::function<void()> request) { printRequest_ = std::move(request); }
@@ -203,7 +212,20 @@ class EmulatedPrinter : private LineConsumer {
   // Font bytes behind the renderer's faces; kept between prints while the
   // stored font is unchanged, so its face need not be loaded again.
   std::map<std::string, std::string> fonts_;
-  std::map<std::string, bool> fontsChecked_;  // read from the store during this print
+  // The version each font was read at; 0 (unknown): read during this print.
+  std::map<std::string, uint64_t> fontsChecked_;
+  bool caches_ = true;
+  // Graphics read by the last prints, by their raster bytes and width.
+  struct KeptGraphic {
+    std::string raster;
+    int width = 0;
+    std::optional<Dots> dots;
+  };
+  static constexpr std::size_t kKeptGraphics = 8;
+  static constexpr std::size_t kKeptGraphicBytes = 64 * 1024;
+  std::vector<KeptGraphic> graphics_;
+  std::size_t nextGraphic_ = 0;  // the one to replace once all are used
+  const Dots *keptGraphic(std::string_view raster, int width);
 };
 
 }  // namespace ziva::preview

@@ -1,5 +1,7 @@
 #include "preview/interpreter/printer_files.h"
 
+#include <algorithm>
+
 #include "preview/store/builtin_image.h"
 
 namespace ziva::preview {
@@ -7,12 +9,45 @@ namespace ziva::preview {
 StoreFiles::StoreFiles() { formatAndMount(); }
 
 void StoreFiles::formatAndMount() {
+  // A fresh store is the same every time: put back, it costs one copy of
+  // the blocks that formatting writes.
+  if (keepFresh_ && fresh_) {
+    restore(*fresh_);
+    return;
+  }
   store_.unmountAll();
   writable_ = -1;
   if (!memory_) memory_ = std::make_unique<MemoryDevice>(kCapacity);
   // Mount and format failures leave the preview running with fewer files.
   if (store_.format(memory_->device(), kCapacity, "ROOT") == 0) writable_ = store_.mount(memory_->device());
   store_.mount(imageDevice(builtinStoreImage()));
+  if (keepFresh_ && writable_ >= 0) fresh_ = snapshot();
+}
+
+std::optional<StoreFiles::Snapshot> StoreFiles::snapshot() const {
+  auto mounts = store_.mountState();
+  if (!mounts || !memory_) return std::nullopt;
+  Snapshot s;
+  s.mounts = std::move(*mounts);
+  s.writable = writable_;
+  const auto used = static_cast<std::size_t>(FileStore::usedBytes(s.mounts, writable_));
+  const auto bytes = memory_->bytes();
+  s.bytes.assign(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(std::min(used, bytes.size())));
+  return s;
+}
+
+void StoreFiles::restore(const Snapshot &snapshot) {
+  // Files still open are closed into their volume first, or they would
+  // write over the copy.
+  store_.unmountAll();
+  std::copy(snapshot.bytes.begin(), snapshot.bytes.end(), memory_->bytes().begin());
+  store_.restoreMountState(snapshot.mounts);
+  writable_ = snapshot.writable;
+}
+
+void StoreFiles::setKeepFresh(bool on) {
+  keepFresh_ = on;
+  if (!on) fresh_.reset();
 }
 
 void StoreFiles::release() {

@@ -37,6 +37,9 @@ class PrinterFiles {
   virtual std::vector<std::pair<std::string, long>> list(int type) = 0;
   virtual long bytesUsed() = 0;
   virtual long bytesFree() = 0;
+  // A number for the file's present bytes that changes whenever they may
+  // have (see FileStore::version); 0: unknown, or no such file.
+  virtual uint64_t version(const std::string &name, int type) { return 0; }
   // The block store underneath, where the variables and global elements keep
   // their files; null when there is none.
   virtual FileStore *fileStore() { return nullptr; }
@@ -67,6 +70,22 @@ class StoreFiles : public PrinterFiles {
   std::vector<std::pair<std::string, long>> list(int type) override;
   long bytesUsed() override;
   long bytesFree() override;
+  uint64_t version(const std::string &name, int type) override { return store_.version(name, type); }
+
+  // The store as it stands: the writable volume's blocks in use and the
+  // state of every mounted volume. None while a file is open.
+  struct Snapshot {
+    std::vector<uint8_t> bytes;
+    FileStore::MountState mounts;
+    int writable = -1;
+  };
+  std::optional<Snapshot> snapshot() const;
+  // Puts back a snapshot taken of this store: what it held then is what it
+  // holds and shows again (free blocks aside, which no file shows).
+  void restore(const Snapshot &snapshot);
+  // Off, every formatAndMount formats and mounts; on (the default), the
+  // first keeps the fresh store for the later ones to put back.
+  void setKeepFresh(bool on);
 
   bool writable() const { return writable_ >= 0; }
   FileStore *fileStore() override { return &store_; }
@@ -78,6 +97,8 @@ class StoreFiles : public PrinterFiles {
   std::unique_ptr<MemoryDevice> memory_;
   FileStore store_;
   int writable_ = -1;
+  bool keepFresh_ = true;
+  std::optional<Snapshot> fresh_;
 };
 
 }  // namespace ziva::preview

@@ -58,6 +58,7 @@ int CanvasPainter::paintText(FieldEvent &field) {
 int CanvasPainter::paintBarcode(FieldEvent &field) {
   BarcodeContext context;
   context.printerRotation = field.printerRotation;
+  if (caches_) context.dataMatrix = &dataMatrix_;
   context.renderText = [this, &field](std::string_view text, int heightDots, TextStrip &out) {
     static const std::string kFace = "_ZELBARL";
     if (field.readableFace.empty()) return kFontNotFound;

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "preview/barcodes/datamatrix.h"
 #include "preview/interpreter/field_events.h"
 #include "preview/render/canvas.h"
 #include "preview/render/text.h"
@@ -18,6 +19,8 @@ class CanvasPainter : public FieldPainter {
   void forgetFont(const std::string &font) override { text_.forget(font); }
 
   Canvas &canvas() { return canvas_; }
+  // Off, every symbol is made afresh (for comparison).
+  void setCaches(bool on) { caches_ = on; }
 
  private:
   int paintText(FieldEvent &field);
@@ -25,6 +28,8 @@ class CanvasPainter : public FieldPainter {
 
   Canvas &canvas_;
   TextRenderer text_;
+  bool caches_ = true;
+  DataMatrixMemo dataMatrix_;
 };
 
 }  // namespace ziva::preview

@@ -147,6 +147,15 @@ bool PreviewPipeline::setClock(std::optional<ClockMoment> moment) {
   return true;
 }
 
+void PreviewPipeline::setCaches(bool on) {
+  caches_ = on;
+  canvas_.setTrackDrawnRows(on);
+  painter_.setCaches(on);
+  printer_.setCaches(on);
+  files_.setKeepFresh(on);
+  if (!on) withFont_.reset();
+}
+
 void PreviewPipeline::initialise() {
   files_.formatAndMount();
   // The canvas is cleared once, by the run that follows.
@@ -207,13 +216,21 @@ PreviewResult PreviewPipeline::runBytes(std::string_view file, const PictureOutp
 
     if (font.present || font.needed) {
       std::string_view face = builtinFont();
-      // A face an earlier run stored whole stays: storing it is most of a run's work.
-      const std::optional<std::string> held = files_.read(kBuiltinFontName, kFileFont);
-      if (!held || held->size() != face.size() + 1 || held->compare(1, std::string::npos, face) != 0) {
-        auto download = protocol::downloadFont(protocol::Address{}, kBuiltinFontName, 0,
-                                               static_cast<int32_t>(face.size()));
-        printer_.sendAll(download.bytes());
-        printer_.sendAll(face);
+      bool downloaded = false;
+      // After a reset the store is fresh, and so the same as when the face
+      // was last downloaded into a fresh store: that store is put back.
+      if (reset && withFont_) {
+        files_.restore(*withFont_);
+      } else {
+        // A face an earlier run stored whole stays: storing it is most of a run's work.
+        const std::optional<std::string> held = files_.read(kBuiltinFontName, kFileFont);
+        if (!held || held->size() != face.size() + 1 || held->compare(1, std::string::npos, face) != 0) {
+          auto download = protocol::downloadFont(protocol::Address{}, kBuiltinFontName, 0,
+                                                 static_cast<int32_t>(face.size()));
+          printer_.sendAll(download.bytes());
+          printer_.sendAll(face);
+          downloaded = true;
+        }
       }
       // The download's payload is the ESC that ends its command, then the face;
       // a store that ran full part-way leaves a cut font, which is no font.
@@ -224,6 +241,8 @@ PreviewResult PreviewPipeline::runBytes(std::string_view file, const PictureOutp
       if (!stored) {
         files_.remove(kBuiltinFontName, kFileFont);
         result.code = kPreviewNoFont;
+      } else if (downloaded && reset && caches_) {
+        withFont_ = files_.snapshot();
       }
       font.fontName = kBuiltinFontName;
       font.flag = false;

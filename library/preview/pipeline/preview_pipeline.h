@@ -74,7 +74,7 @@ class PreviewPipeline {
 
   // What is kept from one preview to the next only to save work; off, each
   // preview does all of it again (the pictures are the same either way).
-  void setCaches(bool on) { canvas_.setTrackDrawnRows(on); }
+  void setCaches(bool on);
 
   Canvas &canvas() { return canvas_; }
   EmulatedPrinter &printer() { return printer_; }
@@ -100,6 +100,10 @@ class PreviewPipeline {
   PreviewReport report_;
   ReportedFieldListener fieldListener_;
   std::optional<ClockMoment> clock_;
+  bool caches_ = true;
+  // The fresh store once the built-in face was downloaded into it: a run
+  // with reset puts it back instead of downloading the face again.
+  std::optional<StoreFiles::Snapshot> withFont_;
   long commandOffset_ = -1;             // the command being sent, -1 while printing
   std::vector<long> storedLineOffset_;  // stored format line n - 1 -> offset
 };

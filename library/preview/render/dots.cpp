@@ -1,6 +1,9 @@
 #include "preview/render/dots.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <vector>
 
 namespace ziva::preview {
 
@@ -13,6 +16,67 @@ void turnedSize(const Dots &src, int rotation, int scale, int &w, int &h) {
 void placeDots(Canvas &canvas, const Dots &src, int x, int y, int rotation, int scale) {
   placePiece(canvas, src, 0, 0, src.width, src.height, x, y, rotation, scale);
 }
+
+namespace {
+
+// Sets dots [from, from + count) of a packed row (16 dots a word, the
+// leftmost in the high bit).
+void setDots(uint16_t *row, long from, long count) {
+  while (count > 0) {
+    const long shift = from % 16;
+    const long n = std::min(count, 16 - shift);
+    row[from / 16] |= static_cast<uint16_t>((0xFFFFu >> (16 - n)) << (16 - shift - n));
+    from += n;
+    count -= n;
+  }
+}
+
+// A piece wholly on the canvas at (left, top): its turned, scaled rows are
+// put together packed, a run of dots at a time, then each goes on a word
+// at a time, scale times. Source dot (sx, sy) lands on turned row
+// dy0 + ay*sx + by*sy and column dx0 + ax*sx + bx*sy.
+void placeInside(Canvas &canvas, const Dots &src, long dx0, long ax, long bx, long dy0, long ay, long by,
+                 int scale, long left, long top, long width) {
+  // Upright or upside down a source row is a turned row, else a column is.
+  const bool quarter = ax == 0;
+  const int outerCount = quarter ? src.width : src.height;
+  const int innerCount = quarter ? src.height : src.width;
+  const long rowStep = quarter ? ay : by;
+  const long columnStep = quarter ? bx : ax;
+  const std::size_t outerStride = quarter ? 1 : static_cast<std::size_t>(src.width);
+  const std::size_t innerStride = quarter ? static_cast<std::size_t>(src.width) : 1;
+  const long words = (width + 15) / 16;
+  std::vector<uint16_t> packed(static_cast<std::size_t>(outerCount * words), 0);
+  std::vector<uint8_t> used(static_cast<std::size_t>(outerCount), 0);
+  for (int o = 0; o < outerCount; ++o) {
+    const uint8_t *line = src.dot.data() + o * outerStride;
+    const long row = dy0 + rowStep * o;
+    uint16_t *out = packed.data() + row * words;
+    for (int i = 0; i < innerCount; ++i) {
+      if (innerStride == 1) {
+        // Blank stretches, most of a picture, pass eight dots at a look.
+        uint64_t eight;
+        while (i + 8 <= innerCount && (std::memcpy(&eight, line + i, sizeof eight), eight == 0)) i += 8;
+        if (i >= innerCount) break;
+      }
+      if (!line[i * innerStride]) continue;
+      int end = i;
+      while (end + 1 < innerCount && line[(end + 1) * innerStride]) ++end;
+      const long first = dx0 + columnStep * (columnStep > 0 ? i : end);
+      setDots(out, first * scale, static_cast<long>(end - i + 1) * scale);
+      used[static_cast<std::size_t>(row)] = 1;
+      i = end;
+    }
+  }
+  for (long r = 0; r < outerCount; ++r) {
+    if (!used[static_cast<std::size_t>(r)]) continue;
+    for (int k = 0; k < scale; ++k)
+      canvas.orPackedInside(static_cast<int>(left), static_cast<int>(top + r * scale + k),
+                            packed.data() + r * words, static_cast<int>(words));
+  }
+}
+
+}  // namespace
 
 void placePiece(Canvas &canvas, const Dots &src, int pieceX, int pieceY, int boxWidth, int boxHeight, int x,
                 int y, int rotation, int scale) {
@@ -68,6 +132,11 @@ void placePiece(Canvas &canvas, const Dots &src, int pieceX, int pieceY, int box
                       scale;
   if (maxX <= 0 || maxY <= 0 || minX >= cw || minY >= ch) return;
   const bool inside = minX >= 0 && minY >= 0 && maxX <= cw && maxY <= ch;
+  if (inside && src.width > 0 && src.height > 0) {
+    placeInside(canvas, src, dx0 - (minX - x) / scale, ax, bx, dy0 - (minY - y) / scale, ay, by, scale, minX,
+                minY, maxX - minX);
+    return;
+  }
   for (int sy = 0; sy < src.height; ++sy) {
     // Along a source row one destination coordinate stays fixed and the other
     // moves by one scaled dot per source dot: visit only what lands on the canvas.

@@ -1,5 +1,6 @@
 #include "preview/render/graphic.h"
 
+#include <algorithm>
 #include <cctype>
 #include <vector>
 
@@ -49,8 +50,16 @@ std::optional<Dots> parseGraphic(std::string_view bytes, int widthLimit) {
   Dots d(width, static_cast<int>(rows.size()));
   for (int y = 0; y < d.height; ++y) {
     std::string_view r = rows[y];
-    for (int x = 0; x < width && x / 8 < static_cast<int>(r.size()); ++x)
-      if (static_cast<unsigned char>(r[x / 8]) & (0x80 >> (x % 8))) d.at(x, y) = 1;
+    uint8_t *out = d.dot.data() + static_cast<std::size_t>(y) * width;
+    // A byte at a time: most bytes of a graphic are blank and cost one test.
+    const int bytesUsed = std::min(static_cast<int>(r.size()), (width + 7) / 8);
+    for (int b = 0; b < bytesUsed; ++b) {
+      const auto bits = static_cast<unsigned char>(r[b]);
+      if (!bits) continue;
+      const int end = std::min(8, width - 8 * b);
+      for (int i = 0; i < end; ++i)
+        if (bits & (0x80 >> i)) out[8 * b + i] = 1;
+    }
   }
   return d;
 }

@@ -63,13 +63,46 @@ UsedArea findUsedArea(const Canvas &canvas) {
 }
 
 namespace {
-void put16(std::vector<uint8_t> &b, uint32_t v) {
-  b.push_back(static_cast<uint8_t>(v));
-  b.push_back(static_cast<uint8_t>(v >> 8));
+void put16(char *at, uint32_t v) {
+  at[0] = static_cast<char>(v);
+  at[1] = static_cast<char>(v >> 8);
 }
-void put32(std::vector<uint8_t> &b, uint32_t v) {
-  put16(b, v & 0xFFFF);
-  put16(b, v >> 16);
+void put32(char *at, uint32_t v) {
+  put16(at, v & 0xFFFF);
+  put16(at + 2, v >> 16);
+}
+
+// One row's words as the file's bytes: high byte first, inverted (a set
+// dot is black, palette entry 0). Four words at a time, swapped within
+// their 16-bit lanes.
+void putRow(char *at, const uint16_t *line, int words) {
+  int i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+#if defined(__GNUC__)
+    // Eight words at a time where the compiler has vectors.
+    using Lanes = uint16_t __attribute__((vector_size(16)));
+    for (; i + 8 <= words; i += 8) {
+      Lanes v;
+      std::memcpy(&v, line + i, sizeof v);
+      v = ~v;
+      v = (v << 8) | (v >> 8);
+      std::memcpy(at + 2 * i, &v, sizeof v);
+    }
+#endif
+    constexpr uint64_t kLow = 0x00FF00FF00FF00FFull;
+    for (; i + 4 <= words; i += 4) {
+      uint64_t v;
+      std::memcpy(&v, line + i, sizeof v);
+      v = ~v;
+      v = ((v & kLow) << 8) | ((v >> 8) & kLow);
+      std::memcpy(at + 2 * i, &v, sizeof v);
+    }
+  }
+  for (; i < words; ++i) {
+    const uint16_t w = static_cast<uint16_t>(~line[i]);
+    at[2 * i] = static_cast<char>(w >> 8);
+    at[2 * i + 1] = static_cast<char>(w);
+  }
 }
 }  // namespace
 
@@ -79,43 +112,31 @@ std::string encodePicture(const Canvas &canvas, const UsedArea &area) {
   const uint32_t stride = static_cast<uint32_t>(paddedWords) * 2;
   const uint32_t height = static_cast<uint32_t>(area.bottom - area.top + 1);
 
-  std::vector<uint8_t> out;
-  out.reserve(62 + stride * height);
-  out.push_back('B');
-  out.push_back('M');
-  put32(out, stride * height + 62);
-  put16(out, 0);
-  put16(out, 0);
-  put32(out, 62);
-  put32(out, 40);
-  put32(out, stride * 8);
-  put32(out, height);
-  put16(out, 1);
-  put16(out, 1);
-  put32(out, 0);
-  put32(out, 0);
-  put32(out, 0);
-  put32(out, 0);
-  put32(out, 2);
-  put32(out, 2);
-  const uint8_t palette[8] = {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0};
-  out.insert(out.end(), palette, palette + 8);
+  constexpr uint32_t kHeader = 62;
+  std::string out(kHeader + static_cast<std::size_t>(stride) * height, '\0');
+  char *h = out.data();
+  h[0] = 'B';
+  h[1] = 'M';
+  put32(h + 2, stride * height + kHeader);
+  put32(h + 10, kHeader);
+  put32(h + 14, 40);
+  put32(h + 18, stride * 8);
+  put32(h + 22, height);
+  put16(h + 26, 1);
+  put16(h + 28, 1);
+  put32(h + 46, 2);
+  put32(h + 50, 2);
+  const char palette[8] = {0, 0, 0, 0, '\xFF', '\xFF', '\xFF', 0};
+  std::memcpy(h + 54, palette, sizeof palette);
 
-  // The rows are written in place, their padding already white.
-  const std::size_t first = out.size();
-  out.resize(first + static_cast<std::size_t>(stride) * height, 0xFF);
-  uint8_t *at = out.data() + first;
+  // Bottom row first; a row's padding word, when it has one, is white.
+  char *at = h + kHeader;
   for (int row = area.bottom; row >= area.top; --row, at += stride) {
     const uint16_t *line = canvas.words().data() + static_cast<std::size_t>(row) * canvas.wordsPerRow();
-    for (int i = 0; i < words; ++i) {
-      // High byte first, inverted: one 16-bit store a word.
-      const uint16_t w = static_cast<uint16_t>(~line[area.left + i]);
-      const uint16_t bytes =
-          std::endian::native == std::endian::little ? static_cast<uint16_t>((w << 8) | (w >> 8)) : w;
-      std::memcpy(at + 2 * i, &bytes, sizeof bytes);
-    }
+    putRow(at, line + area.left, words);
+    if (paddedWords != words) at[2 * words] = at[2 * words + 1] = '\xFF';
   }
-  return std::string(reinterpret_cast<const char *>(out.data()), out.size());
+  return out;
 }
 
 int writePicture(const Canvas &canvas, const UsedArea &area, const std::string &path) {

@@ -25,7 +25,7 @@ struct TextRenderer::Impl {
   // A rendered glyph, kept so that repeated characters skip hinting and
   // rasterising.
   struct Rendered {
-    Dots dots;
+    std::shared_ptr<const Dots> dots;
     std::shared_ptr<const std::vector<uint16_t>> packed;  // see TextRun::Glyph
     int left = 0;
     int top = 0;
@@ -68,12 +68,12 @@ void TextRenderer::forget(const std::string &fontKey) {
 Dots TextRun::strip() const {
   Dots out(width, height);
   for (const Glyph &g : glyphs)
-    for (int y = 0; y < g.dots.height; ++y) {
+    for (int y = 0; y < g.dots->height; ++y) {
       int ty = g.y + y;
       if (ty < 0 || ty >= height) continue;
-      for (int x = 0; x < g.dots.width; ++x) {
+      for (int x = 0; x < g.dots->width; ++x) {
         int tx = g.x + x;
-        if (tx >= 0 && tx < width && g.dots.at(x, y)) out.at(tx, ty) = 1;
+        if (tx >= 0 && tx < width && g.dots->at(x, y)) out.at(tx, ty) = 1;
       }
     }
   return out;
@@ -83,14 +83,14 @@ void TextRun::place(Canvas &canvas, int x, int y, int rotation) const {
   for (const Glyph &g : glyphs) {
     // Upright and whole on the canvas, a glyph's rows go on a word at a time.
     const int left = x + g.x, top = y + g.y;
-    if ((rotation & 3) == 0 && g.packed && left >= 0 && top >= 0 && left + g.dots.width <= canvas.width() &&
-        top + g.dots.height <= canvas.height()) {
-      const int n = (g.dots.width + 15) / 16;
-      for (int row = 0; row < g.dots.height; ++row)
+    if ((rotation & 3) == 0 && g.packed && left >= 0 && top >= 0 && left + g.dots->width <= canvas.width() &&
+        top + g.dots->height <= canvas.height()) {
+      const int n = (g.dots->width + 15) / 16;
+      for (int row = 0; row < g.dots->height; ++row)
         canvas.orPackedInside(left, top + row, g.packed->data() + static_cast<std::size_t>(row) * n, n);
       continue;
     }
-    placePiece(canvas, g.dots, g.x, g.y, width, height, x, y, rotation);
+    placePiece(canvas, *g.dots, g.x, g.y, width, height, x, y, rotation);
   }
 }
 
@@ -151,35 +151,36 @@ int TextRenderer::render(const std::string &fontKey, std::string_view fontBytes,
       r.top = face->glyph->bitmap_top;
       r.advance = face->glyph->advance.x >> 6;
       if (bm.pixel_mode == FT_PIXEL_MODE_MONO && bm.buffer && bm.width > 0 && bm.rows > 0) {
-        r.dots = Dots(static_cast<int>(bm.width), static_cast<int>(bm.rows));
+        auto dots = std::make_shared<Dots>(static_cast<int>(bm.width), static_cast<int>(bm.rows));
         const int pitch = bm.pitch < 0 ? -bm.pitch : bm.pitch;
-        for (int y = 0; y < r.dots.height; ++y) {
+        for (int y = 0; y < dots->height; ++y) {
           const unsigned char *src = bm.pitch < 0
-                                         ? bm.buffer + static_cast<std::size_t>(r.dots.height - 1 - y) * pitch
+                                         ? bm.buffer + static_cast<std::size_t>(dots->height - 1 - y) * pitch
                                          : bm.buffer + static_cast<std::size_t>(y) * pitch;
-          for (int x = 0; x < r.dots.width; ++x)
-            if (src[x >> 3] & (0x80 >> (x & 7))) r.dots.at(x, y) = 1;
+          for (int x = 0; x < dots->width; ++x)
+            if (src[x >> 3] & (0x80 >> (x & 7))) dots->at(x, y) = 1;
         }
-        const int n = (r.dots.width + 15) / 16;
-        auto packed = std::make_shared<std::vector<uint16_t>>(static_cast<std::size_t>(n) * r.dots.height, 0);
-        for (int y = 0; y < r.dots.height; ++y)
-          for (int x = 0; x < r.dots.width; ++x)
-            if (r.dots.at(x, y))
+        const int n = (dots->width + 15) / 16;
+        auto packed = std::make_shared<std::vector<uint16_t>>(static_cast<std::size_t>(n) * dots->height, 0);
+        for (int y = 0; y < dots->height; ++y)
+          for (int x = 0; x < dots->width; ++x)
+            if (dots->at(x, y))
               (*packed)[static_cast<std::size_t>(y) * n + x / 16] |=
                   static_cast<uint16_t>(0x8000u >> (x % 16));
         r.packed = std::move(packed);
+        r.dots = std::move(dots);
       }
       if (slot.glyphs.size() >= Impl::kMaxCachedGlyphs) slot.glyphs.clear();
       cached = slot.glyphs.emplace(sizeKey | c, std::move(r)).first;
     }
     const Impl::Rendered &r = cached->second;
-    if (r.dots.width > 0) {
+    if (r.dots && r.dots->width > 0) {
       TextRun::Glyph g;
       g.x = static_cast<int>(pen) + r.left;
       g.y = ascent - r.top;
       g.dots = r.dots;
       g.packed = r.packed;
-      right = std::max(right, g.x + g.dots.width);
+      right = std::max(right, g.x + g.dots->width);
       out.glyphs.push_back(std::move(g));
     }
     pen += r.advance;

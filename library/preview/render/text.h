@@ -26,7 +26,8 @@ constexpr int kHeadDpi = 300;
 // as the face's ascent plus descent and as wide as the advances.
 struct TextRun {
   struct Glyph {
-    Dots dots;
+    // The renderer's own picture of the glyph, shared rather than copied.
+    std::shared_ptr<const Dots> dots;
     int x = 0;
     int y = 0;
     // The same dots packed 16 to a word, row by row, for upright placing.

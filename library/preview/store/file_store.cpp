@@ -231,6 +231,7 @@ int FileStore::mount(const BlockDevice &device) {
       e.size = get24(p + 18);
       if (e.first < v.dataStart || e.first >= v.blockCount || v.fat[e.first] == kFree)
         return fail(kStoreBadDirectory);
+      touch(e);
     }
   }
   *slot = std::move(v);
@@ -252,6 +253,34 @@ void FileStore::unmountAll() {
   for (int v = 0; v < kMaxVolumes; ++v)
     if (volumes_[v]) unmount(v);
   error_ = kStoreOk;
+}
+
+uint64_t FileStore::version(std::string_view name, int type) {
+  int fv = 0, fe = 0;
+  if (checkStoreName(name) != kStoreOk || !findEntry(name, type, kAnyVolume, fv, fe)) return 0;
+  return volumes_[fv]->entries[fe].version;
+}
+
+std::optional<FileStore::MountState> FileStore::mountState() const {
+  if (openFileCount() > 0) return std::nullopt;
+  MountState state;
+  state.volumes_ = volumes_;
+  return state;
+}
+
+void FileStore::restoreMountState(const MountState &state) {
+  unmountAll();
+  volumes_ = state.volumes_;
+  search_.active = false;
+  error_ = kStoreOk;
+}
+
+uint64_t FileStore::usedBytes(const MountState &state, int volume) {
+  if (volume < 0 || volume >= kMaxVolumes || !state.volumes_[volume]) return 0;
+  const std::vector<uint16_t> &fat = state.volumes_[volume]->fat;
+  std::size_t last = fat.size();
+  while (last > 0 && fat[last - 1] == kFree) --last;
+  return static_cast<uint64_t>(last) * kStoreBlockSize;
 }
 
 std::optional<VolumeInfo> FileStore::volumeInfo(int volume) {
@@ -424,6 +453,7 @@ int FileStore::open(std::string_view name, OpenMode mode, int type, int volume) 
     free->type = type;
     free->first = static_cast<uint16_t>(block);
     free->size = 0;
+    touch(*free);
     f.volume = target;
     f.entry = static_cast<int>(free - v->entries.begin());
     if (!writeFat(*v, static_cast<uint32_t>(block)) || !writeEntry(*v, f.entry)) {
@@ -496,6 +526,8 @@ int64_t FileStore::write(int handle, const void *bytes, int64_t length) {
   if (f->position + static_cast<uint64_t>(length) > kMaxFileSize) return fail(kStoreFull);
   Volume &v = *volumes_[f->volume];
   Entry &e = v.entries[f->entry];
+  // Changed even when the write fails part-way.
+  if (length > 0) touch(e);
   const auto *in = static_cast<const uint8_t *>(bytes);
   int64_t done = 0;
   Block b{};
@@ -523,7 +555,10 @@ int FileStore::close(int handle) {
   OpenFile *f = fileAt(handle);
   if (!f) return fail(kStoreBadHandle);
   bool written = true;
-  if (f->mode != OpenMode::kRead) written = writeEntry(*volumes_[f->volume], f->entry);
+  if (f->mode != OpenMode::kRead) {
+    touch(volumes_[f->volume]->entries[f->entry]);
+    written = writeEntry(*volumes_[f->volume], f->entry);
+  }
   *f = OpenFile{};
   return written ? ok() : fail(kStoreWriteFailed);
 }
@@ -577,6 +612,7 @@ int FileStore::rename(std::string_view oldName, std::string_view newName, int ty
   if (oldName != newName && findEntry(newName, v.entries[fe].type, fv, ov, oe)) return fail(kStoreFileExists);
   std::string previous = v.entries[fe].name;
   v.entries[fe].name.assign(newName);
+  touch(v.entries[fe]);
   if (!writeEntry(v, fe)) {
     v.entries[fe].name = previous;
     return fail(kStoreWriteFailed);

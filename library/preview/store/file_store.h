@@ -125,12 +125,18 @@ class FileStore {
 
   int openFileCount() const;
 
+  // A number for the file's present bytes, from the volumes in reading
+  // order: it changes whenever the file is written, made or renamed, and
+  // never names other bytes later. 0: no such file.
+  uint64_t version(std::string_view name, int type);
+
  private:
   struct Entry {
     std::string name;  // empty: free slot
     int type = 0;
     uint16_t first = 0;
     uint32_t size = 0;
+    uint64_t version = 0;  // see version()
   };
   struct Volume {
     BlockDevice device;
@@ -184,6 +190,27 @@ class FileStore {
   std::array<OpenFile, kMaxOpenFiles> files_;
   Search search_;
   int error_ = kStoreOk;
+  // The last version given out; a MountState put back never lowers it.
+  uint64_t versions_ = 0;
+  void touch(Entry &e) { e.version = ++versions_; }
+
+ public:
+  // The state of every mounted volume as the store holds it in memory, so
+  // that a store can be put back as it was without formatting, writing and
+  // mounting again.
+  class MountState {
+    friend class FileStore;
+    std::array<std::optional<Volume>, kMaxVolumes> volumes_;
+  };
+  // None while a file is open.
+  std::optional<MountState> mountState() const;
+  // Unmounts every volume, then mounts them as they were when the state was
+  // taken; their devices must hold again the blocks they held then (see
+  // usedBytes).
+  void restoreMountState(const MountState &state);
+  // The bytes from the volume's start through its last block in use: the
+  // part of its device that a MountState of it depends on. 0: not mounted.
+  static uint64_t usedBytes(const MountState &state, int volume);
 };
 
 // "*" any run, "?" any one character.

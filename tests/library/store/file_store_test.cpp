@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "preview/interpreter/printer_files.h"
 #include "preview/store/block_device.h"
 #include "preview/store/builtin_image.h"
 
@@ -544,4 +546,60 @@ TEST(StoreBuiltinImage, MountsReadOnlyWithItsFiles) {
   auto device = imageDevice(image);
   std::vector<uint8_t> block(kStoreBlockSize);
   EXPECT_LT(device.read(block.data(), image.size()), 0);
+}
+
+// A snapshot put back shows the files, bytes, free space and versions of
+// its moment, whatever happened since; versions given out after it never
+// repeat one given out before, or a reader would keep stale bytes.
+TEST(StoreSnapshot, PutsBackFilesBytesAndVersions) {
+  StoreFiles files;
+  auto store = [&](const std::string &name, const std::string &bytes) {
+    const int h = files.create(name, kFileFormat);
+    ASSERT_GE(h, 0) << name;
+    ASSERT_TRUE(files.write(h, bytes)) << name;
+    ASSERT_TRUE(files.close(h)) << name;
+  };
+  const std::string alpha(700, 'a');
+  store("ALPHA", alpha);
+  const uint64_t alphaVersion = files.version("ALPHA", kFileFormat);
+  EXPECT_NE(alphaVersion, 0u);
+  // An open file has no snapshot.
+  const int open = files.create("OPEN", kFileFormat);
+  EXPECT_FALSE(files.snapshot());
+  files.close(open);
+  files.remove("OPEN", kFileFormat);
+  const auto snapshot = files.snapshot();
+  ASSERT_TRUE(snapshot);
+  const long freeThen = files.bytesFree();
+
+  std::vector<uint64_t> given{alphaVersion};
+  store("BETA", std::string(3000, 'b'));
+  given.push_back(files.version("BETA", kFileFormat));
+  files.remove("ALPHA", kFileFormat);
+  store("ALPHA", "other bytes");
+  given.push_back(files.version("ALPHA", kFileFormat));
+  // A file still open is closed into the volume before the copy goes back.
+  const int left = files.create("LEFTOPEN", kFileFormat);
+  ASSERT_GE(left, 0);
+  files.write(left, "unfinished");
+
+  files.restore(*snapshot);
+  EXPECT_EQ(files.list(kFileFormat), (std::vector<std::pair<std::string, long>>{{"ALPHA", 700}}));
+  EXPECT_EQ(files.read("ALPHA", kFileFormat), alpha);
+  EXPECT_EQ(files.version("ALPHA", kFileFormat), alphaVersion);
+  EXPECT_EQ(files.version("BETA", kFileFormat), 0u);
+  EXPECT_EQ(files.bytesFree(), freeThen);
+
+  store("GAMMA", "g");
+  const int h = files.create("ALPHA2", kFileFormat);
+  ASSERT_GE(h, 0);
+  files.close(h);
+  files.rename("ALPHA", "ALPHA3", kFileFormat);
+  for (const char *name : {"GAMMA", "ALPHA2", "ALPHA3"}) {
+    const uint64_t v = files.version(name, kFileFormat);
+    EXPECT_EQ(std::count(given.begin(), given.end(), v), 0) << name;
+    given.push_back(v);
+  }
+  EXPECT_EQ(files.read("ALPHA3", kFileFormat), alpha);
+  EXPECT_EQ(files.read("GAMMA", kFileFormat), "g");
 }
