@@ -48,6 +48,12 @@ class LinkSession {
   };
   std::unique_ptr<Activity> begin(const QString &what);
   bool busy() const { return busy_; }
+  // An operation that gives way: the polls of the line. While it runs,
+  // yieldTo() stops it and runs `then` (the operator's own operation) once
+  // it has ended; false when nothing that gives way runs.
+  std::unique_ptr<Activity> beginBackground(const QString &what);
+  bool background() const { return busy_ && background_; }
+  bool yieldTo(std::function<void()> then);
   // How many operations have begun: what was learnt of the printer during
   // one is still current when the next number is the very next operation.
   quint64 operations() const { return operations_; }
@@ -68,6 +74,8 @@ class LinkSession {
   std::unique_ptr<PrinterLink> link_;
   bool busy_ = false;
   bool stop_ = false;
+  bool background_ = false;
+  std::function<void()> afterBackground_;
   quint64 operations_ = 0;
   QString what_;
   std::function<void(const QString &)> notice_;
