@@ -350,6 +350,7 @@ static int runLineStatus(Invocation &call, const LinkSetup &setup) {
     const vastrel::LinePrinter &p = printers[i];
     const QString number =
         p.number > 0 ? QString::number(p.number).rightJustified(2, QLatin1Char('0')) : q("-");
+    const QString who = p.name.isEmpty() ? number : number + QLatin1Char(' ') + p.name;
     const Reply status = link.exchange(frames[i].status);
     if (status.end == ReplyEnd::PeerClosed || status.end == ReplyEnd::Failed) {
       call.fail(kExitLink, link.address(),
@@ -364,7 +365,7 @@ static int runLineStatus(Invocation &call, const LinkSetup &setup) {
       if (call.json)
         result(o);
       else
-        result(QStringLiteral("%1 %2: no reply within the time-out").arg(number, p.name).simplified());
+        result(QStringLiteral("%1: no reply within the time-out").arg(who));
       continue;
     }
     ++replied;
@@ -391,9 +392,7 @@ static int runLineStatus(Invocation &call, const LinkSetup &setup) {
       const QString list = !listRead           ? q("error list not read")
                            : numbers.isEmpty() ? q("no errors")
                                                : q("errors: ") + errorsText(numbers);
-      result(QStringLiteral("%1 %2: %3 %4; %5")
-                 .arg(number, p.name, QString::number(code), statusMeaning(code), list)
-                 .simplified());
+      result(QStringLiteral("%1: %2 %3; %4").arg(who, QString::number(code), statusMeaning(code), list));
     }
   }
   link.close();

@@ -192,8 +192,9 @@ void LinePoller::step() {
 
 std::optional<PrinterPoll> LinePoller::poll(const LinePrinter &printer) {
   PrinterPoll result;
-  const auto activity = session_.beginBackground(
-      QStringLiteral("polling printer %1").arg(printer.number > 0 ? printerText(printer) : QStringLiteral("-")));
+  const auto activity =
+      session_.beginBackground(QStringLiteral("polling printer %1")
+                                   .arg(printer.number > 0 ? printerText(printer) : QStringLiteral("-")));
   if (!activity) return std::nullopt;
   const links::StopToken stop = [this] { return session_.stopRequested(); };
   links::PrinterLink &link = session_.link();
@@ -275,8 +276,8 @@ void LinePoller::record(int index, const PrinterPoll &poll) {
   row.last->errors = poll.replied ? keep : listBefore;
   const PollSeverity now = row.severity();
   const bool changed = first ? now != PollSeverity::Fine
-                             : now != before || poll.replied != previous->replied || poll.status != previous->status ||
-                                   (row.addedKnown && anyError(row.added));
+                             : now != before || poll.replied != previous->replied ||
+                                   poll.status != previous->status || (row.addedKnown && anyError(row.added));
   if (changed) row.changed = true;
   emit rowChanged(index);
 }

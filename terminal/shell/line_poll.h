@@ -50,11 +50,11 @@ int StatusTextNumber(int16_t code);
 // What one poll of one printer found.
 struct PrinterPoll {
   bool replied = false;
-  std::optional<int16_t> status;          // when the library classified the reply
-  QByteArray statusReply;                 // as received
-  std::optional<std::vector<int>> errors; // the error list, when it was read
-  QDateTime time;                         // of the status reply
-  QString failure;                        // the link's words when it failed
+  std::optional<int16_t> status;           // when the library classified the reply
+  QByteArray statusReply;                  // as received
+  std::optional<std::vector<int>> errors;  // the error list, when it was read
+  QDateTime time;                          // of the status reply
+  QString failure;                         // the link's words when it failed
 };
 
 // A printer's row: its last poll and what changed with it.

@@ -171,8 +171,9 @@ void LineStatusWindow::showRow(int index) {
     item->setFont(font);
     return item;
   };
-  const QString number =
-      row.printer.number > 0 ? QString::number(row.printer.number).rightJustified(2, QLatin1Char('0')) : QString();
+  const QString number = row.printer.number > 0
+                             ? QString::number(row.printer.number).rightJustified(2, QLatin1Char('0'))
+                             : QString();
   cell(ColNumber, (row.changed ? QStringLiteral("\u25cf ") : QString()) + number)
       ->setToolTip(row.changed ? Tr(kTextChanged) : number);
   cell(ColName, row.printer.number > 0 ? row.printer.name : Tr(kTextThePrinter));
@@ -192,7 +193,8 @@ void LineStatusWindow::showRow(int index) {
     time = row.last->time.toString(QStringLiteral("HH:mm:ss"));
   }
   // "no reply" keeps the time of the last reply there was.
-  if (row.last && !row.last->replied && table_->item(index, ColTime)) time = table_->item(index, ColTime)->text();
+  if (row.last && !row.last->replied && table_->item(index, ColTime))
+    time = table_->item(index, ColTime)->text();
   cell(ColStatus, status);
   cell(ColErrors, errors);
   cell(ColTime, time);
