@@ -121,14 +121,16 @@ class LineWindow : public ::testing::Test {
   LineStatusWindow *line = nullptr;
 };
 
-const std::vector<std::pair<int, std::string>> kLine = {{1, "Filler"}, {2, "Wrapper"}, {5, "Packing"}, {9, "Spare"}};
+const std::vector<std::pair<int, std::string>> kLine = {
+    {1, "Filler"}, {2, "Wrapper"}, {5, "Packing"}, {9, "Spare"}};
 
 TEST_F(LineWindow, RowsInWordsANewErrorMarkedAndADoubleClickChooses) {
   open(kLine, true);
   ASSERT_TRUE(cycle());
   ASSERT_EQ(line->table()->rowCount(), 4);
   const QString numbers[] = {"01", "02", "05", "09"};
-  for (int row = 0; row < 4; ++row) EXPECT_TRUE(text(row, LineStatusWindow::ColNumber).endsWith(numbers[row]));
+  for (int row = 0; row < 4; ++row)
+    EXPECT_TRUE(text(row, LineStatusWindow::ColNumber).endsWith(numbers[row]));
   EXPECT_EQ(text(1, LineStatusWindow::ColName), "Wrapper");
   for (int row = 0; row < 3; ++row) {
     EXPECT_EQ(text(row, LineStatusWindow::ColStatus), "on line: ready") << row;
@@ -207,7 +209,8 @@ TEST_F(LineWindow, AnOperatorsSendGoesOutInTheMiddleOfACycle) {
   // The polls are not logged: the one entry is the operator's.
   ASSERT_TRUE(QTest::qWaitFor([&] { return log.count() > 0; }, 30000));
   EXPECT_TRUE(ended.isEmpty()) << "the send waited for the cycle";
-  EXPECT_EQ(log.at(0).sent, QByteArray("\x1b" "01,0ZS\r\n"));
+  EXPECT_EQ(log.at(0).sent, QByteArray("\x1b"
+                                       "01,0ZS\r\n"));
   EXPECT_EQ(log.at(0).end, ExchangeEnd::Complete);
   EXPECT_TRUE(log.at(0).reply.contains("Line ON")) << log.at(0).reply.toStdString();
   ASSERT_TRUE(ended.wait(30000));
