@@ -137,8 +137,6 @@ void LineStatusWindow::setPrinters(std::vector<LinePrinter> printers) {
   poller_->setPrinters(std::move(printers));
   table_->setRowCount(int(poller_->rows().size()));
   for (int row = 0; row < table_->rowCount(); ++row) showRow(row);
-  table_->resizeColumnToContents(ColNumber);
-  table_->resizeColumnToContents(ColName);
 }
 
 void LineStatusWindow::applyCaptions() {
@@ -198,6 +196,8 @@ void LineStatusWindow::showRow(int index) {
   cell(ColStatus, status);
   cell(ColErrors, errors);
   cell(ColTime, time);
+  // A marked row is bold: the short columns grow with it, the errors take the rest.
+  for (int column : {ColNumber, ColName, ColStatus, ColTime}) table_->resizeColumnToContents(column);
 }
 
 void LineStatusWindow::showCycle() {
