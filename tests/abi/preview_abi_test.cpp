@@ -391,4 +391,3 @@ TEST(PreviewAbi, TheClockMovesTheDatesAndGoesBackToTheFixedMoment) {
     EXPECT_EQ(preview() == fixed, r.sameAsFixed) << m[0] << "-" << m[1] << "-" << m[2];
   }
 }
-

@@ -471,7 +471,7 @@ TEST(ZivaPipes, EachCommandReadsAndWritesTheStandardStreams) {
     const QJsonObject perFile = QJsonDocument::fromJson(r.out.split('\n').first().toUtf8()).object();
     EXPECT_EQ(perFile.value("lines").toInt(), 1) << name << "\n" << shown(r);
     EXPECT_TRUE(simulator.waitForLog("<ESC>," + line + "\n")) << name << "\n"
-                                                               << simulator.log().toStdString();
+                                                              << simulator.log().toStdString();
   }
 
   // preview and check: the format from standard input, the picture as PNG on
