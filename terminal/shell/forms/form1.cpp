@@ -624,7 +624,9 @@ void Form1::resizeEvent(QResizeEvent *event) {
 }
 
 void Form1::closeEvent(QCloseEvent *event) {
-  // A wait still running ends, then the link closes with the window.
+  // No new polls of the line; a wait still running ends, then the link
+  // closes with the window.
+  if (lineStatus_) lineStatus_->close();
   links::setGlobWaitClicked(true);
   linkSession_.requestStop();
   // A send still on its way ends with the stop and closes its link itself.

@@ -10,6 +10,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <user_store.h>
+
 #include "shell/code_page.h"
 #include "shell/language_texts.h"
 #include "shell/printer_errors.h"
@@ -38,6 +40,8 @@ enum Text {
   kTextChanged = 5317,
   kTextThePrinter = 5318,
 };
+
+constexpr const char *kStoreSection = "LineStatus";
 
 QString errorWords(const std::vector<int> &numbers) {
   return FromCodePage(DescribeErrors(numbers, PrinterErrorLanguageOf(Language().section())),
@@ -77,7 +81,13 @@ LineStatusWindow::LineStatusWindow(links::LinkSession &session, LinePoller::Fram
   interval_ = new QSpinBox(this);
   interval_->setObjectName(QStringLiteral("PollInterval"));
   interval_->setRange(1, 3600);
-  interval_->setValue(LinePoller::kDefaultIntervalSeconds);
+  // The operator's interval is kept; the log check box is not, so the
+  // session log stays the operator's own unless asked each time.
+  const int stored = platform::GetSetting(platform::applicationTitle(), QString::fromLatin1(kStoreSection),
+                                          QStringLiteral("PollSeconds"))
+                         .toInt();
+  interval_->setValue(stored >= 1 && stored <= 3600 ? stored : LinePoller::kDefaultIntervalSeconds);
+  poller_->setIntervalSeconds(interval_->value());
   intervalLabel_->setBuddy(interval_);
   logPolls_ = new QCheckBox(this);
   logPolls_->setObjectName(QStringLiteral("LogPolls"));
@@ -107,7 +117,11 @@ LineStatusWindow::LineStatusWindow(links::LinkSession &session, LinePoller::Fram
   setTabOrder(logPolls_, pollNow_);
   setTabOrder(pollNow_, allSeen_);
 
-  connect(interval_, &QSpinBox::valueChanged, poller_, &LinePoller::setIntervalSeconds);
+  connect(interval_, &QSpinBox::valueChanged, this, [this](int seconds) {
+    poller_->setIntervalSeconds(seconds);
+    platform::SaveSetting(platform::applicationTitle(), QString::fromLatin1(kStoreSection),
+                          QStringLiteral("PollSeconds"), QString::number(seconds));
+  });
   connect(pollNow_, &QPushButton::clicked, poller_, &LinePoller::pollNow);
   connect(allSeen_, &QPushButton::clicked, this, [this] {
     for (int row = 0; row < table_->rowCount(); ++row) poller_->markSeen(row);
