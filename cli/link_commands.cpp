@@ -346,8 +346,10 @@ static int runLineStatus(Invocation &call, const LinkSetup &setup) {
   clock.start();
   int exit = kExitOk;
   int replied = 0;
+  size_t asked = 0;
   for (size_t i = 0; i < printers.size() && !interrupted(); ++i) {
     const vastrel::LinePrinter &p = printers[i];
+    ++asked;
     const QString number =
         p.number > 0 ? QString::number(p.number).rightJustified(2, QLatin1Char('0')) : q("-");
     const QString who = p.name.isEmpty() ? number : number + QLatin1Char(' ') + p.name;
@@ -397,6 +399,12 @@ static int runLineStatus(Invocation &call, const LinkSetup &setup) {
   }
   link.close();
   const qint64 ms = clock.elapsed();
+  if (interrupted()) {
+    // Stopped with Ctrl-C: the rows so far, and how many printers went unasked.
+    call.fail(kExitLink, link.address(),
+              QStringLiteral("stopped after %1 of %2 printers").arg(asked).arg(printers.size()));
+    exit = kExitLink;
+  }
   if (call.json)
     result(QJsonObject{{q("record"), q("line-cycle")},
                        {q("printers"), int(printers.size())},

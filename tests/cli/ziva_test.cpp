@@ -799,6 +799,9 @@ TEST(ZivaLine, StatusOfEveryPrinterWithItsExitCode) {
   r = ziva({"status", "--line", "--settings", settings});
   EXPECT_EQ(r.exit, 3) << shown(r);
   EXPECT_TRUE(r.out.contains("09 Spare: no reply within the time-out\n")) << shown(r);
+  // Asked once, and no error list asked of a printer that is not there.
+  ASSERT_TRUE(simulator.waitForLog("no printer 09 on the line"));
+  EXPECT_EQ(simulator.log().count("no printer 09 on the line"), 1) << simulator.log().toStdString();
 
   // Printer 2 refuses a command: its list holds the error.
   r = ziva({"send", "--settings", settings, "--network", "2", "QQQ"});
