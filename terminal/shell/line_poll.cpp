@@ -130,13 +130,15 @@ void LinePoller::start() {
 
 void LinePoller::stop() {
   running_ = false;
+  // The cycle is abandoned; the next start begins a whole one.
+  inCycle_ = false;
   timer_->stop();
   // A poll on the wire ends with its wait; nothing new starts.
   if (session_.background()) session_.requestStop();
 }
 
 void LinePoller::pollNow() {
-  if (inCycle_ || polling_) return;
+  if (!running_ || inCycle_ || polling_) return;
   inCycle_ = true;
   next_ = 0;
   replied_ = 0;
@@ -153,9 +155,9 @@ void LinePoller::markSeen(int row) {
 void LinePoller::schedule(int ms) { timer_->start(std::max(0, ms)); }
 
 void LinePoller::step() {
-  if (polling_) return;
+  if (polling_ || !running_) return;
   if (!inCycle_) {
-    if (running_) pollNow();
+    pollNow();
     return;
   }
   if (next_ >= rows_.size()) {
@@ -175,8 +177,9 @@ void LinePoller::step() {
   }
   if (pausedShown_) emit paused(pausedShown_ = false);
   const size_t at = next_;
+  const LinePrinter printer = rows_[at].printer;
   polling_ = true;
-  const std::optional<PrinterPoll> result = poll(rows_[at].printer);
+  const std::optional<PrinterPoll> result = poll(printer);
   polling_ = false;
   if (!result) {
     // Given way to the operator: this printer again once they are done.
@@ -184,7 +187,7 @@ void LinePoller::step() {
     return;
   }
   // The list of printers may have changed while the poll waited.
-  if (at < rows_.size()) record(int(at), *result);
+  if (at < rows_.size() && rows_[at].printer.number == printer.number) record(int(at), *result);
   if (result->replied) ++replied_;
   ++next_;
   schedule(0);

@@ -95,7 +95,7 @@ class LinePoller : public QObject {
   void start();
   void stop();
   bool running() const { return running_; }
-  // A cycle now, unless one runs.
+  // A cycle now, unless one runs (or the poller is stopped).
   void pollNow();
 
   // The operator has seen the row: its mark goes.
