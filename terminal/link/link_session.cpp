@@ -94,7 +94,13 @@ LinkSession::Activity::~Activity() {
   if (auto then = std::exchange(session_.afterBackground_, {})) QTimer::singleShot(0, std::move(then));
 }
 
+bool LinkSession::backgroundHeld() const {
+  constexpr qint64 kHoldMs = 5000;
+  return backgroundHold_.isValid() && backgroundHold_.elapsed() < kHoldMs;
+}
+
 std::unique_ptr<LinkSession::Activity> LinkSession::beginBackground(const QString &what) {
+  if (backgroundHeld()) return nullptr;
   auto activity = begin(what);
   if (activity) background_ = true;
   return activity;
@@ -123,7 +129,13 @@ void LinkSession::setRefusalNotice(std::function<void(const QString &)> notice) 
   notice_ = std::move(notice);
 }
 
-void LinkSession::refuse() const {
+void LinkSession::refuse() {
+  if (background()) {
+    requestStop();
+    backgroundHold_.start();
+    if (notice_) notice_(what_ + QStringLiteral(" gave way - start again"));
+    return;
+  }
   if (notice_) notice_(refusal());
 }
 

@@ -5,6 +5,7 @@
 
 #include "link/printer_link.h"
 
+#include <QElapsedTimer>
 #include <QString>
 
 #include <functional>
@@ -54,6 +55,9 @@ class LinkSession {
   std::unique_ptr<Activity> beginBackground(const QString &what);
   bool background() const { return busy_ && background_; }
   bool yieldTo(std::function<void()> then);
+  // After a refusal that stopped such an operation, none begins for a few
+  // seconds: the operator's second try finds the line free.
+  bool backgroundHeld() const;
   // How many operations have begun: what was learnt of the printer during
   // one is still current when the next number is the very next operation.
   quint64 operations() const { return operations_; }
@@ -61,7 +65,8 @@ class LinkSession {
   // (the main window's status line); refuse() shows it.
   QString refusal() const;
   void setRefusalNotice(std::function<void(const QString &note)> notice);
-  void refuse() const;
+  // A running operation that gives way is stopped instead.
+  void refuse();
 
   // The operator's stop of the running operation; the token every wait of
   // the operation asks. A new operation starts unstopped.
@@ -76,6 +81,7 @@ class LinkSession {
   bool stop_ = false;
   bool background_ = false;
   std::function<void()> afterBackground_;
+  QElapsedTimer backgroundHold_;
   quint64 operations_ = 0;
   QString what_;
   std::function<void(const QString &)> notice_;

@@ -169,8 +169,9 @@ void LinePoller::step() {
     if (running_) schedule(int(intervalSeconds_ * 1000 - std::min<qint64>(cycleClock_.elapsed(), 3600000)));
     return;
   }
-  // The operator's operation has the line: the cycle waits for it.
-  if (session_.busy()) {
+  // The operator's operation has the line (or is about to take it): the
+  // cycle waits for it.
+  if (session_.busy() || session_.backgroundHeld()) {
     if (!pausedShown_) emit paused(pausedShown_ = true);
     schedule(200);
     return;
