@@ -257,7 +257,7 @@ void LinePoller::record(int index, const PrinterPoll &poll) {
   const PollSeverity before = row.severity();
   const std::optional<PrinterPoll> previous = row.last;
   const bool first = !previous;
-  const std::optional<std::vector<int>> listBefore = previous ? previous->errors : std::nullopt;
+  const std::optional<std::vector<int>> listBefore = row.reading;
   if (poll.errors) {
     if (listBefore) {
       const ErrorListChange change = ErrorsAddedBetween(*listBefore, *poll.errors);
@@ -270,14 +270,13 @@ void LinePoller::record(int index, const PrinterPoll &poll) {
         if (n != 0) row.added.push_back(n);
       row.addedKnown = true;
     }
+    row.reading = poll.errors;
   } else {
+    // An unread list keeps the last reading to compare the next one with.
     row.added.clear();
     row.addedKnown = !poll.replied;
   }
-  // An unread list keeps the last reading to compare the next one with.
-  const std::optional<std::vector<int>> keep = poll.errors ? poll.errors : listBefore;
   row.last = poll;
-  row.last->errors = poll.replied ? keep : listBefore;
   const PollSeverity now = row.severity();
   const bool changed = first ? now != PollSeverity::Fine
                              : now != before || poll.replied != previous->replied ||

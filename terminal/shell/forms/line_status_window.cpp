@@ -39,6 +39,7 @@ enum Text {
   kTextListNotRead = 5316,
   kTextChanged = 5317,
   kTextThePrinter = 5318,
+  kTextListFullOfOne = 5319,
 };
 
 constexpr const char *kStoreSection = "LineStatus";
@@ -198,8 +199,10 @@ void LineStatusWindow::showRow(int index) {
   } else {
     const int text = row.last->status ? StatusTextNumber(*row.last->status) : 0;
     status = text ? Tr(text) : Tr(5329);
-    if (!row.addedKnown || !row.last->errors)
+    if (!row.last->errors)
       errors = Tr(kTextListNotRead);
+    else if (!row.addedKnown)
+      errors = Tr(kTextListFullOfOne).arg(row.last->errors->empty() ? 0 : row.last->errors->back());
     else
       errors = errorWords(row.added.empty() ? std::vector<int>{0} : row.added);
     time = row.last->time.toString(QStringLiteral("HH:mm:ss"));
