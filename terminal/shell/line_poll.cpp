@@ -277,6 +277,7 @@ void LinePoller::record(int index, const PrinterPoll &poll) {
     row.addedKnown = !poll.replied;
   }
   row.last = poll;
+  if (poll.replied) row.lastReply = poll.time;
   const PollSeverity now = row.severity();
   const bool changed = first ? now != PollSeverity::Fine
                              : now != before || poll.replied != previous->replied ||

@@ -65,6 +65,8 @@ struct LineRow {
   // first reading); `addedKnown` false when the list could not tell.
   std::vector<int> added;
   bool addedKnown = true;
+  // The time of the last reply there was, kept while the printer is silent.
+  QDateTime lastReply;
   // The last error list read, what the next reading is compared with.
   std::optional<std::vector<int>> reading;
   // Changed since the operator last looked at the row.

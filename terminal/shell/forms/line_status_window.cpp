@@ -43,6 +43,8 @@ enum Text {
 };
 
 constexpr const char *kStoreSection = "LineStatus";
+// The library's code of a reply no key word names.
+constexpr int16_t kStatusNotRecognised = 6117;
 
 QString errorWords(const std::vector<int> &numbers) {
   return FromCodePage(DescribeErrors(numbers, PrinterErrorLanguageOf(Language().section())),
@@ -198,18 +200,16 @@ void LineStatusWindow::showRow(int index) {
     errors = row.last->failure;
   } else {
     const int text = row.last->status ? StatusTextNumber(*row.last->status) : 0;
-    status = text ? Tr(text) : Tr(5329);
+    status = Tr(text ? text : StatusTextNumber(kStatusNotRecognised));
     if (!row.last->errors)
       errors = Tr(kTextListNotRead);
     else if (!row.addedKnown)
       errors = Tr(kTextListFullOfOne).arg(row.last->errors->empty() ? 0 : row.last->errors->back());
     else
       errors = errorWords(row.added.empty() ? std::vector<int>{0} : row.added);
-    time = row.last->time.toString(QStringLiteral("HH:mm:ss"));
   }
   // "no reply" keeps the time of the last reply there was.
-  if (row.last && !row.last->replied && table_->item(index, ColTime))
-    time = table_->item(index, ColTime)->text();
+  if (row.lastReply.isValid()) time = row.lastReply.toString(QStringLiteral("HH:mm:ss"));
   cell(ColStatus, status);
   cell(ColErrors, errors);
   cell(ColTime, time);
