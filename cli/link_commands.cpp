@@ -14,9 +14,15 @@
 #include "protocol/constants.h"
 #include "protocol/status.h"
 #include "shell/code_page.h"
+#include "shell/command_compose.h"
 #include "shell/dialogs.h"
+#include "shell/line_poll.h"
+#include "shell/network_names.h"
+#include "text/network_names.h"
+#include "text/separator.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QTemporaryDir>
@@ -310,9 +316,124 @@ int runSend(Invocation &call) {
   return exit;
 }
 
+// Every printer of the line once: status and error list, one row each,
+// then how long the round took. One request on the wire at a time; a
+// printer that does not answer costs one time-out.
+static int runLineStatus(Invocation &call, const LinkSetup &setup) {
+  const std::string list = ziva::text::networkNameList(setup.namesFolder.toLocal8Bit().toStdString(),
+                                                       vastrel::kNetworkNamesSection);
+  const std::vector<std::string> names =
+      vastrel::SplitSeparated(list, std::string(ziva::text::kListSeparator));
+  std::vector<vastrel::LinePrinter> printers;
+  if (setup.lineFirst > 0) {
+    for (int n = setup.lineFirst; n <= setup.lineLast; ++n)
+      printers.push_back(
+          {n, size_t(n) <= names.size() ? QString::fromLatin1(names[size_t(n - 1)]) : QString()});
+  } else {
+    std::vector<std::string> entries;
+    for (size_t i = 0; i < names.size(); ++i) entries.push_back(std::to_string(i + 1) + "-" + names[i]);
+    // Without a list: the one printer the options or the settings address.
+    printers = vastrel::LinePrinters(entries, setup.networkNumber.toInt());
+  }
+  // The names as the terminal shows them.
+  for (vastrel::LinePrinter &p : printers) p.name = vastrel::FromCodePage(p.name.toLatin1().toStdString());
+  struct Frames {
+    QByteArray status, errors;
+  };
+  std::vector<Frames> frames;
+  for (const vastrel::LinePrinter &p : printers) {
+    LinkSetup one = setup;
+    if (p.number > 0)
+      one.networkNumber = vastrel::NetworkNumberText(true, QString::number(p.number) + q("-"));
+    const auto status = framedRequest(call, one, q("ZS"));
+    const auto errors = framedRequest(call, one, q("ZZ"));
+    if (!status || !errors) return kExitUsage;
+    frames.push_back({*status, *errors});
+  }
+
+  PrinterConnection link(setup.target);
+  if (const QString error = link.open(); !error.isEmpty()) return call.fail(kExitLink, link.address(), error);
+  QElapsedTimer clock;
+  clock.start();
+  int exit = kExitOk;
+  int replied = 0;
+  size_t asked = 0;
+  for (size_t i = 0; i < printers.size() && !interrupted(); ++i) {
+    const vastrel::LinePrinter &p = printers[i];
+    ++asked;
+    const QString number =
+        p.number > 0 ? QString::number(p.number).rightJustified(2, QLatin1Char('0')) : q("-");
+    const QString who = p.name.isEmpty() ? number : number + QLatin1Char(' ') + p.name;
+    const Reply status = link.exchange(frames[i].status);
+    if (status.end == ReplyEnd::PeerClosed || status.end == ReplyEnd::Failed) {
+      call.fail(kExitLink, link.address(),
+                QStringLiteral("printer %1: status: %2").arg(number, status.failure));
+      exit = kExitLink;
+      break;
+    }
+    QJsonObject o{{q("record"), q("line-status")}, {q("printer"), p.number}, {q("name"), p.name}};
+    if (status.end != ReplyEnd::Complete) {
+      o.insert(q("replied"), false);
+      exit = worse(exit, kExitLink);
+      if (call.json)
+        result(o);
+      else
+        result(QStringLiteral("%1: no reply within the time-out").arg(who));
+      continue;
+    }
+    ++replied;
+    const int16_t code = ziva::protocol::classifyStatus(
+        std::string_view(status.bytes.constData(), static_cast<size_t>(status.bytes.size())));
+    const Reply errors = link.exchange(frames[i].errors);
+    const bool listRead = errors.end == ReplyEnd::Complete;
+    QList<int> numbers;
+    if (listRead)
+      for (int n : errorNumbersInReply(errors.bytes))
+        if (n != 0) numbers << n;
+    const bool inError =
+        vastrel::SeverityOfStatus(code) == vastrel::PollSeverity::Error || !numbers.isEmpty() || !listRead;
+    if (inError) exit = worse(exit, kExitProblem);
+    o.insert(q("replied"), true);
+    o.insert(q("status"), code);
+    o.insert(q("meaning"), statusMeaning(code));
+    o.insert(q("reply"), tokenized(status.bytes));
+    o.insert(q("inError"), inError);
+    if (listRead) o.insert(q("errors"), errorsJson(numbers));
+    if (call.json) {
+      result(o);
+    } else {
+      const QString list = !listRead           ? q("error list not read")
+                           : numbers.isEmpty() ? q("no errors")
+                                               : q("errors: ") + errorsText(numbers);
+      result(QStringLiteral("%1: %2 %3; %4").arg(who, QString::number(code), statusMeaning(code), list));
+    }
+  }
+  link.close();
+  const qint64 ms = clock.elapsed();
+  if (interrupted()) {
+    // Stopped with Ctrl-C: the rows so far, and how many printers went unasked.
+    call.fail(kExitLink, link.address(),
+              QStringLiteral("stopped after %1 of %2 printers").arg(asked).arg(printers.size()));
+    exit = kExitLink;
+  }
+  if (call.json)
+    result(QJsonObject{{q("record"), q("line-cycle")},
+                       {q("printers"), int(printers.size())},
+                       {q("replied"), replied},
+                       {q("milliseconds"), ms}});
+  else
+    result(QStringLiteral("%1 printers, %2 replied, in %3 s")
+               .arg(printers.size())
+               .arg(replied)
+               .arg(double(ms) / 1000.0, 0, 'f', 1));
+  // A silent printer outweighs one in error: someone has to go and look.
+  return exit;
+}
+
 int runStatus(Invocation &call) {
   Prepared p = prepare(call);
   if (!p.setup) return p.exit;
+  if (call.options.isSet(q("line"))) return runLineStatus(call, *p.setup);
   const auto request = framedRequest(call, *p.setup, q("ZS"));
   if (!request) return kExitUsage;
   PrinterConnection link(p.setup->target);

@@ -256,7 +256,21 @@ std::optional<LinkSetup> resolveLink(const QCommandLineParser &options, QString 
   setup.lineMiddle = given("middle") ? value("middle") : fromFile(settings.MiddleCode1);
   setup.lineMiddle2 = fromFile(settings.MiddleCode2);
   setup.end = given("end") ? value("end") : fromFile(settings.EndCode1);
-  if (given("network")) {
+  setup.namesFolder =
+      named ? QFileInfo(file).absolutePath() : QString::fromStdString(vastrel::ProgramFolder());
+  // Only with --line may --network name a range of printers.
+  if (given("network") && options.optionNames().contains(q("line"))) {
+    const QStringList ends = value("network").split(QLatin1Char('-'));
+    const auto first = ends.size() <= 2 ? numberIn(ends.front(), 1, 99) : std::nullopt;
+    const auto last = ends.size() == 2 ? numberIn(ends.back(), 1, 99) : first;
+    if (!first || !last || *last < *first) {
+      error = QStringLiteral("--network %1: give a printer number or a range of them from 1 to 99 (1-99)")
+                  .arg(value("network"));
+      return std::nullopt;
+    }
+    setup.lineFirst = *first;
+    setup.lineLast = *last;
+  } else if (given("network")) {
     const auto n = numberIn(value("network"), 1, 99);
     if (!n) {
       error = QStringLiteral("--network %1: give a printer number from 1 to 99").arg(value("network"));

@@ -29,6 +29,12 @@ struct LinkSetup {
   QString requestMiddle;
   QString end;
   QString networkNumber;  // two digits, or empty
+  // With --line: the printers --network names ("1-99", "7"), 0 and 0 when
+  // not given; the folder of the network names file (the settings file's,
+  // the program folder for the terminal's own).
+  int lineFirst = 0;
+  int lineLast = 0;
+  QString namesFolder;
   // The settings' printer model: chooses the graphic generation.
   QString deviceName;
 

@@ -25,6 +25,7 @@ enum OptionGroup : unsigned {
   kKeepState = 1u << 6,
   kOld = 1u << 7,
   kClock = 1u << 8,
+  kLine = 1u << 9,
 };
 
 struct OptionRow {
@@ -61,6 +62,10 @@ constexpr OptionRow kOptions[] = {
     {"now", nullptr, "dates and times at this computer's clock, not at 18 January 2000, 18:32:15", kClock},
     {"clock", "YYYY-MM-DDTHH:MM[:SS]", "dates and times at this moment of the printer's clock", kClock},
     {"json", nullptr, "one JSON object per result", kJson},
+    {"line", nullptr,
+     "every printer of the network names list (PZL2.NWK beside the settings), or of --network's range "
+     "(1-99), once, one row each and how long the round took",
+     kLine},
 };
 
 struct CommandRow {
@@ -81,8 +86,8 @@ constexpr CommandRow kCommands[] = {
     {"send-file", "FILE...",
      "send command files as the file window does, with a summary (- for standard input)",
      kLink | kUnchanged | kErrorCheck | kJson, 1, -1, runSendFile},
-    {"status", "", "ask for the printer's status and print its classification", kLink | kJson, 0, 0,
-     runStatus},
+    {"status", "", "ask for the printer's status and print its classification (--line: of every printer)",
+     kLink | kJson | kLine, 0, 0, runStatus},
     {"preview", "FORMAT...",
      "run formats through the emulated printer; print the label's area (-o - for PNG on standard output)",
      kPictureOut | kKeepState | kClock | kJson, 1, -1, runPreview},

@@ -7,6 +7,10 @@
 #include "link/tcp_link.h"
 #include "settings/cgen.h"
 
+#include <QTimer>
+
+#include <utility>
+
 namespace links {
 
 namespace {
@@ -84,12 +88,35 @@ void LinkSession::close() {
 
 LinkSession::Activity::~Activity() {
   session_.busy_ = false;
+  session_.background_ = false;
   session_.what_.clear();
+  // Not from inside the ending operation's own call: once it has returned.
+  if (auto then = std::exchange(session_.afterBackground_, {})) QTimer::singleShot(0, std::move(then));
+}
+
+bool LinkSession::backgroundHeld() const {
+  constexpr qint64 kHoldMs = 5000;
+  return backgroundHold_.isValid() && backgroundHold_.elapsed() < kHoldMs;
+}
+
+std::unique_ptr<LinkSession::Activity> LinkSession::beginBackground(const QString &what) {
+  if (backgroundHeld()) return nullptr;
+  auto activity = begin(what);
+  if (activity) background_ = true;
+  return activity;
+}
+
+bool LinkSession::yieldTo(std::function<void()> then) {
+  if (!background() || afterBackground_) return false;
+  afterBackground_ = std::move(then);
+  requestStop();
+  return true;
 }
 
 std::unique_ptr<LinkSession::Activity> LinkSession::begin(const QString &what) {
   if (busy_) return nullptr;
   busy_ = true;
+  background_ = false;
   stop_ = false;
   what_ = what;
   ++operations_;
@@ -102,7 +129,13 @@ void LinkSession::setRefusalNotice(std::function<void(const QString &)> notice) 
   notice_ = std::move(notice);
 }
 
-void LinkSession::refuse() const {
+void LinkSession::refuse() {
+  if (background()) {
+    requestStop();
+    backgroundHold_.start();
+    if (notice_) notice_(what_ + QStringLiteral(" gave way - start again"));
+    return;
+  }
   if (notice_) notice_(refusal());
 }
 

@@ -5,6 +5,7 @@
 
 #include "link/printer_link.h"
 
+#include <QElapsedTimer>
 #include <QString>
 
 #include <functional>
@@ -48,6 +49,15 @@ class LinkSession {
   };
   std::unique_ptr<Activity> begin(const QString &what);
   bool busy() const { return busy_; }
+  // An operation that gives way: the polls of the line. While it runs,
+  // yieldTo() stops it and runs `then` (the operator's own operation) once
+  // it has ended; false when nothing that gives way runs.
+  std::unique_ptr<Activity> beginBackground(const QString &what);
+  bool background() const { return busy_ && background_; }
+  bool yieldTo(std::function<void()> then);
+  // After a refusal that stopped such an operation, none begins for a few
+  // seconds: the operator's second try finds the line free.
+  bool backgroundHeld() const;
   // How many operations have begun: what was learnt of the printer during
   // one is still current when the next number is the very next operation.
   quint64 operations() const { return operations_; }
@@ -55,7 +65,8 @@ class LinkSession {
   // (the main window's status line); refuse() shows it.
   QString refusal() const;
   void setRefusalNotice(std::function<void(const QString &note)> notice);
-  void refuse() const;
+  // A running operation that gives way is stopped instead.
+  void refuse();
 
   // The operator's stop of the running operation; the token every wait of
   // the operation asks. A new operation starts unstopped.
@@ -68,6 +79,9 @@ class LinkSession {
   std::unique_ptr<PrinterLink> link_;
   bool busy_ = false;
   bool stop_ = false;
+  bool background_ = false;
+  std::function<void()> afterBackground_;
+  QElapsedTimer backgroundHold_;
   quint64 operations_ = 0;
   QString what_;
   std::function<void(const QString &)> notice_;

@@ -11,6 +11,7 @@ constexpr CaptionText kCaptions[] = {
     {"MnuToolss", 1206},
     {"MnuManagement", 1207},
     {"MnuLoopOnPort", 1208},
+    {"MnuLineStatus", 5301},
     {"MnuHelp", 1209},
     {"MnuAbout", 1210},
     // frames of the command buttons

@@ -139,6 +139,14 @@ std::optional<int16_t> ZivaLibrary::FirstNetworkPrinter() {
   return fn();
 }
 
+std::optional<int16_t> ZivaLibrary::StatusOfReply(const std::string &reply) {
+  using Fn = int16_t (*)(const char *);
+  auto fn = reinterpret_cast<Fn>(bind("XDQ_CONST_All_ZS"));
+  if (!fn) return std::nullopt;
+  // The export reads up to a NUL: a NUL inside the reply ends it there too.
+  return fn(reply.c_str());
+}
+
 std::optional<int16_t> ZivaLibrary::DeleteGlobalGraphicsFile(const std::string &name, uint16_t number) {
   using Fn = int16_t (*)(const char *, uint16_t);
   auto fn = reinterpret_cast<Fn>(bind("XDQ_DeleteGlobalGraphicsFile"));

@@ -45,6 +45,9 @@ class ZivaLibrary {
   std::optional<std::string> GetNetworkNames(const std::string &folder, const std::string &section);
   std::optional<int16_t> FirstNetworkPrinter();
 
+  // The status code the key words of a status reply name (XDQ_CONST_All_ZS).
+  std::optional<int16_t> StatusOfReply(const std::string &reply);
+
   // Graphics record.
   std::optional<int16_t> DeleteGlobalGraphicsFile(const std::string &name, uint16_t number);
 

@@ -772,7 +772,8 @@ TEST(ZivaCheck, CoveredAndOverlappedBarcodesFail) {
 TEST(ZivaJson, EveryRecordFollowsTheDocumentedSchema) {
   SimulatorProcess simulator;
   SimulatorProcess silent({"--no-ok"});
-  ASSERT_TRUE(simulator.started() && silent.started());
+  SimulatorProcess line({"--printers", "1,2"});
+  ASSERT_TRUE(simulator.started() && silent.started() && line.started());
   QTcpServer closed;
   ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
   const QString closedAt = "127.0.0.1:" + QString::number(closed.serverPort());
@@ -811,6 +812,9 @@ TEST(ZivaJson, EveryRecordFollowsTheDocumentedSchema) {
       {"preview", "--json", good, empty, covered},
       {"check", "--json", good, covered, empty},
       {"check", "--json", commands},
+      {"send", "--json", "--tcp", "127.0.0.1:" + QString::number(line.port()), "--network", "2", "QQ"},
+      {"status", "--json", "--line", "--timeout", "1", "--network", "1-3", "--tcp",
+       "127.0.0.1:" + QString::number(line.port())},
   };
   QByteArray records;
   for (const QStringList &arguments : runs) {
@@ -834,8 +838,57 @@ TEST(ZivaJson, EveryRecordFollowsTheDocumentedSchema) {
   EXPECT_TRUE(records.contains("\"refusals\":[{\"line\":4,\"meaning\":\"barcode wider than 2560 dots\""))
       << records.toStdString();
   // Every kind of record was seen.
-  for (const char *kind : {"send", "file", "summary", "status", "preview", "check", "error"})
+  for (const char *kind :
+       {"send", "file", "summary", "status", "preview", "check", "error", "line-status", "line-cycle"})
     EXPECT_TRUE(records.contains(QByteArray("\"record\":\"") + kind + "\"")) << kind;
+}
+
+// Every printer of the line once: of the names list beside the settings
+// file, or of --network's range; the exit code says whether all is well,
+// one is in error or one is silent.
+TEST(ZivaLine, StatusOfEveryPrinterWithItsExitCode) {
+  SimulatorProcess simulator({"--printers", "1,2,5"});
+  ASSERT_TRUE(simulator.started());
+  QTemporaryDir folder;
+  const QString settings = folder.filePath("XDQ_Term.ini");
+  ASSERT_TRUE(writeFile(settings,
+                        "[CommunicationUsed]\r\n1000\r\n[TcpIpAdress]\r\n127.0.0.1\r\n"
+                        "[TcpIpPortNumberClient]\r\n" +
+                            QByteArray::number(simulator.port()) + "\r\n[TimeOutInSeconds]\r\n1\r\n"));
+  auto names = [&](const QByteArray &lines) {
+    return writeFile(folder.filePath("PZL2.NWK"), "[NetworkPrinters]\r\n" + lines);
+  };
+  ASSERT_TRUE(names("PrinterName01=Filler\r\nPrinterName02=Wrapper\r\nPrinterName05=Packing\r\n"));
+  Outcome r = ziva({"status", "--line", "--settings", settings});
+  EXPECT_EQ(r.exit, 0) << shown(r);
+  EXPECT_TRUE(r.out.startsWith("01 Filler: 6108 line on: ready; no errors\n02 Wrapper: 6108")) << shown(r);
+  EXPECT_TRUE(r.out.contains(QRegularExpression("\n3 printers, 3 replied, in [0-9.]+ s\n$"))) << shown(r);
+
+  // A silent printer 9 costs one time-out and outweighs everything else.
+  ASSERT_TRUE(names("PrinterName01=Filler\r\nPrinterName02=Wrapper\r\nPrinterName09=Spare\r\n"));
+  r = ziva({"status", "--line", "--settings", settings});
+  EXPECT_EQ(r.exit, 3) << shown(r);
+  EXPECT_TRUE(r.out.contains("09 Spare: no reply within the time-out\n")) << shown(r);
+  // Asked once, and no error list asked of a printer that is not there.
+  ASSERT_TRUE(simulator.waitForLog("no printer 09 on the line"));
+  EXPECT_EQ(simulator.log().count("no printer 09 on the line"), 1) << simulator.log().toStdString();
+
+  // Printer 2 refuses a command: its list holds the error.
+  r = ziva({"send", "--settings", settings, "--network", "2", "QQQ"});
+  EXPECT_EQ(r.exit, 1) << shown(r);
+  ASSERT_TRUE(names("PrinterName01=Filler\r\nPrinterName02=Wrapper\r\nPrinterName05=Packing\r\n"));
+  r = ziva({"status", "--line", "--settings", settings});
+  EXPECT_EQ(r.exit, 1) << shown(r);
+  EXPECT_TRUE(r.out.contains("02 Wrapper: 6108 line on: ready; errors: 1034 (unknown command")) << shown(r);
+  // A range instead of the list.
+  r = ziva({"status", "--line", "--settings", settings, "--network", "5-5"});
+  EXPECT_EQ(r.exit, 0) << shown(r);
+  EXPECT_TRUE(r.out.startsWith("05 Packing: 6108")) << shown(r);
+  r = ziva({"status", "--line", "--settings", settings, "--network", "9-2"});
+  EXPECT_EQ(r.exit, 2) << shown(r);
+  // Without --line, --network names one printer only.
+  r = ziva({"status", "--settings", settings, "--network", "1-2"});
+  EXPECT_EQ(r.exit, 2) << shown(r);
 }
 
 // A printer that takes the first bytes and then nothing more: the operator's

@@ -74,7 +74,7 @@ done
 # The ziva page tells every command and option the program has.
 for word in send send-file status preview check convert --tcp --serial --baud --parity --data-bits --stop-bits \
             --flow --network --timeout --start --middle --end --raw --no-error-check --unchanged --output \
-            --keep-state --old --json --settings --now --clock --version "EXIT STATUS" EXAMPLES; do
+            --keep-state --old --json --line --settings --now --clock --version "EXIT STATUS" EXAMPLES; do
   grep -q -- "$word" "$work/ziva.txt" || fail "man ziva does not tell $word"
 done
 

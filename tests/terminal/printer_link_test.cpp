@@ -9,6 +9,7 @@
 #include "link_test_support.h"
 #include "support/bound_port.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
 
@@ -352,6 +353,47 @@ TEST_F(Links, SessionRunsOneThingAtATime) {
   auto second = session.begin(QStringLiteral("sending a file"));
   ASSERT_TRUE(second);
   EXPECT_FALSE(stop());
+}
+
+// The line's polls give way: an operator's operation stops them and runs
+// once the poll has ended; one that was refused holds them off a while; an
+// operation of the operator is never stopped so.
+TEST_F(Links, SessionBackgroundOperationsGiveWay) {
+  LinkSession session;
+  QStringList notes;
+  session.setRefusalNotice([&](const QString &note) { notes << note; });
+  int ran = 0;
+  {
+    auto poll = session.beginBackground(QStringLiteral("polling printer 05"));
+    ASSERT_TRUE(poll);
+    EXPECT_TRUE(session.background());
+    EXPECT_TRUE(session.yieldTo([&] { ++ran; }));
+    EXPECT_TRUE(session.stopRequested());
+    // One waiting operation is enough.
+    EXPECT_FALSE(session.yieldTo([&] { ran += 10; }));
+  }
+  EXPECT_FALSE(session.busy());
+  EXPECT_EQ(ran, 0) << "not from inside the ending poll";
+  QCoreApplication::processEvents();
+  EXPECT_EQ(ran, 1);
+
+  {
+    auto send = session.begin(QStringLiteral("waiting for the reply to ZS"));
+    EXPECT_FALSE(session.background());
+    EXPECT_FALSE(session.yieldTo([&] { ++ran; }));
+    EXPECT_FALSE(session.stopRequested());
+  }
+  {
+    auto poll = session.beginBackground(QStringLiteral("polling printer 09"));
+    ASSERT_TRUE(poll);
+    session.refuse();
+    EXPECT_TRUE(session.stopRequested());
+    EXPECT_EQ(notes, QStringList{"polling printer 09 gave way - start again"});
+  }
+  EXPECT_TRUE(session.backgroundHeld());
+  EXPECT_FALSE(session.beginBackground(QStringLiteral("polling printer 01")));
+  // The operator's second try is not held.
+  EXPECT_TRUE(session.begin(QStringLiteral("sending a command file")));
 }
 
 TEST_F(Links, SessionChoosesTheLinkOfItsSettings) {

@@ -217,6 +217,8 @@ void OpenLoopTest(Form1 &main) {
   links::LinkSession &session = main.linkSession();
   const auto activity = session.begin(QStringLiteral("the loop test runs"));
   if (!activity) {
+    // The line's polls give way.
+    if (session.yieldTo([&main] { OpenLoopTest(main); })) return;
     session.refuse();
     return;
   }

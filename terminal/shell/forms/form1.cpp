@@ -51,6 +51,8 @@
 #include "shell/language_texts.h"
 #include "shell/main_module.h"
 #include "shell/program_folder.h"
+#include "shell/forms/line_status_window.h"
+#include "shell/line_poll.h"
 #include "shell/network_names.h"
 #include "shell/window_caption.h"
 #include "shell/ziva_library.h"
@@ -200,6 +202,7 @@ void Form1::buildMenus() {
   auto *tools = named(menuBar()->addMenu(QString()), "MnuToolss");
   auto *manage = named(tools->addAction(QString()), "MnuManagement");
   auto *loop = named(tools->addAction(QString()), "MnuLoopOnPort");
+  auto *line = named(tools->addAction(QString()), "MnuLineStatus");
   auto *help = named(menuBar()->addMenu(QString()), "MnuHelp");
   auto *about = named(help->addAction(QString()), "MnuAbout");
 
@@ -208,6 +211,7 @@ void Form1::buildMenus() {
   connect(exitAction, &QAction::triggered, this, &QWidget::close);
   connect(manage, &QAction::triggered, this, &Form1::CallManageFile);
   connect(loop, &QAction::triggered, this, &Form1::loopTestRequested);
+  connect(line, &QAction::triggered, this, &Form1::ShowLineStatus);
   connect(about, &QAction::triggered, this, &Form1::ShowAbout);
 }
 
@@ -466,6 +470,51 @@ void Form1::LoadAllSettings() {
   g.ExportToClassComm();
   // An open link whose settings changed closes; the next send opens the new one.
   linkSession_.setSettings(links::LinkSettingsOf(g));
+  if (lineStatus_) showLinePrinters();
+}
+
+void Form1::showLinePrinters() {
+  const auto &g = GlobalSettings;
+  const auto entries =
+      g.CheckNetwork ? NetworkPrinterEntries(ZivaLibrary::instance()) : std::vector<std::string>{};
+  lineStatus_->setPrinters(LinePrinters(entries, g.CheckNetwork ? bytes(g.CurrentNetwork).toInt() : 0));
+}
+
+void Form1::ShowLineStatus() {
+  if (!lineStatus_) {
+    // Each request framed as this window frames it, with the codes of its fields.
+    auto framer = [this](const LinePrinter &printer, const QString &body) -> std::optional<QByteArray> {
+      CommandFieldTexts f = fields();
+      f.toSend = body;
+      const bool numbered = printer.number > 0;
+      return ToWindows1252(ComposeFromFields(
+          f, numbered, numbered ? QString::number(printer.number) + QLatin1Char('-') : QString()));
+    };
+    auto classifier = [](const QByteArray &reply) {
+      return ZivaLibrary::instance().StatusOfReply(reply.toStdString());
+    };
+    lineStatus_ = new LineStatusWindow(linkSession_, framer, classifier, this);
+    connect(lineStatus_, &LineStatusWindow::printerChosen, this, &Form1::SelectNetworkPrinter);
+    connect(lineStatus_, &LineStatusWindow::pollLogged, this,
+            [this](const LogEntry &entry) { sessionLog_.add(entry); });
+    connect(this, &Form1::captionsApplied, lineStatus_, &LineStatusWindow::applyCaptions);
+  }
+  showLinePrinters();
+  lineStatus_->show();
+  lineStatus_->raise();
+  lineStatus_->activateWindow();
+}
+
+void Form1::SelectNetworkPrinter(int number) {
+  if (number <= 0 || !GlobalSettings.CheckNetwork) return;
+  for (int i = 0; i < comboNetworkNames_->count(); ++i)
+    if (NetworkEntryNumber(comboNetworkNames_->itemText(i)).toInt() == number) {
+      comboNetworkNames_->setCurrentIndex(i);
+      ComboNetworkNames_Click();
+      break;
+    }
+  raise();
+  activateWindow();
 }
 
 void Form1::CallSettings() {
@@ -575,7 +624,9 @@ void Form1::resizeEvent(QResizeEvent *event) {
 }
 
 void Form1::closeEvent(QCloseEvent *event) {
-  // A wait still running ends, then the link closes with the window.
+  // No new polls of the line; a wait still running ends, then the link
+  // closes with the window.
+  if (lineStatus_) lineStatus_->close();
   links::setGlobWaitClicked(true);
   linkSession_.requestStop();
   // A send still on its way ends with the stop and closes its link itself.
@@ -636,6 +687,9 @@ void Form1::CmdSend_Click() {
   // A click that comes in while a reply is awaited is refused by the session,
   // aloud; the command stays in the history either way.
   history_.add(commandToSend_->text());
+  // The line's polls give way: the send goes out once the poll's wait has
+  // returned, not after the cycle.
+  if (linkSession_.yieldTo([this] { SendCommand(GlobalSettings, linkSession_, *this); })) return;
   SendCommand(GlobalSettings, linkSession_, *this);
 }
 
@@ -670,6 +724,7 @@ class CommandInPlace final : public SendView {
 }  // namespace
 
 void Form1::SendCommandText(const QString &command) {
+  if (linkSession_.yieldTo([this, command] { SendCommandText(command); })) return;
   // A send while another runs is refused by the session, aloud.
   CommandInPlace view(*this, command);
   SendCommand(GlobalSettings, linkSession_, view);

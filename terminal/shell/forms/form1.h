@@ -25,6 +25,7 @@ class QToolButton;
 
 namespace vastrel {
 
+class LineStatusWindow;
 class SessionLogView;
 
 class Form1 : public QMainWindow, private SendView {
@@ -73,6 +74,12 @@ class Form1 : public QMainWindow, private SendView {
   void CommandCustomized_Click(int index);
   // The operator picked a network printer: it becomes the current one.
   void ComboNetworkNames_Click();
+  // Printer `number` of the network list becomes the current one (from the
+  // line's window); 0, the printer of the settings, changes nothing.
+  void SelectNetworkPrinter(int number);
+  // "Printers on this line": opened, or brought forward.
+  void ShowLineStatus();
+  LineStatusWindow *lineStatusWindow() const { return lineStatus_; }
 
   // The file the window was asked to open (the editor takes it from here).
   const QString &fileOpened() const { return fileOpened_; }
@@ -176,6 +183,9 @@ class Form1 : public QMainWindow, private SendView {
   QTimer *countdown_;
   QElapsedTimer sinceData_;
   links::LinkSession linkSession_;
+  LineStatusWindow *lineStatus_ = nullptr;
+  // The printers the line's window polls, as the settings name them.
+  void showLinePrinters();
 };
 
 }  // namespace vastrel
