@@ -81,17 +81,6 @@ void WinsockControl::adopt(QTcpSocket *s) {
   connect(s, &QTcpSocket::bytesWritten, this, [this] {
     if (socket && socket->bytesToWrite() == 0) emit SendComplete();
   });
-  connect(s, &QAbstractSocket::stateChanged, this, [this](QAbstractSocket::SocketState st) {
-    switch (st) {
-      case QAbstractSocket::HostLookupState: setState(sckResolvingHost); break;
-      case QAbstractSocket::ConnectingState: setState(sckConnecting); break;
-      case QAbstractSocket::ConnectedState:
-        setState(sckConnected);
-        emit Connected();
-        break;
-      default: break;
-    }
-  });
   connect(s, &QAbstractSocket::disconnected, this, [this] {
     if (state == sckConnected) {
       setState(sckClosing);
@@ -111,20 +100,6 @@ void WinsockControl::adopt(QTcpSocket *s) {
     setState(sckError);
     emit Error(lastError, lastErrorDescription);
   });
-}
-
-bool WinsockControl::Connect() {
-  if (state != sckClosed)
-    return raise(
-        sckBadState,
-        QStringLiteral("Wrong protocol or connection state for the requested transaction or request"));
-  if (remoteHost.isEmpty()) return raise(sckHostNotFound, QStringLiteral("Host not found"));
-  dropSocket();
-  auto *s = new QTcpSocket(this);
-  adopt(s);
-  setState(sckResolvingHost);
-  s->connectToHost(remoteHost, remotePort);
-  return true;
 }
 
 bool WinsockControl::Listen() {

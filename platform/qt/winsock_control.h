@@ -1,6 +1,6 @@
-// A TCP socket control with the client and server roles, state values and
-// events of the Winsock control the terminal was written against, on
-// QTcpSocket and QTcpServer. Events are Qt signals; a failing method returns
+// A TCP socket control in the server role, with the state values and events
+// of the Winsock control the terminal was written against, on QTcpSocket and
+// QTcpServer. Events are Qt signals; a failing method returns
 // false and leaves its reason in LastError/LastErrorDescription (the control
 // raised a run-time error there).
 #pragma once
@@ -45,17 +45,12 @@ class WinsockControl : public QObject {
   explicit WinsockControl(QObject *parent = nullptr);
   ~WinsockControl() override;
 
-  QString RemoteHost() const { return remoteHost; }
-  void setRemoteHost(const QString &host) { remoteHost = host; }
-  quint16 RemotePort() const { return remotePort; }
-  void setRemotePort(quint16 port) { remotePort = port; }
   // The port listened on; after Listen with port 0, the one the system chose.
   quint16 LocalPort() const;
   void setLocalPort(quint16 port) { localPort = port; }
   int State() const { return state; }
   qint64 BytesReceived() const;
 
-  bool Connect();
   bool Listen();
   // Takes over the connection of a ConnectionRequest (this or another control's).
   bool Accept(long requestID);
@@ -70,7 +65,6 @@ class WinsockControl : public QObject {
  signals:
   void DataArrival(qint64 bytesTotal);
   void ConnectionRequest(long requestID);
-  void Connected();
   // The peer closed the connection.
   void CloseEvent();
   void SendComplete();
@@ -83,8 +77,6 @@ class WinsockControl : public QObject {
   void dropSocket();
   bool raise(int number, const QString &description);
 
-  QString remoteHost;
-  quint16 remotePort = 0;
   quint16 localPort = 0;
   int state = sckClosed;
   int lastError = 0;

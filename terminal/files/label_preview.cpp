@@ -137,10 +137,6 @@ const PreviewField *LabelPreview::fieldAt(int x, int y) const {
   return best;
 }
 
-int EditorLineOfOffset(const QByteArray &bytes, long offset) {
-  return lineOf(bytes, lineEndOf(bytes), offset);
-}
-
 LabelPreview MakeLabelPreview(ZivaLibrary &library, const QByteArray &bytes, const QString &workFolder,
                               const LineOfOffset &lineOf) {
   LabelPreview out;

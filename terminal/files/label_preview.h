@@ -75,8 +75,4 @@ PreviewSource PreviewSourceOf(const QByteArray &text, bool interpreted, const Fr
                               const QString &folder, const QString &deviceName, FileLibrary &library,
                               const QString &workFolder);
 
-// The editor line (from 0) that holds byte `offset` of `bytes`, counting the
-// file's own line end as the editor does; -1 for a negative offset.
-int EditorLineOfOffset(const QByteArray &bytes, long offset);
-
 }  // namespace vastrel::files

@@ -216,13 +216,6 @@ void CGen::ExportToClassComm() {
                                  QString::fromStdString(TcpIpAdress));
 }
 
-void CGen::SaveTcpIpSettings(links::ClassTcpIp &tcp) { tcp.SetValues(tcp.NumPortClient, tcp.Adress); }
-
-void CGen::SaveSerialSettings(links::ClassSerialHigh &serial) {
-  if (auto n = toInt<int16_t>(NumPort)) serial.NumPort = *n;
-  if (auto n = toInt<int32_t>(Speed)) serial.Speed = *n;
-}
-
 namespace {
 
 template <class Next>

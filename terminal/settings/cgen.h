@@ -63,8 +63,6 @@ class CGen {
   // one is complete; a symbolic link keeps pointing at it. A file kept at
   // load is replaced only when the user agrees.
   bool SaveInitValues();
-  void SaveTcpIpSettings(links::ClassTcpIp &tcp);
-  void SaveSerialSettings(links::ClassSerialHigh &serial);
 
   static std::vector<ListItem> FillListPortNumbers();
   static std::vector<ListItem> FillListSpeed();

@@ -22,7 +22,6 @@ StartRequest ReadCommandLine(const std::vector<std::string> &arguments);
 
 struct MainModuleState {
   std::string buttonFilePath;
-  std::string fileToOpen;
   // Empty while the library has not been found by a check.
   std::string libraryVersion;
   bool libraryChecked = false;

@@ -17,6 +17,7 @@
 
 #include "Ziva_XDQ.h"
 #include "abi/client_loader.h"
+#include "support/barcode_format.h"
 
 namespace {
 
@@ -372,70 +373,7 @@ void previews(const std::string &work) {
            command("TANY       0040100012000Medium \xa3\x80\xa9\xb0") +
            command("TANY       0040130064000Big") + command("L0020002010500220000300000") +
            command("L0600150040002000001000001") + command("K");
-  const std::string barcodes = command("FBARCODES") +
-                               command(
-                                   "B01"
-                                   "0060"
-                                   "0040"
-                                   "0120"
-                                   "0"
-                                   "2"
-                                   "3"
-                                   "1"
-                                   "0"
-                                   "0"
-                                   "590123412345") +
-                               command(
-                                   "B05"
-                                   "0060"
-                                   "0260"
-                                   "0100"
-                                   "0"
-                                   "2"
-                                   "3"
-                                   "1"
-                                   "0"
-                                   "0"
-                                   "LOT-42") +
-                               command(
-                                   "B02"
-                                   "0600"
-                                   "0040"
-                                   "0100"
-                                   "0"
-                                   "2"
-                                   "3"
-                                   "0"
-                                   "0"
-                                   "0"
-                                   "Best before 05/27") +
-                               command(
-                                   "B07"
-                                   "0600"
-                                   "0260"
-                                   "0100"
-                                   "0"
-                                   "2"
-                                   "3"
-                                   "0"
-                                   "0"
-                                   "0"
-                                   "12345") +
-                               command(
-                                   "B20"
-                                   "0060"
-                                   "0500"
-                                   "00"
-                                   "0"
-                                   "0"
-                                   "1"
-                                   "0"
-                                   "05"
-                                   "00"
-                                   "00"
-                                   "00"
-                                   "Lot 4711") +
-                               command("K");
+  const std::string barcodes = testsupport::barcodeFormat();
   const std::pair<const char *, std::string> formats[] = {{"example", example},
                                                           {"texts", texts},
                                                           {"barcodes", barcodes},

@@ -384,8 +384,8 @@ TEST_F(SendFromWindow, ButtonsSitInTheirFramesWithCaptionsAndTips) {
 
 TEST_F(SendFromWindow, ChoosingANetworkPrinterKeepsItsNumber) {
   ZivaLibrary library(ZIVA_LIBRARY_FILE);
-  if (!library.bind("XDQ_GetSeparatedStringsVC_VB") || !library.bind("XDQ_CONST_FirstNetworkPrinter_0"))
-    GTEST_SKIP() << "this library build has no network names";
+  ASSERT_NE(library.bind("XDQ_GetSeparatedStringsVC_VB"), nullptr);
+  ASSERT_NE(library.bind("XDQ_CONST_FirstNetworkPrinter_0"), nullptr);
   settings(true);
   std::ofstream(file("PZL2.NWK"), std::ios::binary) << "[NetworkPrinters]\r\nPrinterName07=Line 7\r\n";
   open();

@@ -293,8 +293,8 @@ TEST_F(Startup, NetworkListIsDisabledAndEmptyWithoutNetworkAddressing) {
 
 TEST_F(Startup, NetworkListNumbersThePrintersOfThePrinterNameFile) {
   ZivaLibrary library(ZIVA_LIBRARY_FILE);
-  if (!library.bind("XDQ_GetSeparatedStringsVC_VB") || !library.bind("XDQ_CONST_FirstNetworkPrinter_0"))
-    GTEST_SKIP() << "this library build has no list separator or network constants yet";
+  ASSERT_NE(library.bind("XDQ_GetSeparatedStringsVC_VB"), nullptr);
+  ASSERT_NE(library.bind("XDQ_CONST_FirstNetworkPrinter_0"), nullptr);
   writeFile(file("PZL2.NWK"), "[NetworkPrinters]\r\nPrinterName07=Line 7\r\nPrinterName12=Packing\r\n");
   writeFile(file("XDQ_Term.ini"), "[CheckNetwork]\r\nTrue\r\n[CurrentNetwork]\r\n12\r\n");
   Form1 w;
@@ -317,8 +317,7 @@ TEST_F(Startup, NetworkListNumbersThePrintersOfThePrinterNameFile) {
 }
 
 TEST_F(Startup, AboutShowsTheLibraryVersion) {
-  if (!ZivaLibrary(ZIVA_LIBRARY_FILE).bind("GetTheVersionString"))
-    GTEST_SKIP() << "this library build has no version export yet";
+  ASSERT_NE(ZivaLibrary(ZIVA_LIBRARY_FILE).bind("GetTheVersionString"), nullptr);
   writeFile(file("LPPA.exe"), "");
   auto window = StartTerminal({}, false);
   const AboutText about = BuildAboutText();

@@ -25,7 +25,6 @@ std::unique_ptr<Form1> StartTerminal(const QStringList &arguments, bool installD
   std::vector<std::string> args;
   for (const auto &a : arguments) args.push_back(a.toLocal8Bit().toStdString());
   const StartRequest request = ReadCommandLine(args);
-  MainModule().fileToOpen = request.fileToOpen;
 
   if (request.setUpLabelSoftware) {
     const QString exe = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();

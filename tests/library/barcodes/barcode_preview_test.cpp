@@ -11,6 +11,7 @@
 #include "library/barcodes/decode_helper.h"
 #include "preview/barcodes/barcode_field.h"
 #include "preview/pipeline/preview_pipeline.h"
+#include "support/barcode_format.h"
 
 namespace {
 
@@ -32,71 +33,7 @@ std::vector<std::string> lines(const std::string &text) {
 }
 
 TEST(BarcodePreview, FormatWithBarcodesReadsBack) {
-  std::string format = command("FBARCODES") +
-                       // type, X, Y, height, rotation, narrow, ratio, text flag, check, option, data
-                       command(
-                           "B01"
-                           "0060"
-                           "0040"
-                           "0120"
-                           "0"
-                           "2"
-                           "3"
-                           "1"
-                           "0"
-                           "0"
-                           "590123412345") +
-                       command(
-                           "B05"
-                           "0060"
-                           "0260"
-                           "0100"
-                           "0"
-                           "2"
-                           "3"
-                           "1"
-                           "0"
-                           "0"
-                           "LOT-42") +
-                       command(
-                           "B02"
-                           "0600"
-                           "0040"
-                           "0100"
-                           "0"
-                           "2"
-                           "3"
-                           "0"
-                           "0"
-                           "0"
-                           "Best before 05/27") +
-                       command(
-                           "B07"
-                           "0600"
-                           "0260"
-                           "0100"
-                           "0"
-                           "2"
-                           "3"
-                           "0"
-                           "0"
-                           "0"
-                           "12345") +
-                       command(
-                           "B20"
-                           "0060"
-                           "0500"
-                           "00"
-                           "0"
-                           "0"
-                           "1"
-                           "0"
-                           "05"
-                           "00"
-                           "00"
-                           "00"
-                           "Lot 4711") +
-                       command("K");
+  const std::string format = testsupport::barcodeFormat();
   PreviewPipeline pipeline;
   std::string picture = t::tempPath("preview_barcodes.bmp");
   auto result = pipeline.runBytes(format, picture, true);
