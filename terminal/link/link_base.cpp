@@ -16,7 +16,8 @@ void LinkBase::keep(const QByteArray &bytes) {
   if (bytes.isEmpty()) return;
   acks_.feed(bytes);
   received_ += bytes;
-  if (!exchanging_ && received_.size() > kReceivedBound) received_.remove(0, received_.size() - kReceivedBound);
+  if (!exchanging_ && received_.size() > kReceivedBound)
+    received_.remove(0, received_.size() - kReceivedBound);
 }
 
 void LinkBase::resetCounts() {

@@ -61,7 +61,9 @@ class LinkBase : public PrinterLink {
   // within the reply time-out.
   class StallWatch {
    public:
-    StallWatch(qint64 timeoutMs, qint64 delivered) : timeoutMs_(timeoutMs), last_(delivered) { since_.start(); }
+    StallWatch(qint64 timeoutMs, qint64 delivered) : timeoutMs_(timeoutMs), last_(delivered) {
+      since_.start();
+    }
     // Notes how far delivery got; true when nothing was taken for the time-out.
     bool stalled(qint64 delivered);
     // The printer took something the link does not see as delivered yet.
