@@ -16,12 +16,9 @@ using namespace platform;
 
 namespace {
 constexpr DWORD kReadSize = 65536;
-constexpr int kLongestSleepMs = 1000;
 constexpr qint64 kSmallestPiece = 64;
 // The output queue gives no event when it empties: waits look again this often.
 constexpr int kQueuePollMs = 1;
-
-int sleepMs(qint64 left) { return int(std::clamp<qint64>(left, 0, kLongestSleepMs)); }
 
 QString lastErrorText() { return QString::fromStdString(describeError(GetLastError())); }
 }  // namespace
@@ -51,7 +48,7 @@ void Serial_PrepareDCB(platform::DCB &dcb, const ClassSerialHigh &port, const Cl
 }
 
 SerialLink::SerialLink(const ClassSerialHigh &port, const ClassGeneralComm &general)
-    : port_(port), general_(general) {}
+    : LinkBase(general.iTimeOutInSeconds), port_(port), general_(general) {}
 
 SerialLink::~SerialLink() { close(); }
 
@@ -98,10 +95,8 @@ LinkFailure SerialLink::open(const StopToken &) {
   if (!EscapeCommFunction(h, SETRTS)) return failed("EscapeCommFunction");
   if (!PurgeComm(h, PURGE_RXCLEAR | PURGE_RXABORT)) return failed("PurgeComm");
   handle_ = h;
-  received_.clear();
-  acks_.reset();
-  handed_ = delivered_ = linesSent_ = 0;
-  linesUnknown_ = false;
+  resetCounts();
+  delivered_ = 0;
   const int fd = serialDescriptor(h);
   if (fd >= 0) {
     notifier_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
@@ -127,65 +122,22 @@ bool SerialLink::readArrived() {
       return true;
     }
     if (got == 0) return true;
-    const QByteArray piece(readBuffer_.constData(), qsizetype(got));
-    acks_.feed(piece);
-    received_ += piece;
-    if (!exchanging_ && received_.size() > kReceivedBound)
-      received_.remove(0, received_.size() - kReceivedBound);
+    keep(QByteArray(readBuffer_.constData(), qsizetype(got)));
   }
 }
 
-QByteArray SerialLink::takeReceived() {
-  readArrived();
-  return std::exchange(received_, QByteArray());
+LinkFailure SerialLink::notOpenFailure() const {
+  return {kLinkNotOpen, kTextCommunicationError, QStringLiteral("the port is not open (") + address() + ')'};
 }
 
-ExchangeResult SerialLink::exchange(const QByteArray &command, uint8_t replyFlags, const StopToken &stop,
-                                    const ReplyPiece &onPiece) {
-  ExchangeResult result;
-  if (!isOpen()) {
-    result.end = ExchangeEnd::Failed;
-    result.failure = {kLinkNotOpen, kTextCommunicationError,
-                      QStringLiteral("the port is not open (") + address() + ')'};
-    return result;
-  }
-  readArrived();
-  received_.clear();
-  if (!command.isEmpty()) {
-    const Delivery d = send(command, stop, 0);
-    if (d.failure || d.stopped) {
-      result.end = d.stopped ? ExchangeEnd::Stopped : ExchangeEnd::Failed;
-      result.failure = d.failure;
-      return result;
-    }
-  }
-  exchanging_ = true;
-  ReplyWait wait(replyFlags, stop, onPiece);
-  result.end = ExchangeEnd::TimedOut;
-  while (true) {
-    if (!readArrived()) {
-      result.end = ExchangeEnd::PeerClosed;
-      result.failure = deviceFailure("ReadFile");
-      result.failure.code = kLinkLost;
-      break;
-    }
-    if (const auto end = wait.turn(received_)) {
-      result.end = *end;
-      break;
-    }
-    if (wait.quietMs() >= timeoutMs()) break;
-    EventWait::sleep(sleepMs(timeoutMs() - wait.quietMs()));
-  }
-  exchanging_ = false;
-  result.reply = std::exchange(received_, QByteArray());
-  if (result.end == ExchangeEnd::Complete) {
-    linesSent_ = acks_.acknowledged();
-    linesUnknown_ = false;
-  } else {
-    linesUnknown_ = true;
-  }
-  return result;
+LinkFailure SerialLink::lostFailure() const {
+  LinkFailure f = deviceFailure("ReadFile");
+  f.code = kLinkLost;
+  return f;
 }
+
+// The output queue gives no event when it empties.
+int SerialLink::queuePollMs(qint64) const { return kQueuePollMs; }
 
 qint64 SerialLink::delivered() {
   COMSTAT stat;
@@ -197,14 +149,10 @@ qint64 SerialLink::delivered() {
 Delivery SerialLink::send(const QByteArray &bytes, const StopToken &stop, qint64 lines) {
   Delivery result;
   if (!isOpen()) {
-    result.failure = {kLinkNotOpen, kTextCommunicationError,
-                      QStringLiteral("the port is not open (") + address() + ')'};
+    result.failure = notOpenFailure();
     return result;
   }
-  if (lines < 0)
-    linesUnknown_ = true;
-  else
-    linesSent_ += lines;
+  countLines(lines);
   // Writes of about 50 ms of line time (ten bits a byte), with at most
   // four of them waiting in the port's output queue: a write never finds
   // the queue full (which would block until the printer reads, while it
@@ -212,8 +160,7 @@ Delivery SerialLink::send(const QByteArray &bytes, const StopToken &stop, qint64
   // soon.
   const qint64 piece = std::max<qint64>(kSmallestPiece, port_.Speed / 200);
   const qint64 window = 4 * piece;
-  QElapsedTimer sinceProgress;
-  sinceProgress.start();
+  StallWatch stall = stallWatch();
   for (qsizetype at = 0; at < bytes.size();) {
     const DWORD count = DWORD(std::min<qint64>(piece, bytes.size() - at));
     DWORD written = 0;
@@ -226,7 +173,7 @@ Delivery SerialLink::send(const QByteArray &bytes, const StopToken &stop, qint64
       result.failure.textNumber = kTextSendError;
       break;
     }
-    if (written > 0) sinceProgress.restart();
+    if (written > 0) stall.took();
     readArrived();
     if (written < count) {
       // The queue is full: the printer reads (and may wait for its
@@ -235,39 +182,22 @@ Delivery SerialLink::send(const QByteArray &bytes, const StopToken &stop, qint64
         result.stopped = true;
         break;
       }
-      if (sinceProgress.elapsed() >= timeoutMs()) {
-        result.failure = {kLinkWriteFailed, kTextSendError,
-                          QStringLiteral("the printer took nothing for %1 s (%2)")
-                              .arg(general_.iTimeOutInSeconds)
-                              .arg(address())};
+      if (stall.leftMs() <= 0) {
+        result.failure = stallFailure();
         break;
       }
       // Woken as soon as the queue has room again.
       if (writable_) writable_->setEnabled(true);
-      EventWait::sleep(sleepMs(timeoutMs() - sinceProgress.elapsed()));
+      EventWait::sleep(linkSleepMs(stall.leftMs()));
       if (writable_) writable_->setEnabled(false);
       continue;
     }
-    qint64 last = delivered();
-    while (handed_ - delivered() > window) {
-      if (stop && stop()) {
-        result.stopped = true;
-        break;
-      }
-      if (delivered() > last) {
-        last = delivered();
-        sinceProgress.restart();
-      } else if (sinceProgress.elapsed() >= timeoutMs()) {
-        result.failure = {kLinkWriteFailed, kTextSendError,
-                          QStringLiteral("the printer took nothing for %1 s (%2)")
-                              .arg(general_.iTimeOutInSeconds)
-                              .arg(address())};
-        break;
-      }
-      EventWait::sleep(kQueuePollMs);
-      readArrived();
-    }
+    const Delivery d = awaitDelivered(window, stop);
+    result.stopped = d.stopped;
+    result.failure = d.failure;
     if (result.stopped || result.failure) break;
+    // The queue drained to its window: the printer takes what is sent.
+    stall.took();
     if (at < bytes.size() && stop && stop()) {
       result.stopped = true;
       break;
@@ -292,8 +222,7 @@ qint64 SerialLink::closeDiscarding() {
   const qint64 reached = delivered();
   PurgeComm(handle_, PURGE_TXABORT | PURGE_TXCLEAR);
   // Nothing more is awaited from the printer either.
-  linesUnknown_ = false;
-  linesSent_ = acks_.acknowledged();
+  forgetAwaitedLines();
   close();
   return reached;
 }
@@ -308,14 +237,14 @@ void SerialLink::close() {
   // A printer that never falls quiet holds the close no longer than a reply may take.
   const qint64 longestMs = std::max<qint64>(graceMs, timeoutMs());
   qint64 seen = -1;
-  while (readArrived() && !(!linesUnknown_ && acks_.acknowledged() >= linesSent_) &&
-         quiet.elapsed() < graceMs && clock.elapsed() < longestMs) {
+  while (readArrived() && !everyLineAcknowledged() && quiet.elapsed() < graceMs &&
+         clock.elapsed() < longestMs) {
     const qint64 now = acks_.acknowledged() + received_.size();
     if (now != seen) {
       seen = now;
       quiet.restart();
     }
-    EventWait::sleep(sleepMs(graceMs - quiet.elapsed()));
+    EventWait::sleep(linkSleepMs(graceMs - quiet.elapsed()));
   }
   notifier_.reset();
   writable_.reset();

@@ -1,7 +1,7 @@
 // The serial link as an object: one open port, owned here.
 #pragma once
 
-#include "link/printer_link.h"
+#include "link/link_base.h"
 #include "platform/serial.h"
 
 #include <memory>
@@ -16,7 +16,7 @@ QString Serial_PortName(int16_t port);
 // XON/XOFF limits) written into `dcb`.
 void Serial_PrepareDCB(platform::DCB &dcb, const ClassSerialHigh &port, const ClassGeneralComm &general);
 
-class SerialLink final : public PrinterLink {
+class SerialLink final : public LinkBase {
  public:
   SerialLink(const ClassSerialHigh &port, const ClassGeneralComm &general);
   ~SerialLink() override;
@@ -26,16 +26,11 @@ class SerialLink final : public PrinterLink {
   // so a late reply to an earlier command never passes for the next one's.
   LinkFailure open(const StopToken &stop) override;
   bool isOpen() const override { return handle_ != 0; }
-  ExchangeResult exchange(const QByteArray &command, uint8_t replyFlags, const StopToken &stop,
-                          const ReplyPiece &onPiece = {}) override;
   // Writes, keeping at most about 200 ms of line time in the port's
   // output queue; bytes count as delivered once they have left the queue.
   Delivery send(const QByteArray &bytes, const StopToken &stop, qint64 lines = -1) override;
   Delivery flush(const StopToken &stop, const DeliveryProgress &progress = {}) override;
-  qint64 handedOn() const override { return handed_; }
   qint64 delivered() override;
-  QByteArray takeReceived() override;
-  const AckCounter &acknowledgements() const override { return acks_; }
   // Reads what has come and, unless every line sent is acknowledged,
   // listens until the printer has been quiet for closeGraceMs.
   void close() override;
@@ -44,13 +39,13 @@ class SerialLink final : public PrinterLink {
 
   platform::HANDLE handle() const { return handle_; }
 
-  static constexpr qint64 kReceivedBound = 4 * 1024 * 1024;
-
  private:
   // Reads what is waiting; false when the device went away.
-  bool readArrived();
+  bool readArrived() override;
+  LinkFailure notOpenFailure() const override;
+  LinkFailure lostFailure() const override;
+  int queuePollMs(qint64 leftMs) const override;
   LinkFailure deviceFailure(const char *call) const;
-  qint64 timeoutMs() const { return qint64(general_.iTimeOutInSeconds) * 1000; }
 
   ClassSerialHigh port_;
   ClassGeneralComm general_;
@@ -58,15 +53,8 @@ class SerialLink final : public PrinterLink {
   std::unique_ptr<QSocketNotifier> notifier_;
   // Enabled only while a send waits for room in the output queue.
   std::unique_ptr<QSocketNotifier> writable_;
-  QByteArray received_;
   QByteArray readBuffer_;
-  AckCounter acks_;
-  qint64 handed_ = 0;
   qint64 delivered_ = 0;
-  qint64 linesSent_ = 0;
-  bool linesUnknown_ = false;
-  // A reply being collected is kept whole.
-  bool exchanging_ = false;
 };
 
 }  // namespace links

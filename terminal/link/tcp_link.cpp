@@ -18,13 +18,10 @@ namespace {
 // The system's send queue gives no event when it empties: waits for it look
 // again this often.
 constexpr int kQueuePollMs = 2;
-constexpr int kLongestSleepMs = 1000;
-
-int sleepMs(qint64 left) { return int(std::clamp<qint64>(left, 0, kLongestSleepMs)); }
 }  // namespace
 
 TcpLink::TcpLink(const ClassTcpIp &settings, int timeoutSeconds)
-    : host_(settings.Adress), port_(settings.NumPortClient), timeoutSeconds_(timeoutSeconds) {}
+    : LinkBase(timeoutSeconds), host_(settings.Adress), port_(settings.NumPortClient) {}
 
 TcpLink::~TcpLink() { close(); }
 
@@ -49,10 +46,8 @@ LinkFailure TcpLink::open(const StopToken &stop) {
   });
   QObject::connect(s, &QTcpSocket::disconnected, s, [this] { peerClosed_ = true; });
   peerClosed_ = false;
-  received_.clear();
-  acks_.reset();
-  handed_ = linesSent_ = undeliveredAtClose_ = 0;
-  linesUnknown_ = false;
+  resetCounts();
+  undeliveredAtClose_ = 0;
 
   s->connectToHost(host_, port_);
   QElapsedTimer clock;
@@ -78,19 +73,16 @@ LinkFailure TcpLink::open(const StopToken &stop) {
       return {kLinkOpenFailed, kTextOpenFailed,
               QStringLiteral("no answer from %1 within %2 s").arg(address()).arg(timeoutSeconds_)};
     }
-    EventWait::sleep(sleepMs(timeoutMs() - clock.elapsed()));
+    EventWait::sleep(linkSleepMs(timeoutMs() - clock.elapsed()));
   }
   s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
   return {};
 }
 
-void TcpLink::readArrived() {
-  if (!socket_) return;
-  const QByteArray bytes = socket_->readAll();
-  if (bytes.isEmpty()) return;
-  acks_.feed(bytes);
-  received_ += bytes;
-  if (received_.size() > kReceivedBound) received_.remove(0, received_.size() - kReceivedBound);
+bool TcpLink::readArrived() {
+  if (!socket_) return false;
+  keep(socket_->readAll());
+  return isOpen();
 }
 
 qint64 TcpLink::waiting() const {
@@ -104,8 +96,6 @@ qint64 TcpLink::waiting() const {
 
 qint64 TcpLink::delivered() { return std::max<qint64>(0, handed_ - waiting()); }
 
-bool TcpLink::everyLineAcknowledged() const { return !linesUnknown_ && acks_.acknowledged() >= linesSent_; }
-
 LinkFailure TcpLink::lostFailure() const {
   if (peerClosed_ || !socket_ || socket_->error() == QAbstractSocket::RemoteHostClosedError)
     return {kLinkLost, kTextCommunicationError,
@@ -114,137 +104,42 @@ LinkFailure TcpLink::lostFailure() const {
           socket_->errorString() + QStringLiteral(" (") + address() + ')'};
 }
 
-QByteArray TcpLink::takeReceived() {
-  readArrived();
-  return std::exchange(received_, QByteArray());
+LinkFailure TcpLink::notOpenFailure() const {
+  if (socket_) return lostFailure();
+  return {kLinkNotOpen, kTextCommunicationError, QStringLiteral("no connection to ") + address()};
 }
 
-ExchangeResult TcpLink::exchange(const QByteArray &command, uint8_t replyFlags, const StopToken &stop,
-                                 const ReplyPiece &onPiece) {
-  ExchangeResult result;
-  if (!isOpen()) {
-    result.end = ExchangeEnd::Failed;
-    result.failure = socket_ ? lostFailure()
-                             : LinkFailure{kLinkNotOpen, kTextCommunicationError,
-                                           QStringLiteral("no connection to ") + address()};
-    return result;
-  }
-  // What came before the command is no part of its reply.
-  readArrived();
-  received_.clear();
-  if (!command.isEmpty()) {
-    socket_->write(command);
-    handed_ += command.size();
-    socket_->flush();
-  }
-  exchanging_ = true;
-  ReplyWait wait(replyFlags, stop, onPiece);
-  result.end = ExchangeEnd::TimedOut;
-  while (true) {
-    readArrived();
-    if (const auto end = wait.turn(received_)) {
-      result.end = *end;
-      break;
-    }
-    if (!isOpen()) {
-      result.end = ExchangeEnd::PeerClosed;
-      result.failure = lostFailure();
-      break;
-    }
-    if (wait.quietMs() >= timeoutMs()) break;
-    EventWait::sleep(sleepMs(timeoutMs() - wait.quietMs()));
-  }
-  exchanging_ = false;
-  result.reply = std::exchange(received_, QByteArray());
-  if (result.end == ExchangeEnd::Complete) {
-    linesSent_ = acks_.acknowledged();
-    linesUnknown_ = false;
-  } else {
-    linesUnknown_ = true;
-  }
-  return result;
+Delivery TcpLink::sendCommand(const QByteArray &command, const StopToken &) {
+  socket_->write(command);
+  handed_ += command.size();
+  socket_->flush();
+  return {};
+}
+
+int TcpLink::queuePollMs(qint64 leftMs) const {
+  // Bytes still in the socket object give an event when they leave.
+  return socket_ && socket_->bytesToWrite() > 0 ? linkSleepMs(leftMs) : kQueuePollMs;
 }
 
 Delivery TcpLink::send(const QByteArray &bytes, const StopToken &stop, qint64 lines) {
-  Delivery result;
   if (!isOpen()) {
-    result.failure = socket_ ? lostFailure()
-                             : LinkFailure{kLinkNotOpen, kTextCommunicationError,
-                                           QStringLiteral("no connection to ") + address()};
+    Delivery result;
+    result.failure = notOpenFailure();
     result.total = handed_;
     result.delivered = delivered();
     return result;
   }
   socket_->write(bytes);
   handed_ += bytes.size();
-  if (lines < 0)
-    linesUnknown_ = true;
-  else
-    linesSent_ += lines;
+  countLines(lines);
   socket_->flush();
   // What is on its way and not yet in the printer's hands is kept to a
   // window, so a stop takes effect soon and progress stays near the truth.
-  QElapsedTimer sinceProgress;
-  sinceProgress.start();
-  qint64 last = waiting();
-  while (waiting() > kWindow) {
-    if (stop && stop()) {
-      result.stopped = true;
-      break;
-    }
-    if (!isOpen()) {
-      result.failure = lostFailure();
-      break;
-    }
-    const qint64 now = waiting();
-    if (now < last) {
-      last = now;
-      sinceProgress.restart();
-    } else if (sinceProgress.elapsed() >= timeoutMs()) {
-      result.failure = {
-          kLinkWriteFailed, kTextSendError,
-          QStringLiteral("the printer took nothing for %1 s (%2)").arg(timeoutSeconds_).arg(address())};
-      break;
-    }
-    EventWait::sleep(socket_->bytesToWrite() > 0 ? sleepMs(timeoutMs() - sinceProgress.elapsed())
-                                                 : kQueuePollMs);
-  }
-  result.total = handed_;
-  result.delivered = delivered();
-  return result;
+  return awaitDelivered(kWindow, stop);
 }
 
 Delivery TcpLink::flush(const StopToken &stop, const DeliveryProgress &progress) {
-  Delivery result;
-  result.total = handed_;
-  QElapsedTimer sinceProgress;
-  sinceProgress.start();
-  qint64 last = delivered();
-  while (true) {
-    result.delivered = delivered();
-    if (progress) progress(result.delivered, result.total);
-    if (result.delivered >= result.total) break;
-    if (stop && stop()) {
-      result.stopped = true;
-      break;
-    }
-    if (!isOpen()) {
-      result.failure = lostFailure();
-      break;
-    }
-    if (result.delivered > last) {
-      last = result.delivered;
-      sinceProgress.restart();
-    } else if (sinceProgress.elapsed() >= timeoutMs()) {
-      result.failure = {
-          kLinkWriteFailed, kTextSendError,
-          QStringLiteral("the printer took nothing for %1 s (%2)").arg(timeoutSeconds_).arg(address())};
-      break;
-    }
-    EventWait::sleep(socket_->bytesToWrite() > 0 ? sleepMs(timeoutMs() - sinceProgress.elapsed())
-                                                 : kQueuePollMs);
-  }
-  return result;
+  return awaitDelivered(0, stop, progress);
 }
 
 void TcpLink::close() {
@@ -258,7 +153,7 @@ void TcpLink::close() {
     clock.start();
     while (s->bytesToWrite() > 0 && !peerClosed_ && clock.elapsed() < graceMs) {
       s->flush();
-      EventWait::sleep(sleepMs(graceMs - clock.elapsed()));
+      EventWait::sleep(linkSleepMs(graceMs - clock.elapsed()));
     }
     readArrived();
     const qintptr fd = s->socketDescriptor();
@@ -270,7 +165,7 @@ void TcpLink::close() {
     qint64 seen = acks_.acknowledged() + received_.size();
     while (!peerClosed_ && s->state() == QAbstractSocket::ConnectedState && !everyLineAcknowledged() &&
            quiet.elapsed() < graceMs && clock.elapsed() < longestMs) {
-      EventWait::sleep(sleepMs(graceMs - quiet.elapsed()));
+      EventWait::sleep(linkSleepMs(graceMs - quiet.elapsed()));
       readArrived();
       const qint64 now = acks_.acknowledged() + received_.size();
       if (now != seen) {

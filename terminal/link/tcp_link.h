@@ -1,7 +1,7 @@
 // The TCP/IP link as an object: one connection to host:port, owned here.
 #pragma once
 
-#include "link/printer_link.h"
+#include "link/link_base.h"
 
 #include <QTcpSocket>
 
@@ -9,7 +9,7 @@
 
 namespace links {
 
-class TcpLink final : public PrinterLink {
+class TcpLink final : public LinkBase {
  public:
   TcpLink(const ClassTcpIp &settings, int timeoutSeconds);
   ~TcpLink() override;
@@ -18,14 +18,9 @@ class TcpLink final : public PrinterLink {
   // Connects, waiting up to the reply time-out; a stop ends the wait.
   LinkFailure open(const StopToken &stop) override;
   bool isOpen() const override;
-  ExchangeResult exchange(const QByteArray &command, uint8_t replyFlags, const StopToken &stop,
-                          const ReplyPiece &onPiece = {}) override;
   Delivery send(const QByteArray &bytes, const StopToken &stop, qint64 lines = -1) override;
   Delivery flush(const StopToken &stop, const DeliveryProgress &progress = {}) override;
-  qint64 handedOn() const override { return handed_; }
   qint64 delivered() override;
-  QByteArray takeReceived() override;
-  const AckCounter &acknowledgements() const override { return acks_; }
   // Never closes with unread data: reads what has come, half-closes the
   // sending side, then listens until every line sent is acknowledged, the
   // printer closes, or it has been quiet for closeGraceMs.
@@ -36,32 +31,24 @@ class TcpLink final : public PrinterLink {
 
   // Bytes handed on and not yet delivered before send waits.
   static constexpr qint64 kWindow = 1024 * 1024;
-  // Bytes received and not taken are kept up to this bound (the newest).
-  static constexpr qint64 kReceivedBound = 4 * 1024 * 1024;
 
  private:
-  void readArrived();
+  bool readArrived() override;
+  LinkFailure notOpenFailure() const override;
+  LinkFailure lostFailure() const override;
+  // The command goes out whole, without waiting for the window.
+  Delivery sendCommand(const QByteArray &command, const StopToken &stop) override;
+  int queuePollMs(qint64 leftMs) const override;
   // Lets the socket go (after its queue was dealt with).
   void release();
   // Bytes handed on and not yet delivered: the socket object's buffer and
   // the system's send queue.
   qint64 waiting() const;
-  bool everyLineAcknowledged() const;
-  LinkFailure lostFailure() const;
-  qint64 timeoutMs() const { return qint64(timeoutSeconds_) * 1000; }
 
   QString host_;
   quint16 port_ = 0;
-  int timeoutSeconds_ = 8;
   std::unique_ptr<QTcpSocket> socket_;
-  QByteArray received_;
-  AckCounter acks_;
-  qint64 handed_ = 0;
   qint64 undeliveredAtClose_ = 0;
-  qint64 linesSent_ = 0;
-  bool linesUnknown_ = false;
-  // A reply being collected is kept whole.
-  bool exchanging_ = false;
   bool peerClosed_ = false;
 };
 

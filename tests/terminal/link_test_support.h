@@ -1,11 +1,15 @@
 // Shared helpers of the link tests: a Qt application for the event loop, a
-// captured message window, and a scripted printer on the far end of a
-// pseudo-terminal.
+// captured message window, and scripted printers on the far end of a
+// pseudo-terminal and of a loopback connection.
 #pragma once
 
 #include "link/link_globals.h"
 
 #include <QCoreApplication>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
 #include <QStringList>
 
 #include <atomic>
@@ -78,6 +82,63 @@ class PtyPrinter {
   std::condition_variable changed;
   std::string inbox;
   std::atomic<bool> stopping{false};
+};
+
+// A printer on a loopback port, served by the event loop the link's waits
+// run: collects what it receives and answers by script, each step once its
+// received total reaches `after`.
+class TcpPrinter : public QObject {
+ public:
+  struct Step {
+    int after;
+    int pauseMs;
+    QByteArray send;
+    bool closeAfter = false;
+  };
+
+  TcpPrinter() {
+    server.listen(QHostAddress::LocalHost, 0);
+    QObject::connect(&server, &QTcpServer::newConnection, this, [this] {
+      peer = server.nextPendingConnection();
+      ++connections;
+      if (!greeting.isEmpty()) peer->write(greeting);
+      QObject::connect(peer, &QTcpSocket::readyRead, this, [this] {
+        received += peer->readAll();
+        advance();
+      });
+      advance();
+    });
+  }
+  quint16 port() const { return server.serverPort(); }
+  void run(std::vector<Step> steps) {
+    script = std::move(steps);
+    next = 0;
+    advance();
+  }
+
+  QByteArray greeting;
+  QByteArray received;
+  int connections = 0;
+  QPointer<QTcpSocket> peer;
+
+ private:
+  void advance() {
+    if (!peer || scheduled || next >= script.size() || received.size() < script[next].after) return;
+    scheduled = true;
+    QTimer::singleShot(script[next].pauseMs, this, [this] {
+      scheduled = false;
+      if (!peer) return;
+      const Step step = script[next++];
+      peer->write(step.send);
+      if (step.closeAfter) peer->disconnectFromHost();
+      advance();
+    });
+  }
+
+  QTcpServer server;
+  std::vector<Step> script;
+  std::size_t next = 0;
+  bool scheduled = false;
 };
 
 // A [SerialPorts] file mapping COM ports to devices, installed for the test.

@@ -50,12 +50,6 @@ class SerialLinkPty : public ::testing::Test {
   ClassGeneralComm general;
 };
 
-std::string everyByte() {
-  std::string bytes;
-  for (int i = 0; i < 256; ++i) bytes += char(i);
-  return bytes;
-}
-
 }  // namespace
 
 TEST(SerialLinkNames, PortNameAndDevice) {
@@ -235,105 +229,6 @@ TEST_F(SerialLinkPty, NothingGoesThroughALinkThatIsNotOpen) {
   EXPECT_TRUE(printer.received().empty());
 }
 
-// Whether a reply is complete decides whether the wait ends before the
-// time-out; the bytes that came are the reply either way.
-TEST_F(SerialLinkPty, ReplyEndRules) {
-  struct Row {
-    uint8_t flags;
-    std::string send;
-    QByteArray reply;
-    ExchangeEnd end;
-  } rows[] = {
-      {kReplyOkLf, "xOK\nmore", "xOK\nmore", ExchangeEnd::Complete},
-      {kReplyOkLf, "OK\r", "OK\r", ExchangeEnd::TimedOut},
-      {kReplyEscDoneReady, "abc\x1bREADY\r", "abc\x1bREADY\r", ExchangeEnd::Complete},
-      {kReplyEscDoneReady,
-       "abc\x1b"
-       "DONE",
-       "abc\x1b"
-       "DONE",
-       ExchangeEnd::Complete},
-      {kReplyEscDoneReady, "OK\n", "OK\n", ExchangeEnd::TimedOut},
-      {kReplyAtOnce, "x", "x", ExchangeEnd::Complete},
-      {kReplyWhileEmpty, "", "", ExchangeEnd::Complete},
-      {kReplyWhileEmpty | kReplyEscDoneReady, "", "", ExchangeEnd::Complete},
-  };
-  general.iTimeOutInSeconds = 2;
-  for (const Row &row : rows) {
-    SerialLink link(port, general);
-    ASSERT_FALSE(link.open({}));
-    const std::size_t before = printer.received().size();
-    if (!row.send.empty()) printer.run({{before + 4, 0, row.send}});
-    const ExchangeResult r = link.exchange("ZS\r\n", row.flags, {});
-    EXPECT_EQ(r.end, row.end) << int(row.flags) << " " << row.send;
-    if (row.end == ExchangeEnd::TimedOut) {
-      EXPECT_EQ(r.reply, row.reply) << int(row.flags);
-    } else {
-      // The wait ends where the rule first holds: what follows may come later.
-      EXPECT_TRUE(row.reply.startsWith(r.reply)) << int(row.flags) << " " << r.reply.toStdString();
-      EXPECT_TRUE(ReplyIsComplete(bytesToText(r.reply), row.flags)) << int(row.flags);
-    }
-    EXPECT_TRUE(printer.waitReceived(before + 4));
-    EXPECT_EQ(printer.received().substr(before), "ZS\r\n");
-  }
-}
-
-// Pauses shorter than the time-out, no end text: every piece is collected,
-// though together they take longer than the time-out, which counts from the
-// last piece.
-TEST_F(SerialLinkPty, ReplyInPiecesAndTimeOutFromTheLastPiece) {
-  general.iTimeOutInSeconds = 3;
-  SerialLink link(port, general);
-  ASSERT_FALSE(link.open({}));
-  printer.run({{2, 0, "AB"}, {2, 1700, "CD"}, {2, 1700, "EF"}});
-  QByteArray shown;
-  const ExchangeResult r = link.exchange("ZS", kReplyOkLf, {}, [&](const QByteArray &p) { shown += p; });
-  EXPECT_EQ(r.end, ExchangeEnd::TimedOut);
-  EXPECT_EQ(r.reply, "ABCDEF");
-  EXPECT_EQ(shown, "ABCDEF");
-  EXPECT_FALSE(r.failure);
-}
-
-TEST_F(SerialLinkPty, AllByteValuesBothWays) {
-  const std::string bytes = everyByte();
-  SerialLink link(port, general);
-  ASSERT_FALSE(link.open({}));
-  printer.run({{256, 0, bytes + "OK\n"}});
-  const ExchangeResult r = link.exchange(QByteArray::fromStdString(bytes), kReplyOkLf, {});
-  EXPECT_EQ(r.end, ExchangeEnd::Complete);
-  EXPECT_EQ(printer.received(), bytes);
-  EXPECT_EQ(r.reply, QByteArray::fromStdString(bytes + "OK\n"));
-}
-
-TEST_F(SerialLinkPty, LongCommandGoesOutInOrder) {
-  QByteArray command;
-  for (int i = 0; i < 3 * 8192 + 777; ++i) command += char('A' + i % 26);
-  SerialLink link(port, general);
-  ASSERT_FALSE(link.open({}));
-  const Delivery d = link.send(command, {});
-  EXPECT_FALSE(d.failure);
-  EXPECT_FALSE(d.stopped);
-  ASSERT_TRUE(printer.waitReceived(size_t(command.size())));
-  EXPECT_EQ(printer.received(), command.toStdString());
-  EXPECT_EQ(link.flush({}).delivered, command.size());
-  EXPECT_EQ(link.handedOn(), command.size());
-}
-
-TEST_F(SerialLinkPty, StopEndsTheWaitKeepingWhatCame) {
-  general.iTimeOutInSeconds = 30;
-  SerialLink link(port, general);
-  ASSERT_FALSE(link.open({}));
-  printer.run({{2, 0, "par"}});
-  QByteArray shown;
-  bool stop = false;
-  testsupport::WhenReady stopOnce([&] { return shown == "par"; }, [&] { stop = true; });
-  const ExchangeResult r = link.exchange(
-      "ZS", kReplyOkLf, [&] { return stop; }, [&](const QByteArray &p) { shown += p; });
-  EXPECT_EQ(r.end, ExchangeEnd::Stopped);
-  EXPECT_EQ(r.reply, "par");
-  EXPECT_FALSE(r.failure);
-}
-
 // What the printer sent before the port opened (a late reply to an earlier
 // command) never passes for the reply to the next command.
 TEST_F(SerialLinkPty, InputWaitingAtOpenIsPurged) {
@@ -374,50 +269,6 @@ TEST_F(SerialLinkPty, DeviceVanishingDuringAWaitIsReported) {
   EXPECT_EQ(r.failure.textNumber, kTextCommunicationError);
   EXPECT_TRUE(r.failure.detail.startsWith("ReadFile: ")) << r.failure.detail.toStdString();
   EXPECT_TRUE(r.failure.detail.endsWith('(' + where() + ')')) << r.failure.detail.toStdString();
-}
-
-// A file goes out whole in pieces; a stop says how far it got; a file that
-// cannot be read is named.
-TEST_F(SerialLinkPty, FileSentInPiecesAndAStopSaysHowFarItGot) {
-  QTemporaryDir folder;
-  ASSERT_TRUE(folder.isValid());
-  const QString path = folder.filePath("content.bin");
-  QByteArray content;
-  for (int i = 0; i < 100000; ++i) content += char(i * 7);
-  {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(content);
-  }
-  SerialLink link(port, general);
-  ASSERT_FALSE(link.open({}));
-  std::vector<qint64> seen;
-  const Delivery whole =
-      link.sendFile(path, {}, [&](qint64 delivered, qint64) { seen.push_back(delivered); });
-  EXPECT_TRUE(whole.complete());
-  EXPECT_EQ(whole.delivered, content.size());
-  EXPECT_EQ(whole.total, content.size());
-  EXPECT_GT(seen.size(), 1u);
-  EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
-  ASSERT_TRUE(printer.waitReceived(size_t(content.size())));
-  EXPECT_EQ(printer.received(), content.toStdString());
-
-  // Stopped once the first piece has been reported.
-  bool reported = false;
-  const Delivery part = link.sendFile(
-      path, [&] { return reported; }, [&](qint64, qint64) { reported = true; });
-  EXPECT_TRUE(part.stopped);
-  EXPECT_FALSE(part.complete());
-  EXPECT_EQ(part.total, content.size());
-  EXPECT_LT(part.delivered, part.total);
-  ASSERT_TRUE(printer.waitReceived(size_t(content.size() + part.delivered)));
-  EXPECT_EQ(printer.received().substr(size_t(content.size()), size_t(part.delivered)),
-            content.left(part.delivered).toStdString());
-
-  const Delivery missing = link.sendFile(folder.filePath("missing.bin"), {}, {});
-  EXPECT_TRUE(missing.failure);
-  EXPECT_EQ(missing.failure.textNumber, kTextFileNotOpened);
-  EXPECT_TRUE(missing.failure.detail.endsWith(folder.filePath("missing.bin")));
 }
 
 TEST(ReplyIsComplete, Rules) {

@@ -26,64 +26,9 @@
 #include <vector>
 
 using namespace links;
+using linktest::TcpPrinter;
 
 namespace {
-
-// A printer on a loopback port: collects what it receives and answers by
-// script, each step once its received total reaches `after`.
-class TcpPrinter : public QObject {
- public:
-  struct Step {
-    int after;
-    int pauseMs;
-    QByteArray send;
-    bool closeAfter = false;
-  };
-
-  TcpPrinter() {
-    server.listen(QHostAddress::LocalHost, 0);
-    QObject::connect(&server, &QTcpServer::newConnection, this, [this] {
-      peer = server.nextPendingConnection();
-      ++connections;
-      if (!greeting.isEmpty()) peer->write(greeting);
-      QObject::connect(peer, &QTcpSocket::readyRead, this, [this] {
-        received += peer->readAll();
-        advance();
-      });
-      advance();
-    });
-  }
-  quint16 port() const { return server.serverPort(); }
-  void run(std::vector<Step> steps) {
-    script = std::move(steps);
-    next = 0;
-    advance();
-  }
-
-  QByteArray greeting;
-  QByteArray received;
-  int connections = 0;
-  QPointer<QTcpSocket> peer;
-
- private:
-  void advance() {
-    if (!peer || scheduled || next >= script.size() || received.size() < script[next].after) return;
-    scheduled = true;
-    QTimer::singleShot(script[next].pauseMs, this, [this] {
-      scheduled = false;
-      if (!peer) return;
-      const Step step = script[next++];
-      peer->write(step.send);
-      if (step.closeAfter) peer->disconnectFromHost();
-      advance();
-    });
-  }
-
-  QTcpServer server;
-  std::vector<Step> script;
-  std::size_t next = 0;
-  bool scheduled = false;
-};
 
 ClassTcpIp at(quint16 port, const QString &host = QStringLiteral("127.0.0.1")) {
   ClassTcpIp t;
@@ -159,71 +104,6 @@ TEST_F(TcpLinkLoopback, OpenFailuresNameTheAddress) {
   }
 }
 
-TEST_F(TcpLinkLoopback, ReplyEndRules) {
-  struct Row {
-    uint8_t flags;
-    QByteArray send;
-    ExchangeEnd end;
-  } rows[] = {
-      {kReplyOkLf, "xOK\nrest", ExchangeEnd::Complete},
-      {kReplyOkLf, "OK\r", ExchangeEnd::TimedOut},
-      {kReplyEscDoneReady, "abc\x1bREADY\r", ExchangeEnd::Complete},
-      {kReplyEscDoneReady, "OK\n", ExchangeEnd::TimedOut},
-      {kReplyAtOnce, "x", ExchangeEnd::Complete},
-  };
-  TcpLink link(at(printer.port()), 2);
-  ASSERT_FALSE(link.open({}));
-  for (const Row &row : rows) {
-    printer.received.clear();
-    printer.run({{2, 0, row.send}});
-    const ExchangeResult r = link.exchange("ZS", row.flags, {});
-    EXPECT_EQ(r.end, row.end) << int(row.flags) << " " << row.send.toStdString();
-    EXPECT_TRUE(row.send.startsWith(r.reply)) << r.reply.toStdString();
-    if (row.end == ExchangeEnd::TimedOut)
-      EXPECT_EQ(r.reply, row.send);
-    else
-      EXPECT_TRUE(ReplyIsComplete(bytesToText(r.reply), row.flags)) << int(row.flags);
-    EXPECT_EQ(printer.received, "ZS");
-  }
-}
-
-// Pauses shorter than the time-out, no end text: every piece is collected,
-// though together they take longer than the time-out, which counts from the
-// last piece.
-TEST_F(TcpLinkLoopback, ReplyInPiecesAndTimeOutFromTheLastPiece) {
-  TcpLink link(at(printer.port()), 3);
-  ASSERT_FALSE(link.open({}));
-  printer.run({{2, 0, "A"}, {2, 1700, "B"}, {2, 1700, "C"}});
-  QByteArray shown;
-  const ExchangeResult r = link.exchange("ZS", kReplyOkLf, {}, [&](const QByteArray &p) { shown += p; });
-  EXPECT_EQ(r.end, ExchangeEnd::TimedOut);
-  EXPECT_EQ(r.reply, "ABC");
-  EXPECT_EQ(shown, "ABC");
-}
-
-TEST_F(TcpLinkLoopback, AllByteValuesBothWays) {
-  QByteArray bytes;
-  for (int i = 0; i < 256; ++i) bytes += char(i);
-  TcpLink link(at(printer.port()), 8);
-  ASSERT_FALSE(link.open({}));
-  printer.run({{256, 0, bytes + "OK\n"}});
-  const ExchangeResult r = link.exchange(bytes, kReplyOkLf, {});
-  EXPECT_EQ(r.end, ExchangeEnd::Complete);
-  EXPECT_EQ(printer.received, bytes);
-  EXPECT_EQ(r.reply, bytes + "OK\n");
-}
-
-TEST_F(TcpLinkLoopback, LongCommandGoesOutInOrder) {
-  QByteArray command;
-  for (int i = 0; i < 3 * 1024 * 1024 + 777; ++i) command += char('A' + i % 26);
-  TcpLink link(at(printer.port()), 8);
-  ASSERT_FALSE(link.open({}));
-  EXPECT_FALSE(link.send(command, {}).failure);
-  EXPECT_TRUE(link.flush({}).complete());
-  EXPECT_TRUE(waitFor([&] { return printer.received.size() >= command.size(); }));
-  EXPECT_EQ(printer.received, command);
-}
-
 TEST_F(TcpLinkLoopback, PeerClosingMidReplyKeepsWhatCameAndNamesIt) {
   TcpLink link(at(printer.port()), 30);
   ASSERT_FALSE(link.open({}));
@@ -235,20 +115,6 @@ TEST_F(TcpLinkLoopback, PeerClosingMidReplyKeepsWhatCameAndNamesIt) {
   EXPECT_EQ(r.failure.detail,
             QStringLiteral("the printer closed the connection (127.0.0.1:%1)").arg(printer.port()));
   EXPECT_FALSE(link.isOpen());
-}
-
-TEST_F(TcpLinkLoopback, StopEndsTheWaitKeepingWhatCame) {
-  TcpLink link(at(printer.port()), 30);
-  ASSERT_FALSE(link.open({}));
-  printer.run({{2, 0, "par"}});
-  QByteArray shown;
-  bool stop = false;
-  testsupport::WhenReady stopOnce([&] { return shown == "par"; }, [&] { stop = true; });
-  const ExchangeResult r = link.exchange(
-      "ZS", kReplyOkLf, [&] { return stop; }, [&](const QByteArray &p) { shown += p; });
-  EXPECT_EQ(r.end, ExchangeEnd::Stopped);
-  EXPECT_EQ(r.reply, "par");
-  EXPECT_FALSE(r.failure);
 }
 
 // What the printer said before the command is no part of its reply.
@@ -263,46 +129,6 @@ TEST_F(TcpLinkLoopback, InputWaitingBeforeAnExchangeIsNotItsReply) {
   const ExchangeResult r = link.exchange("ZS", kReplyOkLf, {});
   EXPECT_EQ(r.end, ExchangeEnd::Complete);
   EXPECT_EQ(r.reply, "fresh OK\n");
-}
-
-// A file goes out whole in pieces; a stop says how far it got; a file that
-// cannot be read is named.
-TEST_F(TcpLinkLoopback, FileSentInPiecesAndAStopSaysHowFarItGot) {
-  QTemporaryDir folder;
-  ASSERT_TRUE(folder.isValid());
-  const QString path = folder.filePath("content.bin");
-  QByteArray content;
-  for (int i = 0; i < 1000000; ++i) content += char(i * 13);
-  {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(content);
-  }
-  TcpLink link(at(printer.port()), 8);
-  ASSERT_FALSE(link.open({}));
-  std::vector<qint64> seen;
-  const Delivery whole =
-      link.sendFile(path, {}, [&](qint64 delivered, qint64) { seen.push_back(delivered); });
-  EXPECT_TRUE(whole.complete());
-  EXPECT_EQ(whole.delivered, content.size());
-  EXPECT_GT(seen.size(), 1u);
-  EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
-  ASSERT_TRUE(waitFor([&] { return printer.received.size() >= content.size(); }));
-  EXPECT_EQ(printer.received, content);
-
-  bool reported = false;
-  const Delivery part = link.sendFile(
-      path, [&] { return reported; }, [&](qint64, qint64) { reported = true; });
-  EXPECT_TRUE(part.stopped);
-  EXPECT_FALSE(part.complete());
-  EXPECT_EQ(part.total, content.size());
-  EXPECT_LT(part.delivered, part.total);
-  ASSERT_TRUE(waitFor([&] { return printer.received.size() >= content.size() + part.delivered; }));
-  EXPECT_EQ(printer.received.mid(content.size(), part.delivered), content.left(part.delivered));
-
-  const Delivery missing = link.sendFile(folder.filePath("missing.bin"), {}, {});
-  EXPECT_EQ(missing.failure.textNumber, kTextFileNotOpened);
-  EXPECT_TRUE(missing.failure.detail.endsWith(folder.filePath("missing.bin")));
 }
 
 // The operator's stop reaches the connect phase through the session.
