@@ -8,19 +8,9 @@
 #include <QString>
 #include <QtGlobal>
 
-#include <cstdint>
 #include <functional>
 
 namespace links {
-
-enum ErrorCode : int32_t {
-  kErrNoPortOpen = 1200,
-  kErrPortAlreadyOpen = 1201,
-  kErrSetDtr = 1202,
-  kErrRaisedWhileSending = 1800,
-  kErrNothingWritten = 1802,
-  kErrCancelledByUser = 1837,
-};
 
 // Numbered language texts.
 using TextLookup = std::function<QString(int textNumber)>;
@@ -47,14 +37,6 @@ void setMessageSink(MessageSink sink);
 
 // ShowMessage with two already built lines.
 void showMessage(const QString &line1, const QString &line2);
-// ShowMessage with two language texts.
-void showTexts(int text1, int text2);
-// ShowMessage with a language text and a detail line.
-void showTextAndDetail(int text1, const QString &detail);
-// The error report after an operation that failed with a described error: the
-// same lines the terminal's error reporter builds from a text number, a detail
-// text and a detail text number (0 = none).
-void reportError(int textNumber, const QString &detail, int detailTextNumber, const QString &description);
 
 // Stop flags set by the windows while a link waits. Setting one wakes the
 // waiting loop at once.
@@ -69,20 +51,5 @@ void setCancelFlag(bool on);
 void setStopToSend(bool on);
 // True once the waiting window's cancel flag is set.
 bool WaitCancelled();
-
-// Told after every piece of a file send: bytes written so far of the file's
-// size. The windows show it; nothing is told when no one listens.
-using SendProgress = std::function<void(qint64 sent, qint64 total)>;
-void setSendProgress(SendProgress progress);
-void reportSendProgress(qint64 sent, qint64 total);
-
-// Reads a file in pieces of `pieceSize` bytes and hands each to `sendPiece`
-// (with the file offset of its first byte) until the file ends, a piece is
-// not taken (sendPiece returns false) or the operator stops the send. A read
-// failure lands in `pendingError`. Returns false, after the "file cannot be
-// opened" message, when the file cannot be opened.
-using SendPiece = std::function<bool(const QByteArray &piece, qint64 offset)>;
-bool SendFileInPieces(const QString &fileName, qint64 pieceSize, QString &pendingError,
-                      const SendPiece &sendPiece);
 
 }  // namespace links
