@@ -47,6 +47,7 @@ struct Command {
   std::string_view bytes;                       // from ESC through the line end
   std::string_view text;                        // the same without the line end
   std::size_t letter = std::string_view::npos;  // index of the letter in bytes
+  bool deviceDigit = false;                     // the "0" between address and letter
   std::string_view block;                       // binary block after it ("H", "V")
   bool terminated = true;                       // false for a last line with no line end
 };
@@ -72,6 +73,8 @@ void forEachCommand(std::string_view file, Visit visit) {
       pos = stop;
     }
     c.letter = letterPosition(c.text, 0);
+    c.deviceDigit = c.letter != std::string_view::npos &&
+                    c.letter == 2 + protocol::addressLength(c.text.substr(1)) && c.text[c.letter - 1] == '0';
     // The printer reads command letters in either case; so must the reader,
     // or the block of a lower-case "h" or "v" would be read as commands.
     char letter = c.letter == std::string_view::npos
@@ -270,7 +273,11 @@ PreviewResult PreviewPipeline::runBytes(std::string_view file, const PictureOutp
           case 'P':
           case 'Q':
           case 'X':
-          case 'Z': return;
+          case 'Z':
+            // Not run in a preview; but the printer refuses one without its
+            // device digit, and so must the preview.
+            if (!c.deviceDigit) printer_.sendAll(c.bytes);
+            return;
           case 'F': {
             formatName = EmulatedPrinter::storedName(
                 layout::field(c.text.substr(c.letter + 1), layout::file_name::kName));

@@ -135,12 +135,18 @@ TEST_F(PipelineTest, EveryAddressThePrinterReadsPreviewsTheSame) {
                        "07,,0"))
                 .code,
             kPreviewNotCommandFile);
-  // Lines without their device digit are refused, each with its place.
-  const std::string file = framed("\x1b,0") + "\x1b,NX\r\n";
-  run(file);
-  ASSERT_EQ(pipeline.report().refusals.size(), 1u);
-  EXPECT_EQ(pipeline.report().refusals[0].offset, static_cast<long>(file.rfind('\x1b')));
-  EXPECT_EQ(pipeline.report().refusals[0].error, kErrUnknownCommand);
+  // Lines without their device digit are refused, each with its place, also
+  // those of commands a preview does not run (a quantity, a status request).
+  for (const std::string line : {"\x1b,NX\r\n", "\x1b,QQ\r\n", "\x1b,ZS\r\n"}) {
+    const std::string file = framed("\x1b,0") + line;
+    run(file);
+    ASSERT_EQ(pipeline.report().refusals.size(), 1u) << line.substr(1);
+    EXPECT_EQ(pipeline.report().refusals[0].offset, static_cast<long>(file.rfind('\x1b'))) << line.substr(1);
+    EXPECT_EQ(pipeline.report().refusals[0].error, kErrUnknownCommand) << line.substr(1);
+  }
+  // With the digit they are skipped, as before.
+  run(framed("\x1b,0") + "\x1b,0Q00003\r\n\x1b,0ZS\r\n");
+  EXPECT_TRUE(pipeline.report().refusals.empty());
 }
 
 TEST_F(PipelineTest, UsedAreaAndOddWordColumns) {
