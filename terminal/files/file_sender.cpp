@@ -87,7 +87,8 @@ SendOutcome SendAFileTo(const QString &folderIn, const QString &fileIn, const QS
       env.link->close();
       showWait(env, 0);
       reportFailure(error + QStringLiteral(": ") + JoinFolder(folder, file));
-      logSend(env, JoinFolder(folder, file), unchangedForm, SendOutcome::Unreadable, {}, error);
+      logSend(env, env.textName.isEmpty() ? JoinFolder(folder, file) : env.textName, unchangedForm,
+              SendOutcome::Unreadable, {}, error);
       return SendOutcome::Unreadable;
     }
   } else if (!ReadBytes(JoinFolder(folder, file), box, &error)) {
@@ -195,7 +196,8 @@ SendOutcome SendAFileTo(const QString &folderIn, const QString &fileIn, const QS
   if (temporary) QFile::remove(path);
   report.failure = env.link->failureText();
   if (env.report) *env.report = report;
-  logSend(env, path, unchangedForm, outcome, report, {});
+  logSend(env, temporary && !env.textName.isEmpty() ? env.textName : path, unchangedForm, outcome, report,
+          {});
   if (outcome == SendOutcome::LinkFailed) reportFailure(report.text(outcome) + QStringLiteral(": ") + path);
   return outcome;
 }

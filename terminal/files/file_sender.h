@@ -50,6 +50,9 @@ struct SendEnvironment {
   QString programFolder;
   // The editor's folder: the whole-text temporary file goes there.
   QString currentPathOnly;
+  // What the session log calls a send of the editor's text: the operator's
+  // file, not the temporary copy that goes out.
+  QString textName;
   // The wait indicator with a language text; hidden with 0.
   std::function<void(int textNumber)> showWait;
   // The bytes of a named file, once read and before they are sent.

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -365,7 +366,9 @@ TEST_F(OperatorView, AFileSendIsOneRowOfTheLog) {
       files::SendOutcome::Sent);
   SessionLog &log = window->sessionLog();
   ASSERT_EQ(log.count(), 1);
-  EXPECT_TRUE(cell(0, SessionLog::ColSent).contains("TEMPO_01.CMD (interpreted)"))
+  // The editor's text goes out through a temporary copy; the row names the
+  // file the editor shows, not that copy.
+  EXPECT_TRUE(cell(0, SessionLog::ColSent).contains("NEW.TXT (interpreted)"))
       << cell(0, SessionLog::ColSent).toStdString();
   const QString result = cell(0, SessionLog::ColResult);
   EXPECT_TRUE(result.contains("3 lines delivered, 2 acknowledged without error, 1 refused"))
@@ -373,6 +376,18 @@ TEST_F(OperatorView, AFileSendIsOneRowOfTheLog) {
   EXPECT_TRUE(result.contains("1034 unknown command")) << result.toStdString();
   EXPECT_EQ(log.data(log.index(0, SessionLog::ColResult), SessionLog::SeverityRole).toInt(),
             int(SessionLog::Severity::Failed));
+
+  // So for an opened file.
+  QTemporaryDir folder;
+  QFile named(folder.filePath("LINE3.TXT"));
+  ASSERT_TRUE(named.open(QIODevice::WriteOnly));
+  named.write("0ZS\r\n");
+  named.close();
+  editor->OpenFile(folder.path(), "LINE3.TXT");
+  editor->SendAFileTo_({}, {}, QString::fromLatin1(files::kFormInterpreted), editor->RichTextBox1());
+  ASSERT_EQ(log.count(), 2);
+  EXPECT_TRUE(cell(1, SessionLog::ColSent).contains("LINE3.TXT (interpreted)"))
+      << cell(1, SessionLog::ColSent).toStdString();
   editor->close();
 }
 

@@ -524,6 +524,7 @@ files::SendOutcome ManageFile::SendAFileTo_(const QString &folder, const QString
   sending_ = true;
   files::SendEnvironment env = sendEnvironment();
   env.firmware = firmware;
+  if (box == richTextBox1_ && !shown.isEmpty()) env.textName = shown;
   QByteArray bytes = boxBytes(box);
   progressClock_->invalidate();
   ResetSendProgress(*progress_);
